@@ -1,0 +1,1 @@
+#include "page/PagePrinting.h"
