@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "amounts/UbahtStang.h"
+#include "amounts/ThaiAmountWords.h"
 #include "model/Error.h"
 
 namespace mervane {

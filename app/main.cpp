@@ -1,10 +1,10 @@
 #include <QApplication>
 
 #include "model/Error.h"
-#include "page/PageFonts.h"
+#include "render/PageFonts.h"
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 int main(int argc, char** argv)
 {
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(mervane::MervaneIcon("app"));
 
     // The command line is not read: the profile file is the only setting.
-    mervane::TForm1 form1;
+    mervane::MainWindow form1;
     form1.show();
     return QApplication::exec();
 }

@@ -1,4 +1,4 @@
-#include "amounts/UbahtStang.h"
+#include "amounts/ThaiAmountWords.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "page/Layout.h"
-#include "page/PageFonts.h"
-#include "page/PageRenderer.h"
+#include "render/PageFonts.h"
+#include "render/PageOutput.h"
 
 namespace mervane {
 namespace {
@@ -83,7 +83,7 @@ qint64 writePdf(PageRenderer& renderer, const std::vector<Page>& pages, int coun
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setPageLayout(PaperLayout());
+        writer.setPageLayout(CertificatePageLayout());
         QPainter painter(&writer);
         for (int i = 0; i < count; ++i) {
             if (i > 0)
@@ -158,7 +158,7 @@ void BM_Image150(benchmark::State& state)
     ensureApplication();
     const Page page = samplePage(1);
     for (auto _ : state)
-        benchmark::DoNotOptimize(renderPageImage(page, 150));
+        benchmark::DoNotOptimize(PageImage(page, 150));
 }
 BENCHMARK(BM_Image150)->Unit(benchmark::kMillisecond);
 

@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "page/PageFonts.h"
+#include "render/PageFonts.h"
 #include "ui/Icons.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 int main(int argc, char** argv)
 {
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Mervane"));
     mervane::LoadPageFonts();
     QApplication::setWindowIcon(mervane::MervaneIcon("app"));
-    mervane::TForm1 form1(argv[2]);
+    mervane::MainWindow form1(argv[2]);
     form1.show();
     if (!QTest::qWaitForWindowExposed(&form1))
         return 1;

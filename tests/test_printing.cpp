@@ -27,8 +27,8 @@
 
 #include "model/Error.h"
 #include "page/PageFill.h"
-#include "page/PageFonts.h"
-#include "page/PagePrinting.h"
+#include "render/PageFonts.h"
+#include "ui/PrintPreview.h"
 
 using namespace mervane;
 

@@ -19,8 +19,8 @@
 
 #include "model/Error.h"
 #include "page/Layout.h"
-#include "page/PageFonts.h"
-#include "page/PageRenderer.h"
+#include "render/PageFonts.h"
+#include "render/PageOutput.h"
 
 namespace mervane {
 namespace {
@@ -647,7 +647,7 @@ TEST(Renderer, PdfMatchesTheImage)
     const QString pdf = dir.filePath("pages.pdf");
     {
         QPdfWriter writer(pdf);
-        writer.setPageLayout(PaperLayout());
+        writer.setPageLayout(CertificatePageLayout());
         QPainter painter(&writer);
         renderPage(painter, blankPage());
         for (const Case& c : cases) {

@@ -47,7 +47,7 @@ TEST_P(StartUpTest, AppliesWhatItCouldReadAndStillOpens)
     const StartCase& c = GetParam();
     if (c.file)
         writeRawProfile(QByteArray(c.file));
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
 
     std::vector<std::string> expectedErrors;
     if (c.message)
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WindowTest, PrintPutsWhatTheClerkTypedOnThePageAndSavesTheProfileBeforeThePreview)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     type(&form1, "cxDateOut", "15/3/2567");
     retype(&form1, "cxBookNo", "12");
     retype(&form1, "cxRunNo", "345");
@@ -100,7 +100,7 @@ TEST_F(WindowTest, PrintPutsWhatTheClerkTypedOnThePageAndSavesTheProfileBeforeTh
     type(&form1, "cxTextEdit3", "by contract");
 
     click(&form1, "cxButton1");
-    TForm2* form2 = form1.form2();
+    DividendWindow* form2 = form1.form2();
     ASSERT_NE(form2, nullptr);
     type(form2, "cxAmount05", "100");
     type(form2, "cxTaxAmount05", "12,5"); // a comma is the decimal point in the tax column
@@ -179,7 +179,7 @@ TEST_F(WindowTest, PrintStopsBeforeThePreviewWhenALineHasNoTaxOrTheProfileCannot
         errors_.clear();
         previews_ = 0;
         writeSampleProfile();
-        TForm1& form1 = openMainWindow();
+        MainWindow& form1 = openMainWindow();
         retype(&form1, "cxBookNo", "9");
         type(&form1, "cxAmount01", "1000");
         type(&form1, "cxTaxAmount01", c.tax);
@@ -211,7 +211,7 @@ const char* const kDividendRows[] = {"05", "06", "07", "08", "09", "10", "11", "
 
 class ClearTest : public WindowTest {
 protected:
-    void fillMainWindow(TForm1& form1)
+    void fillMainWindow(MainWindow& form1)
     {
         for (const char* name : kMainTexts)
             type(&form1, name, "x");
@@ -225,7 +225,7 @@ protected:
         click(&form1, "cxRadioButton1");
     }
 
-    void fillDividendWindow(TForm2* form2)
+    void fillDividendWindow(DividendWindow* form2)
     {
         for (const char* name : kDividendTexts)
             type(form2, name, "y");
@@ -236,7 +236,7 @@ protected:
         }
     }
 
-    void expectMainWindowEmpty(TForm1& form1)
+    void expectMainWindowEmpty(MainWindow& form1)
     {
         for (const char* name : kMainTexts)
             EXPECT_EQ(control<QLineEdit>(&form1, name)->text().toStdString(), "") << name;
@@ -246,7 +246,7 @@ protected:
             EXPECT_EQ(control<AmountEdit>(&form1, name)->value(), Amount{}) << name;
     }
 
-    void expectDividendWindowEmpty(TForm2* form2)
+    void expectDividendWindowEmpty(DividendWindow* form2)
     {
         for (const char* name : kDividendTexts)
             EXPECT_EQ(control<QLineEdit>(form2, name)->text().toStdString(), "") << name;
@@ -262,7 +262,7 @@ protected:
 TEST_F(ClearTest, EmptiesTheFieldsKeepsTheRadioButtonsAndReloadsTheProfile)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     fillMainWindow(form1);
     form1.cxLabel13()->setText("stale");
     click(&form1, "cxButton4");
@@ -285,9 +285,9 @@ TEST_F(ClearTest, EmptiesTheFieldsKeepsTheRadioButtonsAndReloadsTheProfile)
 TEST_F(ClearTest, EmptiesTheHiddenDividendWindowSoThatItsLinesLeaveThePage)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton1");
-    TForm2* form2 = form1.form2();
+    DividendWindow* form2 = form1.form2();
     fillDividendWindow(form2);
     click(form2, "cxButton1");
     ASSERT_TRUE(form2->isHidden());
@@ -315,7 +315,7 @@ TEST_F(ClearTest, EmptiesTheHiddenDividendWindowSoThatItsLinesLeaveThePage)
 TEST_F(ClearTest, WithTheProfileGoneEmptiesTheFieldsAndKeepsTheNameAndWorkingState)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     fillMainWindow(form1);
     QFile::remove(QString::fromStdString(profilePath_));
     click(&form1, "cxButton4");
@@ -349,7 +349,7 @@ TEST_F(ClearTest, AProfileThatBreaksOffIsAppliedUpToTheFailingField)
         SCOPED_TRACE(c.name);
         errors_.clear();
         writeSampleProfile();
-        TForm1& form1 = openMainWindow();
+        MainWindow& form1 = openMainWindow();
         writeRawProfile(QByteArray(c.file));
         click(&form1, "cxButton4");
 
@@ -366,9 +366,9 @@ TEST_F(ClearTest, AProfileThatBreaksOffIsAppliedUpToTheFailingField)
 TEST_F(WindowTest, DividendWindowIsMadeOnceKeepsItsEntriesAndDisablesTheMainWindowWhileItShows)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton1");
-    TForm2* form2 = form1.form2();
+    DividendWindow* form2 = form1.form2();
     ASSERT_NE(form2, nullptr);
     EXPECT_TRUE(form1.state().DividendWindowCreated);
     EXPECT_TRUE(form2->isVisible());
@@ -408,13 +408,13 @@ TEST_F(WindowTest, DividendWindowIsMadeOnceKeepsItsEntriesAndDisablesTheMainWind
 
     int dividendWindows = 0;
     for (QWidget* window : QApplication::topLevelWidgets())
-        dividendWindows += qobject_cast<TForm2*>(window) ? 1 : 0;
+        dividendWindows += qobject_cast<DividendWindow*>(window) ? 1 : 0;
     EXPECT_EQ(dividendWindows, 1);
 }
 
 TEST_F(WindowTest, AmountFieldsReadASeparatorAsTheirColumnWants)
 {
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     const struct {
         bool dividend;
         const char* name;
@@ -443,13 +443,13 @@ TEST_F(WindowTest, AmountFieldsReadASeparatorAsTheirColumnWants)
 TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton5");
     click(&form1, "cxButton5");
-    const QList<TForm3*> windows = form1.defaultsWindows();
+    const QList<DefaultsWindow*> windows = form1.defaultsWindows();
     ASSERT_EQ(windows.size(), 2);
-    TForm3* first = windows[0];
-    TForm3* second = windows[1];
+    DefaultsWindow* first = windows[0];
+    DefaultsWindow* second = windows[1];
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(second->isVisible());
     EXPECT_TRUE(form1.isEnabled());
@@ -489,11 +489,11 @@ TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
 TEST_F(WindowTest, DefaultsBackDestroysTheWindowAndTitleBarCloseOnlyHidesIt)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton5");
     click(&form1, "cxButton5");
-    QPointer<TForm3> first = form1.defaultsWindows().value(0);
-    QPointer<TForm3> second = form1.defaultsWindows().value(1);
+    QPointer<DefaultsWindow> first = form1.defaultsWindows().value(0);
+    QPointer<DefaultsWindow> second = form1.defaultsWindows().value(1);
 
     retype(first, "cxTextEdit1", "Unsaved");
     click(first, "cxButton1");
@@ -516,12 +516,12 @@ TEST_F(WindowTest, DefaultsBackDestroysTheWindowAndTitleBarCloseOnlyHidesIt)
 TEST_F(WindowTest, DefaultsCommandReloadsTheMainWindowsCountersAtOnce)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     retype(&form1, "cxRunNo", "99");
     click(&form1, "cxButton5");
     EXPECT_EQ(form1.cxRunNo()->value(), 27);
     ASSERT_EQ(form1.defaultsWindows().size(), 1);
-    const TForm3* defaults = form1.defaultsWindows()[0];
+    const DefaultsWindow* defaults = form1.defaultsWindows()[0];
     EXPECT_TRUE(defaults->isVisible());
     EXPECT_LE((defaults->frameGeometry().center() - form1.frameGeometry().center()).manhattanLength(), 2);
 }
@@ -529,9 +529,9 @@ TEST_F(WindowTest, DefaultsCommandReloadsTheMainWindowsCountersAtOnce)
 TEST_F(WindowTest, DefaultsBackEnablesTheMainWindowWhileTheDividendWindowShows)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton5");
-    TForm3* defaults = form1.defaultsWindows().value(0);
+    DefaultsWindow* defaults = form1.defaultsWindows().value(0);
     form1.cxButton1Click();
     ASSERT_FALSE(form1.isEnabled());
     click(defaults, "cxButton1");
@@ -542,9 +542,9 @@ TEST_F(WindowTest, DefaultsBackEnablesTheMainWindowWhileTheDividendWindowShows)
 TEST_F(WindowTest, DefaultsSaveThatCannotWriteChangesNothingElse)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton5");
-    TForm3* defaults = form1.defaultsWindows().value(0);
+    DefaultsWindow* defaults = form1.defaultsWindows().value(0);
     retype(defaults, "cxTextEdit1", "New Co");
     retype(defaults, "cxBookNo", "77");
     blockProfileFolder();
@@ -560,13 +560,13 @@ TEST_F(WindowTest, DefaultsSaveThatCannotWriteChangesNothingElse)
 
 TEST_F(WindowTest, DefaultsWithoutAProfileReportTwiceAndStillOpen)
 {
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     errors_.clear();
     click(&form1, "cxButton5");
     const std::string missing = "Cannot open file \"" + profilePath_ + "\". No such file or directory";
     EXPECT_EQ(errors_, (std::vector<std::string>{missing, missing}));
     ASSERT_EQ(form1.defaultsWindows().size(), 1);
-    TForm3* defaults = form1.defaultsWindows()[0];
+    DefaultsWindow* defaults = form1.defaultsWindows()[0];
     EXPECT_TRUE(defaults->isVisible());
     EXPECT_EQ(defaults->profilePath(), profilePath_);
     EXPECT_EQ(control<QLineEdit>(defaults, "cxTextEdit1")->text().toStdString(), "");
@@ -586,7 +586,7 @@ TEST_F(WindowTest, EscRunsTheExitCommandWhichSavesTheCountersAndCloses)
     for (const char* focus : {"Edit1", "cxBookNo", "cxDate01", "cxAmount01", "cxButton2"}) {
         SCOPED_TRACE(focus);
         writeSampleProfile();
-        TForm1& form1 = openMainWindow();
+        MainWindow& form1 = openMainWindow();
         retype(&form1, "cxBookNo", "8");
         QWidget* target = control(&form1, focus);
         while (target->focusProxy())
@@ -603,7 +603,7 @@ TEST_F(WindowTest, EscRunsTheExitCommandWhichSavesTheCountersAndCloses)
 TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton5");
     click(&form1, "cxButton5");
     click(form1.defaultsWindows().value(1), "cxButton1");
@@ -623,7 +623,7 @@ TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
 TEST_F(WindowTest, ExitWhoseSaveFailsLeavesTheWindowOpen)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     blockProfileFolder();
     click(&form1, "cxButton3");
     EXPECT_EQ(errors_, (std::vector<std::string>{"Cannot create file \"" + profilePath_ + "\". Not a directory"}));
@@ -633,7 +633,7 @@ TEST_F(WindowTest, ExitWhoseSaveFailsLeavesTheWindowOpen)
 TEST_F(WindowTest, ClosingTheMainWindowFromItsTitleBarDoesNotSave)
 {
     writeSampleProfile();
-    TForm1& form1 = openMainWindow();
+    MainWindow& form1 = openMainWindow();
     retype(&form1, "cxBookNo", "8");
     EXPECT_TRUE(form1.close());
     EXPECT_FALSE(form1.isVisible());

@@ -21,11 +21,11 @@
 
 #include "model/CompanyProfileFile.h"
 #include "model/Cp874.h"
-#include "page/PagePrinting.h"
+#include "ui/PrintPreview.h"
 #include "ui/ErrorBox.h"
-#include "ui/TForm1.h"
-#include "ui/TForm2.h"
-#include "ui/TForm3.h"
+#include "ui/MainWindow.h"
+#include "ui/DividendWindow.h"
+#include "ui/DefaultsWindow.h"
 #include "ui/WindowBuilder.h"
 
 namespace mervane::testing {
@@ -90,9 +90,9 @@ protected:
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
 
-    TForm1& openMainWindow()
+    MainWindow& openMainWindow()
     {
-        form1_ = std::make_unique<TForm1>(profilePath_);
+        form1_ = std::make_unique<MainWindow>(profilePath_);
         form1_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form1_.get()));
         return *form1_;
@@ -172,7 +172,7 @@ protected:
 
     QTemporaryDir dir_;
     std::string profilePath_;
-    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<MainWindow> form1_;
     std::vector<std::string> errors_;
     int previews_ = 0;
     std::string profileAtPreview_;

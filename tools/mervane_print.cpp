@@ -10,8 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -23,10 +21,10 @@
 
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
-#include "page/CertificateJson.h"
-#include "page/LocaleSettings.h"
-#include "page/PageFonts.h"
-#include "page/PageRenderer.h"
+#include "tools/CertificateJson.h"
+#include "render/LocaleSettings.h"
+#include "render/PageFonts.h"
+#include "render/PageOutput.h"
 
 using namespace mervane;
 
@@ -110,38 +108,18 @@ struct Filler {
 
 void writePdf(const QString& path, Filler& filler, const std::vector<TCertificate>& certificates)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error("Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        writer.setCreator(QStringLiteral("Mervane"));
-        writer.setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"));
-        QPainter painter(&writer);
-        for (std::size_t i = 0; i < certificates.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            GeneratePage(painter, filler.page, filler.startFor(certificates[i]));
-        }
-    }
-    if (!file.commit())
-        throw Error("Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+    std::vector<PageStart> starts;
+    starts.reserve(certificates.size());
+    for (const TCertificate& certificate : certificates)
+        starts.push_back(filler.startFor(certificate));
+    SavePagesPdf(path, filler.page, starts);
 }
 
 void writePngs(const QString& prefix, int dpi, Filler& filler, const std::vector<TCertificate>& certificates)
 {
-    const double dotsPerMetre = dpi / 0.0254;
-    const QSize size(qRound(210.0 / 25.4 * dpi), qRound(297.0 / 25.4 * dpi));
     for (std::size_t i = 0; i < certificates.size(); ++i) {
-        QImage image(size, QImage::Format_RGB32);
-        image.setDotsPerMeterX(qRound(dotsPerMetre));
-        image.setDotsPerMeterY(qRound(dotsPerMetre));
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            GeneratePage(painter, filler.page, filler.startFor(certificates[i]));
-        }
+        PreparePage(filler.page, filler.startFor(certificates[i]));
+        const QImage image = PageImage(filler.page, dpi);
         const QString path = prefix + "-" + QString::number(i + 1) + ".png";
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "amounts/AmountText.h"
-#include "page/LocaleSettings.h"
+#include "render/LocaleSettings.h"
 
 namespace mervane {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 
 #include "model/Dates.h"
-#include "page/LocaleSettings.h"
+#include "render/LocaleSettings.h"
 
 namespace mervane {
 

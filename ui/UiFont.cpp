@@ -1,7 +1,7 @@
 #include "ui/UiFont.h"
 
 #include "model/Error.h"
-#include "page/PageFonts.h"
+#include "render/PageFonts.h"
 
 namespace mervane {
 

@@ -3,17 +3,17 @@
 
 namespace mervane {
 
-class TForm1;
+class MainWindow;
 
 // The dividend window: income slots 05 to 13. Made once by the main window's
 // dividend command and then only hidden and shown, so its entries last until
 // the clear command or the end of the program. While it shows, the main window
 // is disabled; its back button is the way back.
-class TForm2 : public QWidget {
+class DividendWindow : public QWidget {
     Q_OBJECT
 public:
     // Shows itself at once, centred over the main window, every field empty.
-    explicit TForm2(TForm1* form1);
+    explicit DividendWindow(MainWindow* form1);
 
     void cxButton1Click(); // back to the main window
 
@@ -26,7 +26,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TForm1* form1_;
+    MainWindow* form1_;
 };
 
 } // namespace mervane

@@ -1,4 +1,4 @@
-#include "ui/TForm2.h"
+#include "ui/DividendWindow.h"
 
 #include <array>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "ui/AmountEdit.h"
 #include "ui/DateEdit.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
 
@@ -82,7 +82,7 @@ constexpr std::array<const char*, 9> kRows{"05", "06", "07", "08", "09", "10", "
 
 } // namespace
 
-TForm2::TForm2(TForm1* form1) : form1_(form1)
+DividendWindow::DividendWindow(MainWindow* form1) : form1_(form1)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("MERVANE (2) ส่วนบันทึกเงินได้ตามมาตรา 40 (4) (ข)"));
@@ -102,19 +102,19 @@ TForm2::TForm2(TForm1* form1) : form1_(form1)
     show();
 }
 
-void TForm2::cxButton1Click()
+void DividendWindow::cxButton1Click()
 {
     form1_->setEnabled(true);
     close();
 }
 
-void TForm2::closeEvent(QCloseEvent* event)
+void DividendWindow::closeEvent(QCloseEvent* event)
 {
     form1_->setEnabled(true);
     event->accept();
 }
 
-void TForm2::clearEntries()
+void DividendWindow::clearEntries()
 {
     for (const char* row : kRows)
         Child<AmountEdit>(this, std::string("cxTaxAmount") + row)->clear();

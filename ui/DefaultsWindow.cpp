@@ -1,4 +1,4 @@
-#include "ui/TForm3.h"
+#include "ui/DefaultsWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -7,7 +7,7 @@
 
 #include "model/CompanyProfileFile.h"
 #include "ui/SpinEdit.h"
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
 
@@ -40,7 +40,7 @@ QString fromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 } // namespace
 
-TForm3::TForm3(TForm1* form1) : form1_(form1)
+DefaultsWindow::DefaultsWindow(MainWindow* form1) : form1_(form1)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Mervane : กำหนดค่าเริ่มต้น"));
@@ -63,7 +63,7 @@ TForm3::TForm3(TForm1* form1) : form1_(form1)
     FormCreate();
 }
 
-void TForm3::FormCreate()
+void DefaultsWindow::FormCreate()
 {
     // A profile that cannot be read is reported; the window still opens with
     // the fields set before the failure.
@@ -79,13 +79,13 @@ void TForm3::FormCreate()
     });
 }
 
-void TForm3::cxButton1Click()
+void DefaultsWindow::cxButton1Click()
 {
     form1_->setEnabled(true);
     deleteLater();
 }
 
-void TForm3::cxButton2Click()
+void DefaultsWindow::cxButton2Click()
 {
     RunCommand(this, [this] {
         auto text = [this](const char* name) { return Child<QLineEdit>(this, name)->text().toStdString(); };

@@ -1,15 +1,13 @@
 #pragma once
 #include <QGlyphRun>
 #include <functional>
-#include <QImage>
 #include <QList>
-#include <QPageLayout>
 #include <QPainter>
 #include <string>
 #include <unordered_map>
 
 #include "page/Layout.h"
-#include "page/TextShaper.h"
+#include "render/TextShaper.h"
 
 namespace mervane {
 
@@ -19,7 +17,7 @@ namespace mervane {
 //
 // Coordinates: the painter's origin must be the paper's top-left corner, in
 // the device's own units (a printer set to full page, a PDF writer or image
-// without margins: see PaperLayout()). render() scales thousandths of a
+// without margins: see CertificatePageLayout()). render() scales thousandths of a
 // millimetre to device units by the device's logical resolution; a transform
 // the caller set (a translation to show part of the page) applies on top.
 //
@@ -90,12 +88,5 @@ void PreparePage(Page& page, const PageStart& pageStart);
 // One generation of the page: PreparePage, then the page drawn. Every output
 // (preview, printer, PDF, image) goes through these two.
 void GeneratePage(QPainter& painter, Page& page, const PageStart& pageStart);
-
-// The paper the page is drawn on, with no margins, so that a QPdfWriter's or a
-// full-page QPrinter's origin is the paper's corner.
-QPageLayout PaperLayout();
-
-// The whole page on white at the given resolution.
-QImage renderPageImage(const Page& page, double dotsPerInch);
 
 } // namespace mervane

@@ -1,4 +1,4 @@
-#include "page/LocaleSettings.h"
+#include "render/LocaleSettings.h"
 
 namespace mervane {
 

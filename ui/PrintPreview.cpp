@@ -1,18 +1,15 @@
-#include "page/PagePrinting.h"
+#include "ui/PrintPreview.h"
 
 #include <QAction>
 #include <QFileDialog>
-#include <QPageLayout>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QToolBar>
 
 #include "model/Error.h"
-#include "page/PageRenderer.h"
+#include "render/PageOutput.h"
 
 namespace mervane {
 
@@ -28,21 +25,12 @@ PrintPreviewHook& previewHook()
 // preview is open such a request does nothing.
 bool previewOpen = false;
 
-const QPageLayout& certificatePageLayout()
-{
-    // The bands carry the margins themselves, so the device draws from the
-    // paper's corner.
-    static const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                    QPageLayout::Millimeter);
-    return layout;
-}
-
 } // namespace
 
 void SetUpCertificatePrinter(QPrinter& printer)
 {
     printer.setFullPage(true);
-    printer.setPageLayout(certificatePageLayout());
+    printer.setPageLayout(CertificatePageLayout());
     printer.setDocName(QStringLiteral("Report"));
     printer.setCreator(QStringLiteral("Mervane"));
 }
@@ -58,26 +46,6 @@ void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart)
     renderPage(painter, page);
     if (!painter.end())
         throw Error("The page could not be sent to the printer \"" + printer.printerName().toStdString() + "\"");
-}
-
-void SavePagePdf(const QString& path, Page& page, const PageStart& pageStart)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error("Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(certificatePageLayout());
-        writer.setCreator(QStringLiteral("Mervane"));
-        writer.setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw Error("Cannot create file \"" + path.toStdString() + "\". The PDF writer could not start.");
-        GeneratePage(painter, page, pageStart);
-        painter.end();
-    }
-    if (!file.commit())
-        throw Error("Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
 }
 
 void SetPrintPreviewHook(PrintPreviewHook hook) { previewHook() = std::move(hook); }

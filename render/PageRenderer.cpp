@@ -1,13 +1,12 @@
-#include "page/PageRenderer.h"
+#include "render/PageRenderer.h"
 
-#include <QPageSize>
 #include <QPaintDevice>
 #include <QPen>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
-#include "page/PageFonts.h"
+#include "render/PageFonts.h"
 
 namespace mervane {
 
@@ -334,25 +333,6 @@ void renderPage(QPainter& painter, const Page& page)
     // outlive the application object that a static's destructor runs after.
     static PageRenderer* const shared = new PageRenderer;
     shared->render(painter, page);
-}
-
-QPageLayout PaperLayout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-}
-
-QImage renderPageImage(const Page& page, double dotsPerInch)
-{
-    const double pixelsPerMicron = dotsPerInch / kMicronsPerInch;
-    QImage image(int(std::ceil(paper::kWidth * pixelsPerMicron)), int(std::ceil(paper::kHeight * pixelsPerMicron)),
-                 QImage::Format_RGB32);
-    const int dotsPerMetre = int(std::lround(dotsPerInch / 0.0254));
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    renderPage(painter, page);
-    return image;
 }
 
 void PreparePage(Page& page, const PageStart& pageStart)

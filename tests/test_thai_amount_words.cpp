@@ -1,4 +1,4 @@
-#include "amounts/UbahtStang.h"
+#include "amounts/ThaiAmountWords.h"
 
 #include "model/Error.h"
 

@@ -1,4 +1,4 @@
-#include "page/PageFonts.h"
+#include "render/PageFonts.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -14,19 +14,19 @@ class QLabel;
 namespace mervane {
 
 class SpinEdit;
-class TForm2;
-class TForm3;
+class DividendWindow;
+class DefaultsWindow;
 
 // The main window: the clerk enters one certificate here and runs every
 // command. It owns the working state and the certificate page, and the
 // dividend window and the defaults windows it opens.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // profileLocation: where the company profile lives; empty for the
     // program's fixed place (DefaultProfilePath()). Runs FormCreate.
-    explicit TForm1(const std::string& profileLocation = {});
-    ~TForm1() override;
+    explicit MainWindow(const std::string& profileLocation = {});
+    ~MainWindow() override;
 
     // The commands, each the handler of one button; none lets an error out.
     void FormCreate();
@@ -48,9 +48,9 @@ public:
     const WorkingState& state() const { return state_; }
     Page& ppReport1() { return page_; }
     // Null until the first dividend command.
-    TForm2* form2() const { return form2_; }
+    DividendWindow* form2() const { return form2_; }
     // The defaults windows not yet destroyed, oldest first.
-    QList<TForm3*> defaultsWindows() const;
+    QList<DefaultsWindow*> defaultsWindows() const;
     const std::string& profileLocation() const { return profileLocation_; }
 
     QLabel* cxLabel13() const { return cxLabel13_; }
@@ -69,8 +69,8 @@ private:
     std::string profileLocation_;
     WorkingState state_;
     Page page_;
-    TForm2* form2_ = nullptr;
-    QList<QPointer<TForm3>> form3s_;
+    DividendWindow* form2_ = nullptr;
+    QList<QPointer<DefaultsWindow>> form3s_;
     QLabel* cxLabel13_ = nullptr;
     SpinEdit* cxBookNo_ = nullptr;
     SpinEdit* cxRunNo_ = nullptr;

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "page/Layout.h"
-#include "page/PageRenderer.h"
+#include "render/PageOutput.h"
 
 class QPainter;
 class QPrinter;
@@ -24,10 +24,6 @@ void SetPrintPreviewHook(PrintPreviewHook hook);
 
 // Prints one generation on the printer as it is set up (no dialog).
 void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart);
-
-// Writes one generation as a PDF file, atomically; throws mervane::Error with
-// the reason when the file cannot be written.
-void SavePagePdf(const QString& path, Page& page, const PageStart& pageStart);
 
 // A4 portrait, margins as the page is laid out, job name "Report".
 void SetUpCertificatePrinter(QPrinter& printer);

@@ -1,4 +1,4 @@
-#include "page/TextShaper.h"
+#include "render/TextShaper.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "ui/TForm1.h"
+#include "ui/MainWindow.h"
 
 #include <array>
 
@@ -10,16 +10,16 @@
 #include <QShortcut>
 
 #include "model/CompanyProfileFile.h"
-#include "page/LocaleSettings.h"
+#include "render/LocaleSettings.h"
 #include "page/PageFill.h"
-#include "page/PagePrinting.h"
+#include "ui/PrintPreview.h"
 #include "ui/AmountEdit.h"
 #include "ui/DateEdit.h"
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
 #include "ui/SpinEdit.h"
-#include "ui/TForm2.h"
-#include "ui/TForm3.h"
+#include "ui/DividendWindow.h"
+#include "ui/DefaultsWindow.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
 
@@ -124,7 +124,7 @@ QString fromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 } // namespace
 
-TForm1::TForm1(const std::string& profileLocation)
+MainWindow::MainWindow(const std::string& profileLocation)
     : profileLocation_(profileLocation.empty() ? DefaultProfilePath() : profileLocation)
 {
     setObjectName(QStringLiteral("Form1"));
@@ -155,25 +155,25 @@ TForm1::TForm1(const std::string& profileLocation)
     FormCreate();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // The other windows are top-levels of their own, so that disabling this
     // one leaves them usable; they end with it.
-    for (const QPointer<TForm3>& form3 : form3s_)
+    for (const QPointer<DefaultsWindow>& form3 : form3s_)
         delete form3.data();
     delete form2_;
 }
 
-QList<TForm3*> TForm1::defaultsWindows() const
+QList<DefaultsWindow*> MainWindow::defaultsWindows() const
 {
-    QList<TForm3*> open;
-    for (const QPointer<TForm3>& form3 : form3s_)
+    QList<DefaultsWindow*> open;
+    for (const QPointer<DefaultsWindow>& form3 : form3s_)
         if (form3)
             open.append(form3.data());
     return open;
 }
 
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     // A profile that cannot be read is reported, and the window opens with
     // what was applied before the failure.
@@ -185,7 +185,7 @@ void TForm1::FormCreate()
     });
 }
 
-void TForm1::LoadCompanyProfile()
+void MainWindow::LoadCompanyProfile()
 {
     const std::vector<std::string> fields = ReadProfileFields(state_.ProfilePath);
     state_.Profile.Name = ProfileField(fields, 0);
@@ -197,7 +197,7 @@ void TForm1::LoadCompanyProfile()
     cxLabel13_->setText(fromUtf8(ProfileField(fields, 0)));
 }
 
-void TForm1::SaveCompanyProfile()
+void MainWindow::SaveCompanyProfile()
 {
     const TCompanyProfile& profile = state_.Profile;
     WriteProfileFile(state_.ProfilePath,
@@ -205,7 +205,7 @@ void TForm1::SaveCompanyProfile()
                                    std::to_string(cxBookNo_->valueOrZero()), std::to_string(cxRunNo_->valueOrZero())});
 }
 
-TCertificate TForm1::readCertificate() const
+TCertificate MainWindow::readCertificate() const
 {
     auto text = [](const QWidget* window, std::string_view name) {
         return Child<QLineEdit>(window, name)->text().toStdString();
@@ -240,7 +240,7 @@ TCertificate TForm1::readCertificate() const
     return certificate;
 }
 
-void TForm1::cxButton1Click()
+void MainWindow::cxButton1Click()
 {
     setEnabled(false);
     if (state_.DividendWindowCreated) {
@@ -248,24 +248,24 @@ void TForm1::cxButton1Click()
         form2_->raise();
         form2_->activateWindow();
     } else {
-        form2_ = new TForm2(this);
+        form2_ = new DividendWindow(this);
         state_.DividendWindowCreated = true;
     }
 }
 
-void TForm1::print()
+void MainWindow::print()
 {
     FillPage(page_, readCertificate(), state_, SystemFillSettings(), [this] { SaveCompanyProfile(); });
     ShowPrintPreview(
         this, page_, [this] { print(); }, [this](const QString& message) { ShowErrorBox(this, message); });
 }
 
-void TForm1::cxButton2Click()
+void MainWindow::cxButton2Click()
 {
     RunCommand(this, [this] { print(); });
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     // While the dividend window has disabled this one, nothing on it may act,
     // and window managers still offer a close box on a disabled window:
@@ -277,7 +277,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TForm1::cxButton3Click()
+void MainWindow::cxButton3Click()
 {
     RunCommand(this, [this] {
         SaveCompanyProfile();
@@ -285,7 +285,7 @@ void TForm1::cxButton3Click()
     });
 }
 
-void TForm1::cxButton4Click()
+void MainWindow::cxButton4Click()
 {
     RunCommand(this, [this] {
         for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"})
@@ -313,11 +313,11 @@ void TForm1::cxButton4Click()
     });
 }
 
-void TForm1::cxButton5Click()
+void MainWindow::cxButton5Click()
 {
     RunCommand(this, [this] {
-        auto* form3 = new TForm3(this);
-        form3s_.removeIf([](const QPointer<TForm3>& gone) { return gone.isNull(); });
+        auto* form3 = new DefaultsWindow(this);
+        form3s_.removeIf([](const QPointer<DefaultsWindow>& gone) { return gone.isNull(); });
         form3s_.append(form3);
         form3->show();
         form3->raise();

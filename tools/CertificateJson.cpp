@@ -1,4 +1,4 @@
-#include "page/CertificateJson.h"
+#include "tools/CertificateJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,0 +1,32 @@
+#pragma once
+#include <span>
+
+#include <QImage>
+#include <QPageLayout>
+#include <QString>
+
+#include "page/Layout.h"
+#include "render/PageRenderer.h"
+
+namespace mervane {
+
+// The certificate's paper: A4 portrait without margins. The bands carry the
+// margins themselves, so every device (printer, PDF writer, image) draws from
+// the paper's corner.
+const QPageLayout& CertificatePageLayout();
+
+// One generation of the page per start, as the pages of one PDF file. The file
+// is replaced atomically: on any failure the old file (or none) stays, and
+// mervane::Error says why: "Cannot create file "<path>". <reason>".
+void SavePagesPdf(const QString& path, Page& page, std::span<const PageStart> pageStarts);
+
+// One generation as a one-page PDF file; see SavePagesPdf.
+void SavePagePdf(const QString& path, Page& page, const PageStart& pageStart);
+
+// The size in pixels of the A4 sheet at a resolution.
+QSize PageImageSize(int dotsPerInch);
+
+// The page as drawn now, on a white A4 sheet at the given resolution.
+QImage PageImage(const Page& page, int dotsPerInch);
+
+} // namespace mervane
