@@ -7,6 +7,7 @@
 #include <string>
 
 #include "page/Layout.h"
+#include "page/Elements.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 
@@ -44,21 +45,19 @@ Page samplePage(int index)
     const std::string n = std::to_string(index);
     page.setText("ppBookNo", "12");
     page.setText("ppRunNo", std::to_string(1000 + index));
-    page.setText("ppLabel59", "บริษัท ตัวอย่างการค้า จำกัด");
-    page.setText("ppLabel60", "123/45 หมู่ 6 ถนนสุขุมวิท ตำบลบางพลีใหญ่ อำเภอบางพลี จังหวัดสมุทรปราการ 10540");
-    page.setText("ppLabel25", "0105551234567");
-    page.setText("ppLabel58", "3100500123456");
-    page.setText("ppLabel83", "นางสาวปิ่นฤดี ศรีสุขใจ " + n);
-    page.setText("ppLabel84", n + " ซอยพหลโยธิน 7 แขวงสามเสนใน เขตพญาไท กรุงเทพฯ 10400");
-    page.setText("ppLabel85", "11017002" + std::to_string(10000 + index % 90000));
-    page.setText("ppLabel86", "11017002" + std::to_string(10000 + index % 90000));
-    const char* forms[] = {"ppLabel64", "ppLabel65", "ppLabel66", "ppLabel67", "ppLabel68", "ppLabel69", "ppLabel70"};
+    page.setText(element::kPayerName, "บริษัท ตัวอย่างการค้า จำกัด");
+    page.setText(element::kPayerAddress, "123/45 หมู่ 6 ถนนสุขุมวิท ตำบลบางพลีใหญ่ อำเภอบางพลี จังหวัดสมุทรปราการ 10540");
+    page.setText(element::kPayerTaxNo, "0105551234567");
+    page.setText(element::kPayerIdNo, "3100500123456");
+    page.setText(element::kPayeeName, "นางสาวปิ่นฤดี ศรีสุขใจ " + n);
+    page.setText(element::kPayeeAddress, n + " ซอยพหลโยธิน 7 แขวงสามเสนใน เขตพญาไท กรุงเทพฯ 10400");
+    page.setText(element::kPayeeIdNo, "11017002" + std::to_string(10000 + index % 90000));
+    page.setText(element::kPayeeTaxNo, "11017002" + std::to_string(10000 + index % 90000));
     for (int i = 0; i < 7; ++i)
-        page.setText(forms[i], i == index % 7 ? "X" : " ");
-    const char* conditions[] = {"ppLabel54", "ppLabel55", "ppLabel56", "ppLabel57"};
+        page.setText(element::kTaxTypeCells[i], i == index % 7 ? "X" : " ");
     for (int i = 0; i < 4; ++i)
-        page.setText(conditions[i], i == index % 4 ? "X" : " ");
-    page.setText("ppLabel63", "ผู้รับเงินออกเอง");
+        page.setText(element::kConditionCells[i], i == index % 4 ? "X" : " ");
+    page.setText(element::kConditionText, "ผู้รับเงินออกเอง");
     page.setText("ppDesp05", "ค่าบริการที่ปรึกษาทางกฎหมาย");
     page.setText("ppDesp06", "ค่าเช่าอาคารสำนักงาน");
     page.setText("ppDesp7", "10");

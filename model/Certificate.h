@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/Dates.h"
+#include "page/Elements.h"
 
 namespace mervane {
 
@@ -81,14 +82,14 @@ inline constexpr std::array<SlotInfo, kSlotCount> kSlotTable{{
     {5, "1.1 เงินปันผลจากกำไรสุทธิ อัตราร้อยละ 30", EntryWindow::Dividend, "05", nullptr, nullptr, false},
     {6, "1.2 เงินปันผลจากกำไรสุทธิ อัตราร้อยละ 25", EntryWindow::Dividend, "06", nullptr, nullptr, false},
     {7, "1.3 เงินปันผลจากกำไรสุทธิ อัตราร้อยละ 20", EntryWindow::Dividend, "07", nullptr, nullptr, false},
-    {8, "1.4 อัตราอื่นๆ ระบุ", EntryWindow::Dividend, "08", "cxDesp7", "ppDesp7", true},
+    {8, "1.4 อัตราอื่นๆ ระบุ", EntryWindow::Dividend, "08", "cxDesp7", element::kDesp08, true},
     {9, "2.1 กำไรสุทธิของกิจการได้รับการยกเว้นภาษี", EntryWindow::Dividend, "09", nullptr, nullptr, false},
     {10, "2.2 เงินปันผลหรือส่วนแบ่งของกำไรได้รับการยกเว้น", EntryWindow::Dividend, "10", nullptr, nullptr, false},
     {11, "2.3 กำไรสุทธิส่วนที่ได้หักผลขาดทุนสุทธิยกมาไม่เกิน 5 ปี", EntryWindow::Dividend, "11", nullptr, nullptr, false},
     {12, "2.4 กำไรที่รับรู้ทางบัญชีโดยวิธีส่วนได้เสีย (Equity Method)", EntryWindow::Dividend, "12", nullptr, nullptr, false},
-    {13, "2.5 อื่นๆ (ระบุ)", EntryWindow::Dividend, "13", "cxDesp8", "ppdesp8", true},
-    {14, "5. การจ่ายเงินได้ที่ต้องหักภาษี ณ ที่จ่าย ตามคำสั่งในมาตรา 3 เตรส (ระบุ)", EntryWindow::Main, "05", "cxDesp05", "ppDesp05", false},
-    {15, "6. อื่นๆ (ระบุ)", EntryWindow::Main, "06", "cxDesp06", "ppDesp06", false},
+    {13, "2.5 อื่นๆ (ระบุ)", EntryWindow::Dividend, "13", "cxDesp8", element::kDesp13, true},
+    {14, "5. การจ่ายเงินได้ที่ต้องหักภาษี ณ ที่จ่าย ตามคำสั่งในมาตรา 3 เตรส (ระบุ)", EntryWindow::Main, "05", "cxDesp05", element::kDesp14, false},
+    {15, "6. อื่นๆ (ระบุ)", EntryWindow::Main, "06", "cxDesp06", element::kDesp15, false},
 }};
 
 inline const SlotInfo& slotInfo(int number) { return kSlotTable.at(static_cast<std::size_t>(number - 1)); }
@@ -101,10 +102,5 @@ inline constexpr std::array<int, kSlotCount> kEvaluationOrder{1, 2, 3, 4, 14, 15
 std::string SlotDateElement(int number);
 std::string SlotAmountElement(int number);
 std::string SlotTaxElement(int number);
-
-// Check cells of the return forms (1 to 7) and payer conditions (1 to 4).
-inline constexpr std::array<const char*, 7> kTaxTypeCells{"ppLabel64", "ppLabel65", "ppLabel66", "ppLabel67",
-                                                          "ppLabel68", "ppLabel69", "ppLabel70"};
-inline constexpr std::array<const char*, 4> kConditionCells{"ppLabel54", "ppLabel55", "ppLabel56", "ppLabel57"};
 
 } // namespace mervane

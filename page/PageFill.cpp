@@ -1,6 +1,7 @@
 #include "page/PageFill.h"
 
 #include "amounts/IncomeRows.h"
+#include "page/Elements.h"
 
 namespace mervane {
 
@@ -12,39 +13,37 @@ void FillPage(Page& page, const TCertificate& certificate, WorkingState& state, 
     state.TaxTotal = 0.0;
     state.AmountTotal = 0.0;
 
-    set("ppLabel59", state.Profile.Name);
-    set("ppLabel60", state.Profile.Address);
-    set("ppLabel25", state.Profile.TaxNo);
-    set("ppLabel58", state.Profile.IdNo);
+    set(element::kPayerName, state.Profile.Name);
+    set(element::kPayerAddress, state.Profile.Address);
+    set(element::kPayerTaxNo, state.Profile.TaxNo);
+    set(element::kPayerIdNo, state.Profile.IdNo);
 
-    // The payee's numbers cross over: the tax number prints in ppLabel86, the
-    // citizen number in ppLabel85.
-    set("ppLabel83", certificate.PayeeName);
-    set("ppLabel84", certificate.PayeeAddress);
-    set("ppLabel85", certificate.PayeeIdNo);
-    set("ppLabel86", certificate.PayeeTaxNo);
+    set(element::kPayeeName, certificate.PayeeName);
+    set(element::kPayeeAddress, certificate.PayeeAddress);
+    set(element::kPayeeIdNo, certificate.PayeeIdNo);
+    set(element::kPayeeTaxNo, certificate.PayeeTaxNo);
 
-    set("ppBookNo", std::to_string(certificate.BookNo));
-    set("ppRunNo", std::to_string(certificate.RunNo));
+    set(element::kBookNo, std::to_string(certificate.BookNo));
+    set(element::kRunNo, std::to_string(certificate.RunNo));
 
-    for (std::size_t i = 0; i < kTaxTypeCells.size(); ++i)
-        set(kTaxTypeCells[i], certificate.TaxType == static_cast<int>(i) + 1 ? "X" : " ");
+    for (std::size_t i = 0; i < element::kTaxTypeCells.size(); ++i)
+        set(element::kTaxTypeCells[i], certificate.TaxType == static_cast<int>(i) + 1 ? "X" : " ");
     for (std::size_t i = 0; i < 3; ++i)
-        set(kConditionCells[i], certificate.PayerCondition == static_cast<int>(i) + 1 ? "X" : " ");
+        set(element::kConditionCells[i], certificate.PayerCondition == static_cast<int>(i) + 1 ? "X" : " ");
     if (certificate.PayerCondition == 4) {
-        set(kConditionCells[3], "X");
-        set("ppLabel63", certificate.ConditionText);
+        set(element::kConditionCells[3], "X");
+        set(element::kConditionText, certificate.ConditionText);
     } else {
-        set(kConditionCells[3], " ");
-        set("ppLabel63", " ");
+        set(element::kConditionCells[3], " ");
+        set(element::kConditionText, " ");
     }
 
     FillIncomeSlots(certificate, state, settings.separators, settings.dateFormat, set);
 
-    set("ppWordAmount", TaxTotalInWords(state.TaxTotal));
-    set("ppAmountTaxTotal", AmountText(state.TaxTotal, settings.separators));
-    set("ppAmountTotal", AmountText(state.AmountTotal, settings.separators));
-    set("ppDateOut", ShortDateText(certificate.DateOut, settings.dateFormat));
+    set(element::kTaxInWords, TaxTotalInWords(state.TaxTotal));
+    set(element::kTaxTotal, AmountText(state.TaxTotal, settings.separators));
+    set(element::kAmountTotal, AmountText(state.AmountTotal, settings.separators));
+    set(element::kDateOut, ShortDateText(certificate.DateOut, settings.dateFormat));
 
     if (saveProfile)
         saveProfile();

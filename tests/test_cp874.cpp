@@ -8,6 +8,7 @@
 
 #include "model/Cp874.h"
 #include "model/Error.h"
+#include "test_support.h"
 
 namespace mervane {
 namespace {
@@ -86,7 +87,7 @@ TEST(Cp874, EveryByteAgreesWithTheSystemTableOrIsPrivateUse)
     ASSERT_TRUE(system.ok()) << "iconv has no CP874";
     int defined = 0;
     for (int b = 0; b < 256; ++b) {
-        SCOPED_TRACE(testing::Message() << "byte 0x" << std::hex << b);
+        SCOPED_TRACE(::testing::Message() << "byte 0x" << std::hex << b);
         const std::string byte(1, static_cast<char>(b));
         const std::string ours = Cp874ToUtf8(byte);
         if (const auto theirs = system.decode(static_cast<unsigned char>(b))) {
@@ -146,13 +147,10 @@ TEST(Cp874, EveryOtherCharacterIsRefused)
             continue;
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        try {
-            Utf8ToCp874("a" + Utf8Of(c));
-            ADD_FAILURE() << code << " was encoded";
-        } catch (const Error& e) {
-            if (std::string(e.what()).find(code) == std::string::npos)
-                ++refusedWithoutName;
-        }
+        const std::string message = testing::ErrorText([&] { Utf8ToCp874("a" + Utf8Of(c)); });
+        EXPECT_NE(message, "(no error)") << code << " was encoded";
+        if (message.find(code) == std::string::npos)
+            ++refusedWithoutName;
     }
     EXPECT_EQ(256, encodable);
     EXPECT_EQ(0, refusedWithoutName);
@@ -173,12 +171,7 @@ TEST(Cp874, RefusalMessages)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
-        try {
-            Utf8ToCp874(c.utf8);
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(c.message), e.what());
-        }
+        EXPECT_EQ(c.message, testing::ErrorText([&] { Utf8ToCp874(c.utf8); }));
     }
 }
 
@@ -202,12 +195,7 @@ TEST(Cp874, InvalidUtf8IsRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            Utf8ToCp874(c.bytes);
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(c.message), e.what());
-        }
+        EXPECT_EQ(c.message, testing::ErrorText([&] { Utf8ToCp874(c.bytes); }));
     }
 }
 

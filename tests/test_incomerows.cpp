@@ -4,10 +4,12 @@
 #include <map>
 
 #include "amounts/AmountText.h"
+#include "test_support.h"
 #include "amounts/IncomeRows.h"
 #include "model/Error.h"
 
 using namespace mervane;
+using mervane::testing::ErrorText;
 using namespace std::chrono;
 
 namespace {
@@ -218,10 +220,6 @@ TEST(IncomeRows, TaxTotalInWords)
     EXPECT_EQ(TaxTotalInWords(1234567.89), "หนึ่งล้านสองแสนสามหมื่นสี่พันห้าร้อยหกสิบเจ็ดบาทแปดสิบเก้าสตางค์");
     // 12 + 0.1 + 0.2 carries a residue that the 15-digit text drops.
     EXPECT_EQ(TaxTotalInWords(12.0 + 0.1 + 0.2), "สิบสองบาทสามสิบสตางค์");
-    try {
-        TaxTotalInWords(std::nullopt);
-        FAIL() << "an empty tax total must not turn into words";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (String)");
-    }
+    EXPECT_EQ(ErrorText([] { TaxTotalInWords(std::nullopt); }),
+              "Could not convert variant of type (Null) into type (String)");
 }

@@ -1,4 +1,6 @@
 #include "page/Layout.h"
+#include "page/Elements.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -225,9 +227,9 @@ TEST(Layout, TheFortyFiveSlotVariablesArePaintOrders87To131) {
 }
 
 TEST(Layout, EachSlotSitsInItsIncomeLineRowAndColumns) {
-    const char* rowLabels[15] = {"ppLabel26", "ppLabel27", "ppLabel28", "ppLabel29", "ppLabel33",
-                                 "ppLabel34", "ppLabel35", "ppLabel36", "ppLabel38", "ppLabel39",
-                                 "ppLabel41", "ppLabel43", "ppLabel44", "ppLabel45", "ppLabel50"};
+    const std::string_view rowLabels[15] = {testing::Label(26), testing::Label(27), testing::Label(28), testing::Label(29), testing::Label(33),
+                                 testing::Label(34), testing::Label(35), testing::Label(36), testing::Label(38), testing::Label(39),
+                                 testing::Label(41), testing::Label(43), testing::Label(44), testing::Label(45), testing::Label(50)};
     const auto detail = BandElements(Band::Detail);
     for (int slot = 1; slot <= 15; ++slot) {
         const PageElement& date = Find(SlotName("ppDate", slot));
@@ -295,33 +297,33 @@ TEST(Layout, SampleRowsMatchTheirTables) {
     using K = ElementKind;
     const PageElement rows[] = {
         // Header band.
-        {.name = "ppLabel1", .kind = K::Label, .band = Band::Header, .order = 1, .left = 70285, .top = 13758,
+        {.name = testing::Label(1), .kind = K::Label, .band = Band::Header, .order = 1, .left = 70285, .top = 13758,
          .width = 54695, .height = 4318, .text = "หนังสือรับรองการหักภาษี ณ ที่จ่าย", .font = FontFace::Tahoma, .fontSize = 10,
          .bold = true, .align = Align::Centre, .autoSize = true},
         {.name = "ppLine4", .kind = K::Line, .band = Band::Header, .order = 7, .left = 0, .top = 20638, .width = 197115,
          .height = 3969, .edge = LineEdge::Bottom, .weight = 1.0},
-        {.name = "ppLabel8", .kind = K::Label, .band = Band::Header, .order = 8, .left = 126471, .top = 25929,
+        {.name = testing::Label(8), .kind = K::Label, .band = Band::Header, .order = 8, .left = 126471, .top = 25929,
          .width = 61913, .height = 3895, .text = "เลขประจำตัวประชาชน ..............................", .font = FontFace::Tahoma, .fontSize = 9},
-        {.name = "ppLabel13", .kind = K::Label, .band = Band::Header, .order = 14, .left = 17727, .top = 43392,
+        {.name = testing::Label(13), .kind = K::Label, .band = Band::Header, .order = 14, .left = 17727, .top = 43392,
          .width = 91017, .height = 3969, .text = "(ให้ระบุ ชื่ออาคาร/หมู่บ้าน ห้องเลขที่ ชั้นที่ เลขที่ ตรอก/ซอย หมู่ที่ ถนน ตำบล/แขวง อำเภอ/เขต จังหวัด)", .font = FontFace::BrowalliaUPC, .fontSize = 9,
          .italic = true, .autoSize = true},
-        {.name = "ppLabel58", .kind = K::Label, .band = Band::Header, .order = 18, .left = 156898, .top = 25135,
+        {.name = element::kPayerIdNo, .kind = K::Label, .band = Band::Header, .order = 18, .left = 156898, .top = 25135,
          .width = 11113, .height = 3704, .font = FontFace::Tahoma, .fontSize = 9,
          .defaultCharset = true, .autoSize = true},
         // A. Payee.
-        {.name = "ppLabel83", .kind = K::Label, .band = Band::Detail, .order = 83, .left = 8996, .top = 7938,
+        {.name = element::kPayeeName, .kind = K::Label, .band = Band::Detail, .order = 83, .left = 8996, .top = 7938,
          .width = 113506, .height = 3979, .font = FontFace::Tahoma, .fontSize = 10},
         // B. Return form.
-        {.name = "ppLabel64", .kind = K::Label, .band = Band::Detail, .order = 59, .left = 80169, .top = 26458,
+        {.name = element::kTaxTypeCells[0], .kind = K::Label, .band = Band::Detail, .order = 59, .left = 80169, .top = 26458,
          .width = 4763, .height = 3969, .font = FontFace::Tahoma, .fontSize = 9,
          .defaultCharset = true, .align = Align::Centre, .fill = Fill::Silver},
-        {.name = "ppLabel88", .kind = K::Label, .band = Band::Detail, .order = 133, .left = 112184, .top = 26458,
+        {.name = testing::Label(88), .kind = K::Label, .band = Band::Detail, .order = 133, .left = 112184, .top = 26458,
          .width = 27517, .height = 3704, .text = "(2) ภ.ง.ด.1ก พิเศษ", .font = FontFace::Tahoma, .fontSize = 9,
          .autoSize = true},
         // C. Income table frame.
         {.name = "ppShape2", .kind = K::Rectangle, .band = Band::Detail, .order = 7, .left = 2381, .top = 40217,
          .width = 191559, .height = 10054, .fill = Fill::Black, .outline = Outline::Thin},
-        {.name = "ppLabel19", .kind = K::Label, .band = Band::Detail, .order = 8, .left = 35751, .top = 42598,
+        {.name = testing::Label(19), .kind = K::Label, .band = Band::Detail, .order = 8, .left = 35751, .top = 42598,
          .width = 39624, .height = 3895, .text = "ประเภทเงินได้พึงประเมินที่จ่าย", .font = FontFace::Tahoma, .fontSize = 9,
          .whiteText = true, .align = Align::Centre, .autoSize = true, .fill = Fill::Black},
         {.name = "ppLine2", .kind = K::Line, .band = Band::Detail, .order = 15, .left = 133350, .top = 40481,
@@ -329,10 +331,10 @@ TEST(Layout, SampleRowsMatchTheirTables) {
         {.name = "ppRegion1", .kind = K::Region, .band = Band::Detail, .order = 16, .left = 2646, .top = 51065,
          .width = 105304, .height = 120121, .fill = Fill::White, .outline = Outline::None},
         // D. Income line labels.
-        {.name = "ppLabel30", .kind = K::Label, .band = Band::Detail, .order = 21, .left = 7615, .top = 71438,
+        {.name = testing::Label(30), .kind = K::Label, .band = Band::Detail, .order = 21, .left = 7615, .top = 71438,
          .width = 77639, .height = 3895, .text = "(ข) เงินปันผล เงินส่วนแบ่งกำไร ฯลฯ ตามมาตรา 40 (4) (ข)", .font = FontFace::Tahoma, .fontSize = 9,
          .align = Align::Centre, .autoSize = true, .region = "ppRegion1"},
-        {.name = "ppLabel47", .kind = K::Label, .band = Band::Detail, .order = 38, .left = 7938, .top = 152400,
+        {.name = testing::Label(47), .kind = K::Label, .band = Band::Detail, .order = 38, .left = 7938, .top = 152400,
          .width = 83397, .height = 3387, .text = "(เช่น รางวัล ส่วนลดหรือประโยชน์ใด ๆ เนื่องจากการส่งเสริมการขาย รางวัล", .font = FontFace::Tahoma, .fontSize = 8,
          .italic = true, .autoSize = true, .region = "ppRegion1"},
         {.name = "ppDesp06", .kind = K::Label, .band = Band::Detail, .order = 42, .left = 23283, .top = 164307,
@@ -355,10 +357,10 @@ TEST(Layout, SampleRowsMatchTheirTables) {
          .top = 174361, .width = 20373, .height = 3969, .font = FontFace::Tahoma,
          .fontSize = 9, .defaultCharset = true, .align = Align::Right, .autoSize = true},
         // G. Payer condition.
-        {.name = "ppLabel53", .kind = K::Label, .band = Band::Detail, .order = 50, .left = 3704, .top = 189971,
+        {.name = testing::Label(53), .kind = K::Label, .band = Band::Detail, .order = 50, .left = 3704, .top = 189971,
          .width = 12700, .height = 3810, .text = "ผู้จ่ายเงิน ", .font = FontFace::Tahoma, .fontSize = 9,
          .autoSize = true},
-        {.name = "ppLabel54", .kind = K::Label, .band = Band::Detail, .order = 51, .left = 17463, .top = 189707,
+        {.name = element::kConditionCells[0], .kind = K::Label, .band = Band::Detail, .order = 51, .left = 17463, .top = 189707,
          .width = 5292, .height = 3969, .font = FontFace::Tahoma, .fontSize = 9,
          .align = Align::Centre, .fill = Fill::Silver},
         // H. Certification.
@@ -370,7 +372,7 @@ TEST(Layout, SampleRowsMatchTheirTables) {
          .width = 12435, .height = 3969, .font = FontFace::Arial, .fontSize = 10,
          .autoSize = true, .region = "ppRegion3"},
         // I. Warning.
-        {.name = "ppLabel71", .kind = K::Label, .band = Band::Detail, .order = 66, .left = 23283, .top = 227542,
+        {.name = testing::Label(71), .kind = K::Label, .band = Band::Detail, .order = 66, .left = 23283, .top = 227542,
          .width = 150813, .height = 3969, .text = "คำเตือน ผู้มีหน้าที่ออกหนังสือรับรองการหักภาษี ณ ที่จ่าย ฝ่าฝืนไม่ปฏิบัติตามมาตรา 50 ทวิ แห่งประมวลรัษฎากร ต้องรับโทษทางอาญาตามมาตรา 35 แห่งประมวลรัษฎากร", .font = FontFace::BrowalliaUPC, .fontSize = 9,
          .italic = true, .autoSize = true},
     };
@@ -380,7 +382,7 @@ TEST(Layout, SampleRowsMatchTheirTables) {
 enum class Edge { Left, Top, Right, Bottom };
 
 struct EdgeCase {
-    const char* name;
+    std::string_view name;
     Edge edge;
     int at;
 };
@@ -398,8 +400,8 @@ int EdgeOf(const PageElement& e, Edge edge) {
 // Fixed boxes cut their text at their right edge; auto-sized ones never cut.
 TEST(Layout, FixedValueBoxesCutWhereTheFormLeavesRoom) {
     const EdgeCase cases[] = {
-        {"ppLabel83", Edge::Right, 122502}, {"ppLabel84", Edge::Right, 123032}, {"ppDesp05", Edge::Right, 97632},
-        {"ppDesp7", Edge::Right, 71438},    {"ppdesp8", Edge::Right, 98425},    {"ppLabel63", Edge::Right, 191559},
+        {element::kPayeeName, Edge::Right, 122502}, {element::kPayeeAddress, Edge::Right, 123032}, {"ppDesp05", Edge::Right, 97632},
+        {"ppDesp7", Edge::Right, 71438},    {"ppdesp8", Edge::Right, 98425},    {element::kConditionText, Edge::Right, 191559},
         {"ppWordAmount", Edge::Right, 192353},
     };
     for (const EdgeCase& c : cases) {
@@ -408,8 +410,8 @@ TEST(Layout, FixedValueBoxesCutWhereTheFormLeavesRoom) {
         EXPECT_FALSE(e.autoSize);
         EXPECT_EQ(EdgeOf(e, c.edge), c.at);
     }
-    for (const char* autoSized : {"ppDesp06", "ppLabel85", "ppLabel86", "ppLabel59", "ppLabel60", "ppLabel58",
-                                  "ppLabel25", "ppBookNo", "ppRunNo", "ppDateOut"})
+    for (const char* autoSized : {"ppDesp06", element::kPayeeIdNo, element::kPayeeTaxNo, element::kPayerName, element::kPayerAddress, element::kPayerIdNo,
+                                  element::kPayerTaxNo, "ppBookNo", "ppRunNo", "ppDateOut"})
         EXPECT_TRUE(Find(autoSized).autoSize) << autoSized;
 }
 
@@ -426,16 +428,16 @@ TEST(Layout, FramesRulesAndAnchorsStandWhereTheFormDrawsThem) {
         {"ppLine6", Edge::Right, 193940},    {"ppShape4", Edge::Top, 187325},    {"ppShape4", Edge::Bottom, 196321},
         {"ppRegion3", Edge::Right, 194204},  {"ppRegion3", Edge::Bottom, 226749}, {"ppAmountTotal", Edge::Right, 168011},
         {"ppAmountTaxTotal", Edge::Right, 191823}, {"ppBookNo", Edge::Left, 169334}, {"ppRunNo", Edge::Left, 169334},
-        {"ppLabel64", Edge::Left, 80169},    {"ppLabel65", Edge::Left, 106363},  {"ppLabel66", Edge::Left, 141288},
-        {"ppLabel67", Edge::Left, 166423},   {"ppLabel68", Edge::Top, 30956},    {"ppLabel92", Edge::Top, 31221},
+        {element::kTaxTypeCells[0], Edge::Left, 80169},    {element::kTaxTypeCells[1], Edge::Left, 106363},  {element::kTaxTypeCells[2], Edge::Left, 141288},
+        {element::kTaxTypeCells[3], Edge::Left, 166423},   {element::kTaxTypeCells[4], Edge::Top, 30956},    {testing::Label(92), Edge::Top, 31221},
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(EdgeOf(Find(c.name), c.edge), c.at);
     }
     // The titles are centred on the page.
-    EXPECT_EQ(2 * Find("ppLabel1").left + Find("ppLabel1").width, 195265);
-    EXPECT_EQ(2 * Find("ppLabel2").left + Find("ppLabel2").width, 197381);
+    EXPECT_EQ(2 * Find(testing::Label(1)).left + Find(testing::Label(1)).width, 195265);
+    EXPECT_EQ(2 * Find(testing::Label(2)).left + Find(testing::Label(2)).width, 197381);
     // The stamp circle: the smaller side, centred in its box.
     const PageElement& stamp = Find("ppShape5");
     const int diameter = std::min(stamp.width, stamp.height);
@@ -458,7 +460,7 @@ protected:
 TEST_F(PageTest, StartsWithTheDesignTexts) {
     EXPECT_EQ(page.elements().size(), 162u);
     ExpectDesignTexts();
-    EXPECT_EQ(page.text("ppLabel1"), "หนังสือรับรองการหักภาษี ณ ที่จ่าย");
+    EXPECT_EQ(page.text(testing::Label(1)), "หนังสือรับรองการหักภาษี ณ ที่จ่าย");
     EXPECT_EQ(page.text("ppBookNo"), "");
 }
 
@@ -468,14 +470,14 @@ TEST_F(PageTest, EveryNameLeadsToItsOwnElement) {
 }
 
 TEST_F(PageTest, SetTextReplacesOnlyThatElement) {
-    page.setText("ppLabel84", "Bangkok");
-    page.setText("ppLabel83", "Somchai");
+    page.setText(element::kPayeeAddress, "Bangkok");
+    page.setText(element::kPayeeName, "Somchai");
     page.setText("ppAmount07", "1,250.00");
-    EXPECT_EQ(page.text("ppLabel83"), "Somchai");
+    EXPECT_EQ(page.text(element::kPayeeName), "Somchai");
     EXPECT_EQ(page.textAt(page.indexOf("ppAmount07")), "1,250.00");
-    page.setText("ppLabel83", "");
-    EXPECT_EQ(page.text("ppLabel83"), "");
-    EXPECT_EQ(page.text("ppLabel84"), "Bangkok");
+    page.setText(element::kPayeeName, "");
+    EXPECT_EQ(page.text(element::kPayeeName), "");
+    EXPECT_EQ(page.text(element::kPayeeAddress), "Bangkok");
     EXPECT_EQ(page.text("ppAmount08"), "");
 }
 
@@ -484,24 +486,14 @@ TEST_F(PageTest, UnknownNamesAreRefusedAndChangeNothing) {
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::string expected = "No element named \"" + std::string(name) + "\" on the page";
-        try {
-            page.setText(name, "x");
-            ADD_FAILURE() << "setText accepted it";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), expected);
-        }
-        try {
-            (void)page.text(name);
-            ADD_FAILURE() << "text accepted it";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), expected);
-        }
+        EXPECT_EQ(testing::ErrorText([&] { page.setText(name, "x"); }), expected);
+        EXPECT_EQ(testing::ErrorText([&] { (void)page.text(name); }), expected);
     }
     ExpectDesignTexts();
 }
 
 TEST_F(PageTest, BlankingEmptiesVariablesAndKeepsLabels) {
-    page.setText("ppLabel83", "Somchai");
+    page.setText(element::kPayeeName, "Somchai");
     page.setText("ppDateOut", "10/12/2569");
     page.setText("ppTaxAmount15", "30.00");
     page.setText("ppAmountTotal", "1,000.00");
@@ -514,18 +506,18 @@ TEST_F(PageTest, BlankingEmptiesVariablesAndKeepsLabels) {
             EXPECT_EQ(page.textAt(i), "");
         }
     }
-    EXPECT_EQ(page.text("ppLabel83"), "Somchai");
+    EXPECT_EQ(page.text(element::kPayeeName), "Somchai");
     EXPECT_EQ(page.text("ppDateOut"), "10/12/2569");
     EXPECT_EQ(page.text("ppWordAmount"), "หนึ่งพันบาทถ้วน");
-    EXPECT_EQ(page.text("ppLabel71"), "คำเตือน ผู้มีหน้าที่ออกหนังสือรับรองการหักภาษี ณ ที่จ่าย ฝ่าฝืนไม่ปฏิบัติตามมาตรา 50 ทวิ แห่งประมวลรัษฎากร ต้องรับโทษทางอาญาตามมาตรา 35 แห่งประมวลรัษฎากร");
+    EXPECT_EQ(page.text(testing::Label(71)), "คำเตือน ผู้มีหน้าที่ออกหนังสือรับรองการหักภาษี ณ ที่จ่าย ฝ่าฝืนไม่ปฏิบัติตามมาตรา 50 ทวิ แห่งประมวลรัษฎากร ต้องรับโทษทางอาญาตามมาตรา 35 แห่งประมวลรัษฎากร");
     // A variable set after blanking holds its text until the next blanking.
     page.setText("ppAmountTotal", "2,000.00");
     EXPECT_EQ(page.text("ppAmountTotal"), "2,000.00");
 }
 
 TEST_F(PageTest, ResetBringsBackEveryDesignText) {
-    page.setText("ppLabel59", "Mervane Co., Ltd.");
-    page.setText("ppLabel2", "changed");
+    page.setText(element::kPayerName, "Mervane Co., Ltd.");
+    page.setText(testing::Label(2), "changed");
     page.setText("ppDate01", "1/1/2569");
     page.blankVariables();
     page.reset();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "model/Error.h"
+#include "page/Elements.h"
+#include "test_support.h"
 #include "page/PageFill.h"
 
 using namespace mervane;
+using mervane::testing::ErrorText;
 using namespace std::chrono;
 
 namespace {
@@ -61,14 +64,14 @@ TEST(PageFill, WritesEveryBlock)
         const char* element;
         const char* text;
     } expected[] = {
-        {"ppLabel59", "บริษัท ตัวอย่าง จำกัด"}, {"ppLabel60", "12 หมู่ 3"},
-        {"ppLabel25", "1234567890"}, {"ppLabel58", "1234567890123"},
-        {"ppLabel83", "นายสมชาย ใจดี"}, {"ppLabel84", "99/1 ถนนสุขุมวิท"},
+        {element::kPayerName, "บริษัท ตัวอย่าง จำกัด"}, {element::kPayerAddress, "12 หมู่ 3"},
+        {element::kPayerTaxNo, "1234567890"}, {element::kPayerIdNo, "1234567890123"},
+        {element::kPayeeName, "นายสมชาย ใจดี"}, {element::kPayeeAddress, "99/1 ถนนสุขุมวิท"},
         // The payee's numbers cross: the tax number prints in ppLabel86.
-        {"ppLabel86", "3101234567"}, {"ppLabel85", "3101234567890"},
+        {element::kPayeeTaxNo, "3101234567"}, {element::kPayeeIdNo, "3101234567890"},
         {"ppBookNo", "5"}, {"ppRunNo", "-27"},
-        {"ppLabel64", " "}, {"ppLabel69", " "}, {"ppLabel70", "X"},
-        {"ppLabel54", "X"}, {"ppLabel55", " "}, {"ppLabel57", " "}, {"ppLabel63", " "},
+        {element::kTaxTypeCells[0], " "}, {element::kTaxTypeCells[5], " "}, {element::kTaxTypeCells[6], "X"},
+        {element::kConditionCells[0], "X"}, {element::kConditionCells[1], " "}, {element::kConditionCells[3], " "}, {element::kConditionText, " "},
         {"ppAmount02", "10,000.00"}, {"ppTaxAmount02", "300.00"}, {"ppDate02", ""},
         {"ppAmount15", "2,500.50"}, {"ppTaxAmount15", "75.02"}, {"ppDesp06", "ค่าขนส่ง"},
         {"ppAmount01", ""}, {"ppAmount05", ""},
@@ -87,11 +90,11 @@ TEST(PageFill, NothingChosenNothingCounted)
 {
     Fixture f;
     f.generate(TCertificate{});
-    for (const char* cell : kTaxTypeCells)
+    for (const char* cell : element::kTaxTypeCells)
         EXPECT_EQ(f[cell], " ") << cell;
-    for (const char* cell : kConditionCells)
+    for (const char* cell : element::kConditionCells)
         EXPECT_EQ(f[cell], " ") << cell;
-    EXPECT_EQ(f["ppLabel63"], " ");
+    EXPECT_EQ(f[element::kConditionText], " ");
     EXPECT_EQ(f["ppBookNo"], "0");
     EXPECT_EQ(f["ppRunNo"], "0");
     EXPECT_EQ(f["ppAmountTotal"], "0.00");
@@ -106,11 +109,11 @@ TEST(PageFill, ConditionFourCarriesItsText)
     TCertificate c;
     c.PayerCondition = 4;
     f.generate(c);
-    EXPECT_EQ(f["ppLabel57"], "X");
-    EXPECT_EQ(f["ppLabel63"], "");
+    EXPECT_EQ(f[element::kConditionCells[3]], "X");
+    EXPECT_EQ(f[element::kConditionText], "");
     c.ConditionText = "ออกให้บางส่วน";
     f.generate(c);
-    EXPECT_EQ(f["ppLabel63"], "ออกให้บางส่วน");
+    EXPECT_EQ(f[element::kConditionText], "ออกให้บางส่วน");
 }
 
 TEST(PageFill, EmptyTaxTotalStopsBeforeTheWordsAndTheSave)
@@ -122,13 +125,8 @@ TEST(PageFill, EmptyTaxTotalStopsBeforeTheWordsAndTheSave)
     c.PayeeName = "คนใหม่";
     c.DateOut = year_month_day{year{2027}, January, day{5}};
     f.page.blankVariables();
-    try {
-        f.fill(c);
-        FAIL() << "expected the fill to stop";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Could not convert variant of type (Null) into type (String)");
-    }
-    EXPECT_EQ(f["ppLabel83"], "คนใหม่");           // steps before the words are done
+    EXPECT_EQ(ErrorText([&] { f.fill(c); }), "Could not convert variant of type (Null) into type (String)");
+    EXPECT_EQ(f[element::kPayeeName], "คนใหม่");           // steps before the words are done
     EXPECT_EQ(f["ppAmount03"], "10.00");
     EXPECT_EQ(f["ppAmountTotal"], "");              // totals not written
     EXPECT_EQ(f["ppWordAmount"], "สามร้อยเจ็ดสิบห้าบาทสองสตางค์"); // the label keeps the last fill

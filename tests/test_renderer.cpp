@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "model/Error.h"
+#include "page/Elements.h"
+#include "qt_test_support.h"
 #include "page/Layout.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
@@ -152,14 +154,9 @@ TEST(PageFonts, MissingFileIsAnErrorNamingIt)
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
     const QStringList dirs{empty.path(), empty.path() + "/nested"};
-    try {
-        FindPageFontFile("Waree.ttf", dirs);
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_EQ("Font file Waree.ttf not found (looked in " + QDir::toNativeSeparators(empty.path()).toStdString() +
-                      ", " + QDir::toNativeSeparators(empty.path() + "/nested").toStdString() + ")",
-                  std::string(error.what()));
-    }
+    EXPECT_EQ("Font file Waree.ttf not found (looked in " + QDir::toNativeSeparators(empty.path()).toStdString() +
+                  ", " + QDir::toNativeSeparators(empty.path() + "/nested").toStdString() + ")",
+              testing::ErrorText([&] { FindPageFontFile("Waree.ttf", dirs); }));
 }
 
 TEST(PageFonts, EnvironmentFolderIsSearchedFirst)
@@ -188,10 +185,10 @@ TEST(PageFonts, EachOriginalGetsItsSubstituteFace)
         double baselinePoints;
     };
     const Case cases[] = {
-        {"ppLabel26", "Waree", "Regular", 9, 94, 9 * 2049.0 / 2048},        // Tahoma 9
-        {"ppLabel1", "Waree", "Bold", 10, 92, 10 * 2049.0 / 2048},          // Tahoma 10 bold
-        {"ppLabel47", "Waree", "Oblique", 8, 94, 8 * 2049.0 / 2048},        // Tahoma 8 italic
-        {"ppLabel10", "Garuda", "Oblique", 0.68 * 9, 100, 0.68 * 9 * 1.284}, // BrowalliaUPC 9 italic
+        {testing::Label(26), "Waree", "Regular", 9, 94, 9 * 2049.0 / 2048},        // Tahoma 9
+        {testing::Label(1), "Waree", "Bold", 10, 92, 10 * 2049.0 / 2048},          // Tahoma 10 bold
+        {testing::Label(47), "Waree", "Oblique", 8, 94, 8 * 2049.0 / 2048},        // Tahoma 8 italic
+        {testing::Label(10), "Garuda", "Oblique", 0.68 * 9, 100, 0.68 * 9 * 1.284}, // BrowalliaUPC 9 italic
         {"ppDate01", "Liberation Sans", "Regular", 10, 100, 9.05},          // Arial 10
     };
     const Page page;
@@ -343,10 +340,10 @@ GlyphInk glyphInk(const QFont& font, const QString& glyph)
 TEST(TextBoxes, AutoSizedBoxesKeepTheirAnchor)
 {
     const char* const cases[] = {
-        "ppLabel59",        // payer's name, left
+        element::kPayerName,        // payer's name, left
         "ppDesp06",         // description of line 6, left, runs on
-        "ppLabel1",         // title, centre
-        "ppLabel19",        // white heading on the black bar, centre
+        testing::Label(1),         // title, centre
+        testing::Label(19),        // white heading on the black bar, centre
         "ppDate01",         // date, centre
         "ppAmount01",       // amount, right
         "ppAmountTaxTotal", // tax total, right
@@ -394,14 +391,14 @@ TEST(TextBoxes, FixedBoxesCutAtTheirSideEdges)
         double cutRight;
     };
     const Case cases[] = {
-        {"ppLabel83", NAN, 122502},    // payee's name
-        {"ppLabel84", NAN, 123032},    // payee's address
+        {element::kPayeeName, NAN, 122502},    // payee's name
+        {element::kPayeeAddress, NAN, 123032},    // payee's address
         {"ppDesp05", NAN, 97632},      // description of line 5
         {"ppDesp7", NAN, 71438},       // rate of line (1.4)
         {"ppdesp8", NAN, 98425},       // description of line (2.5)
-        {"ppLabel63", NAN, 191559},    // text of payer condition (4)
+        {element::kConditionText, NAN, 191559},    // text of payer condition (4)
         {"ppWordAmount", NAN, 192353}, // tax in words
-        {"ppLabel64", 80169, 84932},   // check cell, centred
+        {element::kTaxTypeCells[0], 80169, 84932},   // check cell, centred
     };
     // Underscores join into one bar, so there is ink on both sides of any cut.
     const std::string bar(400, '_');
@@ -426,21 +423,21 @@ TEST(TextBoxes, FixedBoxesCutAtTheirSideEdges)
 TEST(TextBoxes, FixedBoxesKeepMarksAboveAndBelow)
 {
     const Page page;
-    const PageElement& element = elementNamed(page, "ppLabel83");
-    const double top = element.bandTop() + element.top;
+    const PageElement& box = elementNamed(page, element::kPayeeName);
+    const double top = box.bandTop() + box.top;
     const std::string marks = "ปิ่นญู้ฎู";
     std::string overflowing;
     while (overflowing.size() < 400)
         overflowing += marks;
     const auto inkOf = [&](const std::string& text) {
-        return textInk("ppLabel83", text, paperX(element.left) - 5000, top - 3000, element.width + 10000,
-                       element.height + 6000);
+        return textInk(element::kPayeeName, text, paperX(box.left) - 5000, top - 3000, box.width + 10000,
+                       box.height + 6000);
     };
     const std::optional<Ink> fits = inkOf(marks);
     const std::optional<Ink> cut = inkOf(overflowing);
     ASSERT_TRUE(fits && cut);
     EXPECT_LT(fits->top, top - 300);
-    EXPECT_GT(fits->bottom, top + element.height + 200);
+    EXPECT_GT(fits->bottom, top + box.height + 200);
     EXPECT_NEAR(fits->top, cut->top, kTolerance);
     EXPECT_NEAR(fits->bottom, cut->bottom, kTolerance);
 }
@@ -450,7 +447,7 @@ TEST(TextBoxes, FixedBoxesKeepMarksAboveAndBelow)
 TEST(TextBoxes, BaselineSitsBelowTheBoxTop)
 {
     // Tahoma, Arial and BrowalliaUPC boxes.
-    for (const char* name : {"ppLabel83", "ppAmount05", "ppLabel72"}) {
+    for (const std::string_view name : {std::string_view(element::kPayeeName), std::string_view("ppAmount05"), std::string_view(testing::Label(72))}) {
         SCOPED_TRACE(name);
         const Page page;
         const PageElement& element = elementNamed(page, name);
@@ -473,8 +470,8 @@ TEST(TextBoxes, BaselineSitsBelowTheBoxTop)
 TEST(TextBoxes, FilledCellsPaintTheirWholeBox)
 {
     Page page = blankPage();
-    page.setText("ppLabel66", "X");
-    const PageElement& cell = elementNamed(page, "ppLabel66");
+    page.setText(element::kTaxTypeCells[2], "X");
+    const PageElement& cell = elementNamed(page, element::kTaxTypeCells[2]);
     const double left = paperX(cell.left), top = detailY(cell.top);
     const Crop crop = renderCrop(page, left - 1000, top - 1000, cell.width + 2000, cell.height + 2000);
     const int row = crop.rowAt(top + 300); // above the X
@@ -590,10 +587,10 @@ TEST(Renderer, ReusedRendererDrawsWhatAFreshOneDraws)
         return image;
     };
     Page first;
-    first.setText("ppLabel83", "นางสาวปิ่นฤดี ศรีสุขใจ");
+    first.setText(element::kPayeeName, "นางสาวปิ่นฤดี ศรีสุขใจ");
     first.setText("ppAmount01", "1,234.50");
     Page second = first;
-    second.setText("ppLabel83", "นายสมชาย ใจดี");
+    second.setText(element::kPayeeName, "นายสมชาย ใจดี");
     second.blankVariables();
 
     PageRenderer reused;
@@ -635,9 +632,9 @@ TEST(Renderer, PdfMatchesTheImage)
         const char* text;
     };
     const Case cases[] = {
-        {"ppLabel59", "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789 ผู้มีหน้าที่หักภาษี"}, // Tahoma
-        {"ppLabel5", "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},                 // Tahoma bold
-        {"ppLabel10", "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},                // BrowalliaUPC
+        {element::kPayerName, "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789 ผู้มีหน้าที่หักภาษี"}, // Tahoma
+        {testing::Label(5), "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},                 // Tahoma bold
+        {testing::Label(10), "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},                // BrowalliaUPC
         {"ppAmount05", "1,234,567.89"},                                        // Arial, right-aligned
     };
 

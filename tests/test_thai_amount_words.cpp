@@ -1,4 +1,5 @@
 #include "amounts/ThaiAmountWords.h"
+#include "test_support.h"
 
 #include "model/Error.h"
 
@@ -265,12 +266,7 @@ TEST(AmountToThaiText, RefusesValuesThatAreNotNumbers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Show(c.amount));
-        try {
-            AmountToThaiText(c.amount);
-            ADD_FAILURE() << "no error raised";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_EQ(testing::ErrorText([&] { AmountToThaiText(c.amount); }), c.message);
     }
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// Helpers for the tests that draw, print or read PDF files.
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+
+#include "test_support.h"
+
+namespace mervane::testing {
+
+// What pdftotext reads from a PDF file; mode is "-raw" or "-layout".
+inline QString PdfText(const QString& pdf, const QString& mode = QStringLiteral("-raw"))
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {mode, pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A white image of the given size that says it has `dotsPerInch`, so that the
+// renderer scales the page to it.
+inline QImage WhiteImage(QSize size, double dotsPerInch)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const int dotsPerMetre = int(std::lround(dotsPerInch / 0.0254));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace mervane::testing
