@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "qt_test_support.h"
+
 namespace {
 
 const QString kData = QStringLiteral(TEST_DATA_DIR "/print/");
@@ -23,14 +25,6 @@ Outcome runPrint(const QStringList& args)
     p.start();
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Text extraction from a PDF places Thai marks above and below the line as
@@ -125,7 +119,7 @@ TEST(MervanePrint, BatchToOnePdfWithTheTextsOnIt)
     const Outcome r = runPrint({"--profile", kData + "COMP.TXT", "--locale", "th_TH", "--pdf", pdf,
                             kData + "good-batch.json"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QStringList pages = pdfText(pdf).split(QChar('\f'), Qt::SkipEmptyParts);
+    const QStringList pages = mervane::testing::PdfText(pdf, QStringLiteral("-layout")).split(QChar('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 2);
     EXPECT_TRUE(shows(pages[0], QStringLiteral("ผู้รับเงินคนแรก"))) << pages[0].toStdString();
     EXPECT_TRUE(shows(pages[0], QStringLiteral("ห้าสิบบาทถ้วน")));

@@ -68,12 +68,7 @@ Crop renderCrop(const Page& page, double left, double top, double width, double 
     Crop crop;
     crop.originX = int(std::floor(left * kPixelsPerMicron));
     crop.originY = int(std::floor(top * kPixelsPerMicron));
-    crop.image = QImage(int(std::ceil(width * kPixelsPerMicron)), int(std::ceil(height * kPixelsPerMicron)),
-                        QImage::Format_RGB32);
-    const int dotsPerMetre = int(std::lround(kDpi / 0.0254));
-    crop.image.setDotsPerMeterX(dotsPerMetre);
-    crop.image.setDotsPerMeterY(dotsPerMetre);
-    crop.image.fill(Qt::white);
+    crop.image = testing::WhiteImage(QSize(int(std::ceil(width * kPixelsPerMicron)), int(std::ceil(height * kPixelsPerMicron))), kDpi);
     QPainter painter(&crop.image);
     painter.translate(-crop.originX, -crop.originY);
     PageRenderer renderer;
@@ -577,11 +572,7 @@ TEST(Shapes, StampCircleIsCentredWithTheSmallerSide)
 TEST(Renderer, ReusedRendererDrawsWhatAFreshOneDraws)
 {
     const auto draw = [](PageRenderer& renderer, const Page& page, double dpi) {
-        QImage image(int(std::ceil(paper::kWidth * dpi / 25400)), int(std::ceil(paper::kHeight * dpi / 25400)),
-                     QImage::Format_RGB32);
-        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
-        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
-        image.fill(Qt::white);
+        QImage image = testing::WhiteImage(PageImageSize(int(dpi)), dpi);
         QPainter painter(&image);
         renderer.render(painter, page);
         return image;
