@@ -151,9 +151,8 @@ std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKey& key) const
 const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element, const std::string& text,
                                                      QPaintDevice* device)
 {
-    const int dpiX = device->logicalDpiX();
-    const int dpiY = device->logicalDpiY();
-    ShapeKey key{element.font, element.fontSize, element.bold, element.italic, dpiX, dpiY, text};
+    ShapeKey key{element.font, element.fontSize, element.bold, element.italic, device->logicalDpiX(),
+                 device->logicalDpiY(), text};
     if (const auto found = shapes_.find(key); found != shapes_.end())
         return found->second;
 
@@ -162,9 +161,15 @@ const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element,
     constexpr std::size_t kMaxShapes = 4096;
     if (shapes_.size() >= kMaxShapes)
         shapes_.clear();
+    ShapedText entry = shape(element, text, device);
+    return shapes_.emplace(std::move(key), std::move(entry)).first->second;
+}
+
+PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const std::string& text, QPaintDevice* device)
+{
     ShapedText entry;
     if (text.empty())
-        return shapes_.emplace(std::move(key), std::move(entry)).first->second;
+        return entry;
 
     // Shaped at full width for the device, so the font is sized in its units;
     // design metrics keep widths free of the device's pixel grid. The stretch
@@ -175,25 +180,38 @@ const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element,
     entry.stretch = font.stretch() > 0 ? font.stretch() / 100.0 : 1.0;
     font.setStretch(QFont::Unstretched);
     double baseline = 0;
-    if (auto shapedLine = shaper_.shape(PageFontFile(element), font, font.pointSizeF() * dpiY / 72.0, text)) {
-        entry.runs = {shapedLine->run};
-        entry.advance = shapedLine->advance * entry.stretch;
+    double advance = 0;
+    if (auto line = shaper_.shape(PageFontFile(element), font, font.pointSizeF() * device->logicalDpiY() / 72.0, text)) {
+        entry.runs = {line->run};
+        advance = line->advance;
     } else {
-        // A character the face lacks: the general layout finds it another font.
-        QTextLayout layout(QString::fromUtf8(text.data(), qsizetype(text.size())), font, device);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setUseDesignMetrics(true);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(1e7);
-        layout.endLayout();
-        baseline = line.ascent();
-        entry.runs = layout.glyphRuns();
-        entry.advance = line.horizontalAdvance() * entry.stretch;
+        entry.runs = layOutWithFallback(font, text, device, baseline, advance);
     }
+    entry.advance = advance * entry.stretch;
+    placeOnGrid(entry, baseline, device->logicalDpiX(), device->logicalDpiY());
+    return entry;
+}
 
+QList<QGlyphRun> PageRenderer::layOutWithFallback(const QFont& font, const std::string& text, QPaintDevice* device,
+                                                  double& baseline, double& advance)
+{
+    // A character the face lacks: the general layout finds it another font.
+    QTextLayout layout(QString::fromUtf8(text.data(), qsizetype(text.size())), font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e7);
+    layout.endLayout();
+    baseline = line.ascent();
+    advance = line.horizontalAdvance();
+    return layout.glyphRuns();
+}
+
+void PageRenderer::placeOnGrid(ShapedText& entry, double baseline, int dpiX, int dpiY)
+{
     // Glyphs sit on a grid of 1/1200 inch (0.02 mm, far below what paper
     // shows). On a 1200-per-inch PDF writer their positions are whole
     // numbers, which keeps the page's content stream short: compressing it is
@@ -216,7 +234,6 @@ const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element,
     }
     entry.inkLeft *= entry.stretch;
     entry.inkRight *= entry.stretch;
-    return shapes_.emplace(std::move(key), std::move(entry)).first->second;
 }
 
 void PageRenderer::drawText(QPainter& painter, PainterState& state, const PageElement& element, const std::string& text)

@@ -66,7 +66,13 @@ private:
         QColor textColour;    // invalid: the pen is not a text pen
     };
 
+    // The text as drawn in the element's font on the device, from the store
+    // or shaped now.
     const ShapedText& shaped(const PageElement& element, const std::string& text, QPaintDevice* device);
+    ShapedText shape(const PageElement& element, const std::string& text, QPaintDevice* device);
+    static QList<QGlyphRun> layOutWithFallback(const QFont& font, const std::string& text, QPaintDevice* device,
+                                               double& baseline, double& advance);
+    static void placeOnGrid(ShapedText& entry, double baseline, int dpiX, int dpiY);
     static void useStretch(QPainter& painter, PainterState& state, double stretch);
     void drawText(QPainter& painter, PainterState& state, const PageElement& element, const std::string& text);
 
