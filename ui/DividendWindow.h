@@ -4,7 +4,6 @@
 #include "model/Certificate.h"
 #include "ui/IncomeRowEdits.h"
 
-class QLineEdit;
 class QPushButton;
 
 namespace mervane {
