@@ -24,7 +24,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(mervane::MervaneIcon("app"));
 
     // The command line is not read: the profile file is the only setting.
-    mervane::MainWindow form1;
-    form1.show();
+    mervane::MainWindow mainWindow;
+    mainWindow.show();
     return QApplication::exec();
 }

@@ -31,15 +31,15 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Mervane"));
     mervane::LoadPageFonts();
     QApplication::setWindowIcon(mervane::MervaneIcon("app"));
-    mervane::MainWindow form1(argv[2]);
-    form1.show();
-    if (!QTest::qWaitForWindowExposed(&form1))
+    mervane::MainWindow mainWindow(argv[2]);
+    mainWindow.show();
+    if (!QTest::qWaitForWindowExposed(&mainWindow))
         return 1;
     if (QByteArray(argv[1]) == "start")
         return 0;
 
     const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 10;
-    auto* print = form1.findChild<QPushButton*>(QStringLiteral("cxButton2"));
+    auto* print = mainWindow.findChild<QPushButton*>(QStringLiteral("cxButton2"));
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer clock;

@@ -235,9 +235,9 @@ protected:
         WindowTest::SetUp();
         writeSampleProfile();
         openMainWindow();
-        form1_->cxButton1Click();
-        form2_ = form1_->form2();
-        form1_->cxButton5Click();
+        form1_->openDividendWindow();
+        form2_ = form1_->dividendWindow();
+        form1_->openDefaultsWindow();
         form3_ = form1_->defaultsWindows().value(0);
         ASSERT_NE(form2_, nullptr);
         ASSERT_NE(form3_, nullptr);

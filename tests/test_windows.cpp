@@ -1,14 +1,18 @@
 // The three windows driven as the clerk drives them: keys and mouse clicks on
 // the real controls, the profile in a temporary folder, the error box and the
 // preview replaced by recorders.
+#include <array>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
 
 #include "amounts/IncomeRows.h"
+#include "model/Error.h"
 #include "ui/AmountEdit.h"
 #include "ui/DateEdit.h"
+#include "ui/ProfileReading.h"
 #include "ui/SpinEdit.h"
 #include "window_test_support.h"
 
@@ -55,9 +59,9 @@ TEST_P(StartUpTest, AppliesWhatItCouldReadAndStillOpens)
     EXPECT_EQ(errors_, expectedErrors);
     EXPECT_EQ(form1.state().ProfilePath, profilePath_);
     EXPECT_EQ(form1.state().Profile, c.profile);
-    EXPECT_EQ(form1.cxBookNo()->value(), c.bookNo);
-    EXPECT_EQ(form1.cxRunNo()->value(), c.runNo);
-    EXPECT_EQ(form1.cxLabel13()->text().toStdString(), c.labelSet ? c.profile.Name : "");
+    EXPECT_EQ(form1.bookNo()->value(), c.bookNo);
+    EXPECT_EQ(form1.runNo()->value(), c.runNo);
+    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), c.labelSet ? c.profile.Name : "");
     EXPECT_FALSE(form1.state().DividendWindowCreated);
     EXPECT_TRUE(form1.isVisible());
     EXPECT_TRUE(form1.isEnabled());
@@ -75,6 +79,56 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"bad_running_number", ",Acme, ,1 Main Road, ,123, ,456, ,5, ,x,\r\n",
                   "'x' is not a valid integer value", {"Acme", "1 Main Road", "123", "456"}, 5, {}, false}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// ---- a profile read part way ----------------------------------------------
+
+// The windows show a field only when the reading reached it, so "reached" must
+// not depend on what the field holds: an empty text, "-", 0 and 1 included.
+TEST_F(WindowTest, ReadingAProfilePartlyTellsWhichFieldsItReached)
+{
+    struct Case {
+        const char* label;
+        const char* file;
+        const char* message; // nullptr: all six read
+        std::optional<std::string> name, address, taxNo, idNo;
+        std::optional<std::int32_t> bookNo, runNo;
+    } const cases[] = {
+        {"whole", ",-, ,, ,-, ,, ,1, ,0,\r\n", nullptr, "-", "", "-", "", 1, 0},
+        {"one field", ",-,\r\n", "List index out of bounds (1)", "-", {}, {}, {}, {}, {}},
+        {"bad book number", ",A, ,, ,C, ,D, ,x, ,0,\r\n", "'x' is not a valid integer value", "A", "", "C", "D", {},
+         {}},
+        {"bad running number", ",A, ,B, ,C, ,D, ,0, ,1x,\r\n", "'1x' is not a valid integer value", "A", "B", "C",
+         "D", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeRawProfile(QByteArray(c.file));
+        const ProfileReading reading = ReadProfilePartly(profilePath_);
+        EXPECT_EQ(reading.name, c.name);
+        EXPECT_EQ(reading.address, c.address);
+        EXPECT_EQ(reading.taxNo, c.taxNo);
+        EXPECT_EQ(reading.idNo, c.idNo);
+        EXPECT_EQ(reading.bookNo, c.bookNo);
+        EXPECT_EQ(reading.runNo, c.runNo);
+        std::string message;
+        try {
+            reading.rethrowFailure();
+        } catch (const Error& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.message ? c.message : "");
+    }
+}
+
+TEST_F(WindowTest, ReadingAProfilePartlyThrowsWhenTheFileCannotBeRead)
+{
+    try {
+        ReadProfilePartly(profilePath_);
+        FAIL() << "expected an error";
+    } catch (const Error& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + profilePath_ + "\". No such file or directory");
+    }
+}
 
 // ---- print ----------------------------------------------------------------
 
@@ -100,7 +154,7 @@ TEST_F(WindowTest, PrintPutsWhatTheClerkTypedOnThePageAndSavesTheProfileBeforeTh
     type(&form1, "cxTextEdit3", "by contract");
 
     click(&form1, "cxButton1");
-    DividendWindow* form2 = form1.form2();
+    DividendWindow* form2 = form1.dividendWindow();
     ASSERT_NE(form2, nullptr);
     type(form2, "cxAmount05", "100");
     type(form2, "cxTaxAmount05", "12,5"); // a comma is the decimal point in the tax column
@@ -118,7 +172,7 @@ TEST_F(WindowTest, PrintPutsWhatTheClerkTypedOnThePageAndSavesTheProfileBeforeTh
     EXPECT_EQ(profileAtPreview_,
               profileLineOf({kSampleName, kSampleAddress, "1234567890", "1234567890123", "12", "345"}));
 
-    const Page& page = form1.ppReport1();
+    const Page& page = form1.page();
     const struct {
         const char* element;
         std::string text;
@@ -264,22 +318,22 @@ TEST_F(ClearTest, EmptiesTheFieldsKeepsTheRadioButtonsAndReloadsTheProfile)
     writeSampleProfile();
     MainWindow& form1 = openMainWindow();
     fillMainWindow(form1);
-    form1.cxLabel13()->setText("stale");
+    form1.companyNameLabel()->setText("stale");
     click(&form1, "cxButton4");
 
     EXPECT_EQ(errors_, std::vector<std::string>{});
     expectMainWindowEmpty(form1);
     EXPECT_TRUE(control<QRadioButton>(&form1, "cxTaxType07")->isChecked());
     EXPECT_TRUE(control<QRadioButton>(&form1, "cxRadioButton1")->isChecked());
-    EXPECT_EQ(form1.cxBookNo()->value(), 5);
-    EXPECT_EQ(form1.cxRunNo()->value(), 27);
-    EXPECT_EQ(form1.cxLabel13()->text().toStdString(), kSampleName);
-    EXPECT_EQ(form1.form2(), nullptr);
+    EXPECT_EQ(form1.bookNo()->value(), 5);
+    EXPECT_EQ(form1.runNo()->value(), 27);
+    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
+    EXPECT_EQ(form1.dividendWindow(), nullptr);
 
     // The dividend window made after a clear starts empty.
     click(&form1, "cxButton1");
-    ASSERT_NE(form1.form2(), nullptr);
-    expectDividendWindowEmpty(form1.form2());
+    ASSERT_NE(form1.dividendWindow(), nullptr);
+    expectDividendWindowEmpty(form1.dividendWindow());
 }
 
 TEST_F(ClearTest, EmptiesTheHiddenDividendWindowSoThatItsLinesLeaveThePage)
@@ -287,7 +341,7 @@ TEST_F(ClearTest, EmptiesTheHiddenDividendWindowSoThatItsLinesLeaveThePage)
     writeSampleProfile();
     MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton1");
-    DividendWindow* form2 = form1.form2();
+    DividendWindow* form2 = form1.dividendWindow();
     fillDividendWindow(form2);
     click(form2, "cxButton1");
     ASSERT_TRUE(form2->isHidden());
@@ -301,14 +355,14 @@ TEST_F(ClearTest, EmptiesTheHiddenDividendWindowSoThatItsLinesLeaveThePage)
     click(&form1, "cxButton2");
     EXPECT_EQ(previews_, 1);
     for (int slot = 5; slot <= 13; ++slot) {
-        EXPECT_EQ(form1.ppReport1().text(SlotAmountElement(slot)), "") << slot;
-        EXPECT_EQ(form1.ppReport1().text(SlotDateElement(slot)), "") << slot;
+        EXPECT_EQ(form1.page().text(SlotAmountElement(slot)), "") << slot;
+        EXPECT_EQ(form1.page().text(SlotDateElement(slot)), "") << slot;
     }
-    EXPECT_EQ(QString::fromStdString(form1.ppReport1().text("ppDesp7")).trimmed().toStdString(), "");
-    EXPECT_EQ(form1.ppReport1().text("ppAmountTotal"), "10.00");
+    EXPECT_EQ(QString::fromStdString(form1.page().text("ppDesp7")).trimmed().toStdString(), "");
+    EXPECT_EQ(form1.page().text("ppAmountTotal"), "10.00");
 
     click(&form1, "cxButton1");
-    EXPECT_EQ(form1.form2(), form2);
+    EXPECT_EQ(form1.dividendWindow(), form2);
     expectDividendWindowEmpty(form2);
 }
 
@@ -323,9 +377,9 @@ TEST_F(ClearTest, WithTheProfileGoneEmptiesTheFieldsAndKeepsTheNameAndWorkingSta
     EXPECT_EQ(errors_, (std::vector<std::string>{"Cannot open file \"" + profilePath_ +
                                                  "\". No such file or directory"}));
     expectMainWindowEmpty(form1);
-    EXPECT_EQ(form1.cxBookNo()->value(), std::nullopt);
-    EXPECT_EQ(form1.cxRunNo()->value(), std::nullopt);
-    EXPECT_EQ(form1.cxLabel13()->text().toStdString(), kSampleName);
+    EXPECT_EQ(form1.bookNo()->value(), std::nullopt);
+    EXPECT_EQ(form1.runNo()->value(), std::nullopt);
+    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
     EXPECT_EQ(form1.state().Profile.Name, kSampleName);
 }
 
@@ -355,9 +409,9 @@ TEST_F(ClearTest, AProfileThatBreaksOffIsAppliedUpToTheFailingField)
 
         EXPECT_EQ(errors_, std::vector<std::string>{c.message});
         EXPECT_EQ(form1.state().Profile, c.profile);
-        EXPECT_EQ(form1.cxBookNo()->value(), c.bookNo);
-        EXPECT_EQ(form1.cxRunNo()->value(), std::nullopt);
-        EXPECT_EQ(form1.cxLabel13()->text().toStdString(), kSampleName);
+        EXPECT_EQ(form1.bookNo()->value(), c.bookNo);
+        EXPECT_EQ(form1.runNo()->value(), std::nullopt);
+        EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
     }
 }
 
@@ -368,7 +422,7 @@ TEST_F(WindowTest, DividendWindowIsMadeOnceKeepsItsEntriesAndDisablesTheMainWind
     writeSampleProfile();
     MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton1");
-    DividendWindow* form2 = form1.form2();
+    DividendWindow* form2 = form1.dividendWindow();
     ASSERT_NE(form2, nullptr);
     EXPECT_TRUE(form1.state().DividendWindowCreated);
     EXPECT_TRUE(form2->isVisible());
@@ -394,7 +448,7 @@ TEST_F(WindowTest, DividendWindowIsMadeOnceKeepsItsEntriesAndDisablesTheMainWind
     EXPECT_TRUE(form2->isHidden());
 
     click(&form1, "cxButton1");
-    EXPECT_EQ(form1.form2(), form2);
+    EXPECT_EQ(form1.dividendWindow(), form2);
     EXPECT_TRUE(form2->isVisible());
     EXPECT_FALSE(form1.isEnabled());
     EXPECT_EQ(control<AmountEdit>(form2, "cxAmount07")->value(), Amount{55.0});
@@ -404,7 +458,7 @@ TEST_F(WindowTest, DividendWindowIsMadeOnceKeepsItsEntriesAndDisablesTheMainWind
     EXPECT_TRUE(form1.isEnabled());
     EXPECT_TRUE(form2->isHidden());
     click(&form1, "cxButton1");
-    EXPECT_EQ(form1.form2(), form2);
+    EXPECT_EQ(form1.dividendWindow(), form2);
 
     int dividendWindows = 0;
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -430,9 +484,9 @@ TEST_F(WindowTest, AmountFieldsReadASeparatorAsTheirColumnWants)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.dividend && !form1.form2())
+        if (c.dividend && !form1.dividendWindow())
             click(&form1, "cxButton1");
-        QWidget* window = c.dividend ? static_cast<QWidget*>(form1.form2()) : &form1;
+        QWidget* window = c.dividend ? static_cast<QWidget*>(form1.dividendWindow()) : &form1;
         type(window, c.name, c.typed);
         EXPECT_EQ(control<AmountEdit>(window, c.name)->value(), Amount{c.value});
     }
@@ -462,9 +516,9 @@ TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
     EXPECT_EQ(ProfileLine(profilePath_),
               profileLineOf({"First Co", kSampleAddress, "1234567890", "1234567890123", "12", "345"}));
     EXPECT_EQ(form1.state().Profile, (TCompanyProfile{"First Co", kSampleAddress, "1234567890", "1234567890123"}));
-    EXPECT_EQ(form1.cxLabel13()->text().toStdString(), "First Co");
-    EXPECT_EQ(form1.cxBookNo()->value(), 12);
-    EXPECT_EQ(form1.cxRunNo()->value(), 345);
+    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), "First Co");
+    EXPECT_EQ(form1.bookNo()->value(), 12);
+    EXPECT_EQ(form1.runNo()->value(), 345);
     EXPECT_TRUE(first->isVisible());
 
     // The second window still shows the file as it was when it opened.
@@ -476,14 +530,14 @@ TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
     EXPECT_EQ(ProfileLine(profilePath_),
               profileLineOf({"Second Co", kSampleAddress, "123", "1234567890123", "5", "0"}));
     EXPECT_EQ(form1.state().Profile, (TCompanyProfile{"Second Co", kSampleAddress, "123", "1234567890123"}));
-    EXPECT_EQ(form1.cxLabel13()->text().toStdString(), "Second Co");
-    EXPECT_EQ(form1.cxBookNo()->value(), 5);
-    EXPECT_EQ(form1.cxRunNo()->value(), 0);
+    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), "Second Co");
+    EXPECT_EQ(form1.bookNo()->value(), 5);
+    EXPECT_EQ(form1.runNo()->value(), 0);
 
     // The next print shows the saved particulars.
     click(&form1, "cxButton2");
-    EXPECT_EQ(form1.ppReport1().text("ppLabel59"), "Second Co");
-    EXPECT_EQ(form1.ppReport1().text("ppLabel25"), "123");
+    EXPECT_EQ(form1.page().text("ppLabel59"), "Second Co");
+    EXPECT_EQ(form1.page().text("ppLabel25"), "123");
 }
 
 TEST_F(WindowTest, DefaultsBackDestroysTheWindowAndTitleBarCloseOnlyHidesIt)
@@ -509,7 +563,7 @@ TEST_F(WindowTest, DefaultsBackDestroysTheWindowAndTitleBarCloseOnlyHidesIt)
     EXPECT_EQ(form1.defaultsWindows().size(), 1);
 
     EXPECT_EQ(ProfileLine(profilePath_), profileLineOf(kSampleFields));
-    EXPECT_EQ(form1.cxLabel13()->text().toStdString(), kSampleName);
+    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
     EXPECT_EQ(errors_, std::vector<std::string>{});
 }
 
@@ -519,7 +573,7 @@ TEST_F(WindowTest, DefaultsCommandReloadsTheMainWindowsCountersAtOnce)
     MainWindow& form1 = openMainWindow();
     retype(&form1, "cxRunNo", "99");
     click(&form1, "cxButton5");
-    EXPECT_EQ(form1.cxRunNo()->value(), 27);
+    EXPECT_EQ(form1.runNo()->value(), 27);
     ASSERT_EQ(form1.defaultsWindows().size(), 1);
     const DefaultsWindow* defaults = form1.defaultsWindows()[0];
     EXPECT_TRUE(defaults->isVisible());
@@ -532,11 +586,11 @@ TEST_F(WindowTest, DefaultsBackEnablesTheMainWindowWhileTheDividendWindowShows)
     MainWindow& form1 = openMainWindow();
     click(&form1, "cxButton5");
     DefaultsWindow* defaults = form1.defaultsWindows().value(0);
-    form1.cxButton1Click();
+    form1.openDividendWindow();
     ASSERT_FALSE(form1.isEnabled());
     click(defaults, "cxButton1");
     EXPECT_TRUE(form1.isEnabled());
-    EXPECT_TRUE(form1.form2()->isVisible());
+    EXPECT_TRUE(form1.dividendWindow()->isVisible());
 }
 
 TEST_F(WindowTest, DefaultsSaveThatCannotWriteChangesNothingElse)
@@ -552,8 +606,8 @@ TEST_F(WindowTest, DefaultsSaveThatCannotWriteChangesNothingElse)
 
     EXPECT_EQ(errors_, (std::vector<std::string>{"Cannot create file \"" + profilePath_ + "\". Not a directory"}));
     EXPECT_EQ(form1.state().Profile.Name, kSampleName);
-    EXPECT_EQ(form1.cxLabel13()->text().toStdString(), kSampleName);
-    EXPECT_EQ(form1.cxBookNo()->value(), 5);
+    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
+    EXPECT_EQ(form1.bookNo()->value(), 5);
     EXPECT_TRUE(defaults->isVisible());
     EXPECT_EQ(control<QLineEdit>(defaults, "cxTextEdit1")->text().toStdString(), "New Co");
 }
@@ -575,7 +629,71 @@ TEST_F(WindowTest, DefaultsWithoutAProfileReportTwiceAndStillOpen)
     type(defaults, "cxTextEdit1", "Fresh Co");
     click(defaults, "cxButton2");
     EXPECT_EQ(ProfileLine(profilePath_), profileLineOf({"Fresh Co", "", "", "", "0", "0"}));
-    EXPECT_EQ(form1.cxLabel13()->text().toStdString(), "Fresh Co");
+    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), "Fresh Co");
+}
+
+// A line that breaks off part way shows the fields before the break; a counter
+// the reading never reached stays empty, one it reached shows even a 0.
+TEST_F(WindowTest, DefaultsWindowShowsAProfileThatBreaksOffUpToTheFailingField)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string message;
+        std::array<std::string, 4> texts;
+        std::optional<std::int32_t> bookNo;
+    } const cases[] = {
+        {"two fields", ",New Co, ,2 Side Road,\r\n", "List index out of bounds (2)", {"New Co", "2 Side Road", "", ""},
+         std::nullopt},
+        {"bad book number", ",New Co, ,2 Side Road, ,111, ,222, ,x, ,9,\r\n", "'x' is not a valid integer value",
+         {"New Co", "2 Side Road", "111", "222"}, std::nullopt},
+        {"bad running number", ",New Co, ,2 Side Road, ,111, ,222, ,0, ,x,\r\n", "'x' is not a valid integer value",
+         {"New Co", "2 Side Road", "111", "222"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors_.clear();
+        writeSampleProfile();
+        MainWindow& form1 = openMainWindow();
+        writeRawProfile(QByteArray(c.file));
+        click(&form1, "cxButton5");
+
+        // Once from the defaults window, once from the main window's reload.
+        EXPECT_EQ(errors_, (std::vector<std::string>{c.message, c.message}));
+        ASSERT_EQ(form1.defaultsWindows().size(), 1);
+        const DefaultsWindow* defaults = form1.defaultsWindows()[0];
+        const char* const texts[] = {"cxTextEdit1", "cxTextEdit2", "cxTaxNo", "cxIdNo"};
+        for (std::size_t i = 0; i < std::size(texts); ++i)
+            EXPECT_EQ(control<QLineEdit>(defaults, texts[i])->text().toStdString(), c.texts[i]) << texts[i];
+        EXPECT_EQ(control<SpinEdit>(defaults, "cxBookNo")->value(), c.bookNo);
+        EXPECT_EQ(control<SpinEdit>(defaults, "cxRunNo")->value(), std::nullopt);
+    }
+}
+
+// The defaults window needs no main window: it says what it saved, and only
+// once the file holds it.
+TEST_F(WindowTest, DefaultsWindowAnnouncesASaveOnlyOnceTheFileHoldsIt)
+{
+    writeSampleProfile();
+    QWidget over;
+    DefaultsWindow defaults(&over, profilePath_);
+    std::vector<ProfileRecord> saved;
+    QObject::connect(&defaults, &DefaultsWindow::profileSaved,
+                     [&saved](const ProfileRecord& record) { saved.push_back(record); });
+    defaults.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&defaults));
+    retype(&defaults, "cxTextEdit1", "New Co");
+    retype(&defaults, "cxRunNo", "28");
+    click(&defaults, "cxButton2");
+
+    const ProfileRecord expected{{"New Co", kSampleAddress, "1234567890", "1234567890123"}, 5, 28};
+    EXPECT_EQ(saved, std::vector<ProfileRecord>{expected});
+    EXPECT_EQ(LoadProfileRecord(profilePath_), expected);
+
+    blockProfileFolder();
+    click(&defaults, "cxButton2");
+    EXPECT_EQ(errors_, (std::vector<std::string>{"Cannot create file \"" + profilePath_ + "\". Not a directory"}));
+    EXPECT_EQ(saved.size(), 1u);
 }
 
 // ---- exit -----------------------------------------------------------------
@@ -609,7 +727,7 @@ TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
     click(form1.defaultsWindows().value(1), "cxButton1");
     form1.defaultsWindows().value(0)->close(); // hidden, not destroyed
     click(&form1, "cxButton1");
-    click(form1.form2(), "cxButton1");
+    click(form1.dividendWindow(), "cxButton1");
     click(&form1, "cxButton5"); // one left showing
 
     QApplication::setQuitOnLastWindowClosed(true);

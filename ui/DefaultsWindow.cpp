@@ -6,8 +6,8 @@
 #include <QWindow>
 
 #include "model/CompanyProfileFile.h"
+#include "ui/ProfileReading.h"
 #include "ui/SpinEdit.h"
-#include "ui/MainWindow.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
 
@@ -36,11 +36,9 @@ constexpr ControlRow kControls[] = {
     {"cxButton2", K::Button, nullptr, 280, 188, 121, 33, 13, "   บันทึก ", "save"},
 };
 
-QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
-
 } // namespace
 
-DefaultsWindow::DefaultsWindow(MainWindow* form1) : form1_(form1)
+DefaultsWindow::DefaultsWindow(QWidget* mainWindow, const std::string& profilePath) : profilePath_(profilePath)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Mervane : กำหนดค่าเริ่มต้น"));
@@ -53,52 +51,62 @@ DefaultsWindow::DefaultsWindow(MainWindow* form1) : form1_(form1)
     setFixedSize(530, 235);
     BuildControls(this, kControls);
     ApplyTabOrder(this, kControls);
-    connect(Child<QPushButton>(this, "cxButton1"), &QPushButton::clicked, this, [this] { cxButton1Click(); });
-    connect(Child<QPushButton>(this, "cxButton2"), &QPushButton::clicked, this, [this] { cxButton2Click(); });
 
-    CentreWindow(this, form1_);
+    name_ = Child<QLineEdit>(this, "cxTextEdit1");
+    address_ = Child<QLineEdit>(this, "cxTextEdit2");
+    taxNo_ = Child<QLineEdit>(this, "cxTaxNo");
+    idNo_ = Child<QLineEdit>(this, "cxIdNo");
+    bookNo_ = Child<SpinEdit>(this, "cxBookNo");
+    runNo_ = Child<SpinEdit>(this, "cxRunNo");
+    backButton_ = Child<QPushButton>(this, "cxButton1");
+    saveButton_ = Child<QPushButton>(this, "cxButton2");
+    connect(backButton_, &QPushButton::clicked, this, &DefaultsWindow::backToMainWindow); // cxButton1
+    connect(saveButton_, &QPushButton::clicked, this, &DefaultsWindow::saveProfile);      // cxButton2
+
+    CentreWindow(this, mainWindow);
     winId();
-    if (windowHandle() && form1_->windowHandle())
-        windowHandle()->setTransientParent(form1_->windowHandle());
-    FormCreate();
+    if (windowHandle() && mainWindow->windowHandle())
+        windowHandle()->setTransientParent(mainWindow->windowHandle());
+    loadProfile();
 }
 
-void DefaultsWindow::FormCreate()
+void DefaultsWindow::loadProfile()
 {
     // A profile that cannot be read is reported; the window still opens with
     // the fields set before the failure.
     RunCommand(this, [this] {
-        profilePath_ = form1_->profileLocation();
-        const std::vector<std::string> fields = ReadProfileFields(profilePath_);
-        Child<QLineEdit>(this, "cxTextEdit1")->setText(fromUtf8(ProfileField(fields, 0)));
-        Child<QLineEdit>(this, "cxTextEdit2")->setText(fromUtf8(ProfileField(fields, 1)));
-        Child<QLineEdit>(this, "cxTaxNo")->setText(fromUtf8(ProfileField(fields, 2)));
-        Child<QLineEdit>(this, "cxIdNo")->setText(fromUtf8(ProfileField(fields, 3)));
-        Child<SpinEdit>(this, "cxBookNo")->setValue(ProfileInteger(ProfileField(fields, 4)));
-        Child<SpinEdit>(this, "cxRunNo")->setValue(ProfileInteger(ProfileField(fields, 5)));
+        const ProfileReading reading = ReadProfilePartly(profilePath_);
+        if (reading.name)
+            name_->setText(QString::fromStdString(*reading.name));
+        if (reading.address)
+            address_->setText(QString::fromStdString(*reading.address));
+        if (reading.taxNo)
+            taxNo_->setText(QString::fromStdString(*reading.taxNo));
+        if (reading.idNo)
+            idNo_->setText(QString::fromStdString(*reading.idNo));
+        if (reading.bookNo)
+            bookNo_->setValue(reading.bookNo);
+        if (reading.runNo)
+            runNo_->setValue(reading.runNo);
+        reading.rethrowFailure();
     });
 }
 
-void DefaultsWindow::cxButton1Click()
+void DefaultsWindow::backToMainWindow()
 {
-    form1_->setEnabled(true);
+    emit backRequested();
     deleteLater();
 }
 
-void DefaultsWindow::cxButton2Click()
+void DefaultsWindow::saveProfile()
 {
     RunCommand(this, [this] {
-        auto text = [this](const char* name) { return Child<QLineEdit>(this, name)->text().toStdString(); };
-        const std::int32_t bookNo = Child<SpinEdit>(this, "cxBookNo")->valueOrZero();
-        const std::int32_t runNo = Child<SpinEdit>(this, "cxRunNo")->valueOrZero();
-        const ProfileFields fields{text("cxTextEdit1"), text("cxTextEdit2"), text("cxTaxNo"),
-                                   text("cxIdNo"),      std::to_string(bookNo), std::to_string(runNo)};
-        WriteProfileFile(profilePath_, fields);
-
-        form1_->state().Profile = TCompanyProfile{fields[0], fields[1], fields[2], fields[3]};
-        form1_->cxLabel13()->setText(Child<QLineEdit>(this, "cxTextEdit1")->text());
-        form1_->cxBookNo()->setValue(ProfileInteger(fields[4]));
-        form1_->cxRunNo()->setValue(ProfileInteger(fields[5]));
+        auto text = [](const QLineEdit* edit) { return edit->text().toStdString(); };
+        const ProfileRecord record{{text(name_), text(address_), text(taxNo_), text(idNo_)},
+                                   bookNo_->valueOrZero(),
+                                   runNo_->valueOrZero()};
+        WriteProfileFile(profilePath_, ProfileRecordFields(record));
+        emit profileSaved(record);
     });
 }
 

@@ -3,9 +3,14 @@
 
 #include <QWidget>
 
+#include "model/CompanyProfileFile.h"
+
+class QLineEdit;
+class QPushButton;
+
 namespace mervane {
 
-class MainWindow;
+class SpinEdit;
 
 // A defaults window: the payer's particulars and the next book and running
 // number, read from the profile file when the window is made and written
@@ -15,18 +20,31 @@ class MainWindow;
 class DefaultsWindow : public QWidget {
     Q_OBJECT
 public:
-    // Runs FormCreate and centres over the main window; the caller shows it.
-    explicit DefaultsWindow(MainWindow* form1);
+    // Runs loadProfile and centres over the main window; the caller shows it.
+    DefaultsWindow(QWidget* mainWindow, const std::string& profilePath);
 
-    void FormCreate();
-    void cxButton1Click(); // back
-    void cxButton2Click(); // save
+    void loadProfile();
+    void backToMainWindow();
+    void saveProfile();
 
     const std::string& profilePath() const { return profilePath_; }
 
+signals:
+    // The back button was pressed; the window is on its way out.
+    void backRequested();
+    // The profile file now holds `record`.
+    void profileSaved(const ProfileRecord& record);
+
 private:
-    MainWindow* form1_;
     std::string profilePath_;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* address_ = nullptr;
+    QLineEdit* taxNo_ = nullptr;
+    QLineEdit* idNo_ = nullptr;
+    SpinEdit* bookNo_ = nullptr;
+    SpinEdit* runNo_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QPushButton* saveButton_ = nullptr;
 };
 
 } // namespace mervane

@@ -1,8 +1,5 @@
 #include "ui/DividendWindow.h"
 
-#include <array>
-#include <string>
-
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,7 +7,6 @@
 
 #include "ui/AmountEdit.h"
 #include "ui/DateEdit.h"
-#include "ui/MainWindow.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
 
@@ -78,11 +74,9 @@ constexpr ControlRow kControls[] = {
     {"cxTaxAmount13", K::Amount, "Panel1", 548, 268, 89, 21, 40, "", nullptr, kNoThousands},
 };
 
-constexpr std::array<const char*, 9> kRows{"05", "06", "07", "08", "09", "10", "11", "12", "13"};
-
 } // namespace
 
-DividendWindow::DividendWindow(MainWindow* form1) : form1_(form1)
+DividendWindow::DividendWindow(QWidget* mainWindow)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("MERVANE (2) ส่วนบันทึกเงินได้ตามมาตรา 40 (4) (ข)"));
@@ -93,37 +87,44 @@ DividendWindow::DividendWindow(MainWindow* form1) : form1_(form1)
     setFixedSize(664, 349);
     BuildControls(this, kControls);
     ApplyTabOrder(this, kControls);
-    connect(Child<QPushButton>(this, "cxButton1"), &QPushButton::clicked, this, [this] { cxButton1Click(); });
+    rows_ = BindIncomeRows<EntryWindow::Dividend>(this);
+    backButton_ = Child<QPushButton>(this, "cxButton1");
+    connect(backButton_, &QPushButton::clicked, this, &DividendWindow::backToMainWindow); // cxButton1
 
-    CentreWindow(this, form1_);
+    CentreWindow(this, mainWindow);
     winId();
-    if (windowHandle() && form1_->windowHandle())
-        windowHandle()->setTransientParent(form1_->windowHandle());
+    if (windowHandle() && mainWindow->windowHandle())
+        windowHandle()->setTransientParent(mainWindow->windowHandle());
     show();
 }
 
-void DividendWindow::cxButton1Click()
-{
-    form1_->setEnabled(true);
-    close();
-}
+void DividendWindow::backToMainWindow() { close(); }
 
 void DividendWindow::closeEvent(QCloseEvent* event)
 {
-    form1_->setEnabled(true);
+    // Sent before the window hides, so that the main window is enabled again
+    // when the focus leaves this one.
+    emit closed();
     event->accept();
 }
 
 void DividendWindow::clearEntries()
 {
-    for (const char* row : kRows)
-        Child<AmountEdit>(this, std::string("cxTaxAmount") + row)->clear();
-    for (const char* row : kRows)
-        Child<DateEdit>(this, std::string("cxDate") + row)->clear();
-    for (const char* row : kRows)
-        Child<AmountEdit>(this, std::string("cxAmount") + row)->clear();
-    Child<QLineEdit>(this, "cxDesp7")->clear();
-    Child<QLineEdit>(this, "cxDesp8")->clear();
+    for (const IncomeRowEdits& row : rows_)
+        row.taxAmount->clear();
+    for (const IncomeRowEdits& row : rows_)
+        row.date->clear();
+    for (const IncomeRowEdits& row : rows_)
+        row.amount->clear();
+    for (const IncomeRowEdits& row : rows_)
+        if (row.description)
+            row.description->clear();
+}
+
+void DividendWindow::readSlots(TCertificate& certificate) const
+{
+    for (const IncomeRowEdits& row : rows_)
+        ReadIncomeRow(row, certificate);
 }
 
 } // namespace mervane

@@ -1,9 +1,12 @@
 #pragma once
 #include <QWidget>
 
-namespace mervane {
+#include "model/Certificate.h"
+#include "ui/IncomeRowEdits.h"
 
-class MainWindow;
+class QPushButton;
+
+namespace mervane {
 
 // The dividend window: income slots 05 to 13. Made once by the main window's
 // dividend command and then only hidden and shown, so its entries last until
@@ -13,12 +16,20 @@ class DividendWindow : public QWidget {
     Q_OBJECT
 public:
     // Shows itself at once, centred over the main window, every field empty.
-    explicit DividendWindow(MainWindow* form1);
+    explicit DividendWindow(QWidget* mainWindow);
 
-    void cxButton1Click(); // back to the main window
+    void backToMainWindow();
 
     // The clear command's share of this window: every text, date and amount.
     void clearEntries();
+
+    // Copies slots 05 to 13 as typed here into `certificate`.
+    void readSlots(TCertificate& certificate) const;
+
+signals:
+    // The window is going away, by its back button or otherwise; the main
+    // window takes the clerk back.
+    void closed();
 
 protected:
     // The title bar has no close box, but a window manager or a shortcut can
@@ -26,7 +37,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    MainWindow* form1_;
+    IncomeRows<EntryWindow::Dividend> rows_{};
+    QPushButton* backButton_ = nullptr;
 };
 
 } // namespace mervane

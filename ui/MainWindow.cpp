@@ -1,7 +1,5 @@
 #include "ui/MainWindow.h"
 
-#include <array>
-
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,16 +8,17 @@
 #include <QShortcut>
 
 #include "model/CompanyProfileFile.h"
-#include "render/LocaleSettings.h"
 #include "page/PageFill.h"
-#include "ui/PrintPreview.h"
+#include "render/LocaleSettings.h"
 #include "ui/AmountEdit.h"
 #include "ui/DateEdit.h"
+#include "ui/DefaultsWindow.h"
+#include "ui/DividendWindow.h"
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
+#include "ui/PrintPreview.h"
+#include "ui/ProfileReading.h"
 #include "ui/SpinEdit.h"
-#include "ui/DividendWindow.h"
-#include "ui/DefaultsWindow.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
 
@@ -115,12 +114,7 @@ constexpr ControlRow kControls[] = {
     {"cxTempValue", K::Amount, nullptr, 508, 12, 89, 21, 7, "", nullptr, kNoThousands | kHidden},
 };
 
-// The main window's income rows: cxDateNN, cxAmountNN, cxTaxAmountNN.
-constexpr std::array<const char*, 6> kMainRows{"01", "02", "03", "04", "05", "06"};
-
-std::string controlName(const char* prefix, const char* row) { return std::string(prefix) + row; }
-
-QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+std::string lineText(const QLineEdit* edit) { return edit->text().toStdString(); }
 
 } // namespace
 
@@ -136,131 +130,161 @@ MainWindow::MainWindow(const std::string& profileLocation)
     setFixedSize(714, 503);
     BuildControls(this, kControls);
     ApplyTabOrder(this, kControls);
-
-    cxLabel13_ = Child<QLabel>(this, "cxLabel13");
-    cxBookNo_ = Child<SpinEdit>(this, "cxBookNo");
-    cxRunNo_ = Child<SpinEdit>(this, "cxRunNo");
-
-    connect(Child<QPushButton>(this, "cxButton1"), &QPushButton::clicked, this, [this] { cxButton1Click(); });
-    connect(Child<QPushButton>(this, "cxButton2"), &QPushButton::clicked, this, [this] { cxButton2Click(); });
-    connect(Child<QPushButton>(this, "cxButton3"), &QPushButton::clicked, this, [this] { cxButton3Click(); });
-    connect(Child<QPushButton>(this, "cxButton4"), &QPushButton::clicked, this, [this] { cxButton4Click(); });
-    connect(Child<QPushButton>(this, "cxButton5"), &QPushButton::clicked, this, [this] { cxButton5Click(); });
-
-    // cxButton3 is the window's cancel button: Esc presses it.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, Child<QPushButton>(this, "cxButton3"), &QPushButton::click);
+    bindControls();
+    connectCommands();
 
     CentreWindow(this, nullptr);
-    FormCreate();
+    loadAtStart();
 }
 
 MainWindow::~MainWindow()
 {
     // The other windows are top-levels of their own, so that disabling this
     // one leaves them usable; they end with it.
-    for (const QPointer<DefaultsWindow>& form3 : form3s_)
-        delete form3.data();
-    delete form2_;
+    for (const QPointer<DefaultsWindow>& defaults : defaultsWindows_)
+        delete defaults.data();
+    delete dividendWindow_;
+}
+
+void MainWindow::bindControls()
+{
+    companyNameLabel_ = Child<QLabel>(this, "cxLabel13");
+    dateOut_ = Child<DateEdit>(this, "cxDateOut");
+    bookNo_ = Child<SpinEdit>(this, "cxBookNo");
+    runNo_ = Child<SpinEdit>(this, "cxRunNo");
+    payeeName_ = Child<QLineEdit>(this, "Edit1");
+    payeeAddress_ = Child<QLineEdit>(this, "Edit2");
+    payeeTaxNo_ = Child<QLineEdit>(this, "Edit3");
+    payeeIdNo_ = Child<QLineEdit>(this, "Edit4");
+    for (std::size_t i = 0; i < taxTypeButtons_.size(); ++i)
+        taxTypeButtons_[i] = Child<QRadioButton>(this, "cxTaxType0" + std::to_string(i + 1));
+    for (std::size_t i = 0; i < conditionButtons_.size(); ++i)
+        conditionButtons_[i] = Child<QRadioButton>(this, "cxRadioButton" + std::to_string(i + 1));
+    conditionText_ = Child<QLineEdit>(this, "cxTextEdit3");
+    incomeRows_ = BindIncomeRows<EntryWindow::Main>(this);
+
+    dividendButton_ = Child<QPushButton>(this, "cxButton1");
+    printButton_ = Child<QPushButton>(this, "cxButton2");
+    exitButton_ = Child<QPushButton>(this, "cxButton3");
+    clearButton_ = Child<QPushButton>(this, "cxButton4");
+    defaultsButton_ = Child<QPushButton>(this, "cxButton5");
+}
+
+void MainWindow::connectCommands()
+{
+    connect(dividendButton_, &QPushButton::clicked, this, &MainWindow::openDividendWindow); // cxButton1
+    connect(printButton_, &QPushButton::clicked, this, &MainWindow::printCertificate);      // cxButton2
+    connect(exitButton_, &QPushButton::clicked, this, &MainWindow::exitProgram);            // cxButton3
+    connect(clearButton_, &QPushButton::clicked, this, &MainWindow::clearEntries);          // cxButton4
+    connect(defaultsButton_, &QPushButton::clicked, this, &MainWindow::openDefaultsWindow); // cxButton5
+
+    // The exit button, cxButton3, is the window's cancel button: Esc presses it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, exitButton_, &QPushButton::click);
 }
 
 QList<DefaultsWindow*> MainWindow::defaultsWindows() const
 {
     QList<DefaultsWindow*> open;
-    for (const QPointer<DefaultsWindow>& form3 : form3s_)
-        if (form3)
-            open.append(form3.data());
+    for (const QPointer<DefaultsWindow>& defaults : defaultsWindows_)
+        if (defaults)
+            open.append(defaults.data());
     return open;
 }
 
-void MainWindow::FormCreate()
+void MainWindow::loadAtStart()
 {
     // A profile that cannot be read is reported, and the window opens with
     // what was applied before the failure.
     RunCommand(this, [this] {
         state_.ProfilePath = profileLocation_;
-        LoadCompanyProfile();
+        loadCompanyProfile();
         page_.reset();
         state_.DividendWindowCreated = false;
     });
 }
 
-void MainWindow::LoadCompanyProfile()
+void MainWindow::loadCompanyProfile()
 {
-    const std::vector<std::string> fields = ReadProfileFields(state_.ProfilePath);
-    state_.Profile.Name = ProfileField(fields, 0);
-    state_.Profile.Address = ProfileField(fields, 1);
-    state_.Profile.TaxNo = ProfileField(fields, 2);
-    state_.Profile.IdNo = ProfileField(fields, 3);
-    cxBookNo_->setValue(ProfileInteger(ProfileField(fields, 4)));
-    cxRunNo_->setValue(ProfileInteger(ProfileField(fields, 5)));
-    cxLabel13_->setText(fromUtf8(ProfileField(fields, 0)));
+    // A line that breaks off part way still changes the fields before the
+    // break; the name label waits for a whole line.
+    const ProfileReading reading = ReadProfilePartly(state_.ProfilePath);
+    TCompanyProfile& profile = state_.Profile;
+    profile.Name = reading.name.value_or(profile.Name);
+    profile.Address = reading.address.value_or(profile.Address);
+    profile.TaxNo = reading.taxNo.value_or(profile.TaxNo);
+    profile.IdNo = reading.idNo.value_or(profile.IdNo);
+    if (reading.bookNo)
+        bookNo_->setValue(reading.bookNo);
+    if (reading.runNo)
+        runNo_->setValue(reading.runNo);
+    reading.rethrowFailure();
+    companyNameLabel_->setText(QString::fromStdString(profile.Name));
 }
 
-void MainWindow::SaveCompanyProfile()
+void MainWindow::saveCompanyProfile()
 {
-    const TCompanyProfile& profile = state_.Profile;
     WriteProfileFile(state_.ProfilePath,
-                     ProfileFields{profile.Name, profile.Address, profile.TaxNo, profile.IdNo,
-                                   std::to_string(cxBookNo_->valueOrZero()), std::to_string(cxRunNo_->valueOrZero())});
+                     ProfileRecordFields(ProfileRecord{state_.Profile, bookNo_->valueOrZero(), runNo_->valueOrZero()}));
+}
+
+void MainWindow::takeSavedProfile(const ProfileRecord& record)
+{
+    state_.Profile = record.profile;
+    companyNameLabel_->setText(QString::fromStdString(record.profile.Name));
+    bookNo_->setValue(record.bookNo);
+    runNo_->setValue(record.runNo);
 }
 
 TCertificate MainWindow::readCertificate() const
 {
-    auto text = [](const QWidget* window, std::string_view name) {
-        return Child<QLineEdit>(window, name)->text().toStdString();
-    };
     TCertificate certificate;
-    certificate.PayeeName = text(this, "Edit1");
-    certificate.PayeeAddress = text(this, "Edit2");
-    certificate.PayeeTaxNo = text(this, "Edit3");
-    certificate.PayeeIdNo = text(this, "Edit4");
-    certificate.DateOut = Child<DateEdit>(this, "cxDateOut")->date();
-    certificate.BookNo = cxBookNo_->valueOrZero();
-    certificate.RunNo = cxRunNo_->valueOrZero();
-    for (int form = 1; form <= 7; ++form)
-        if (Child<QRadioButton>(this, "cxTaxType0" + std::to_string(form))->isChecked())
-            certificate.TaxType = form;
-    for (int condition = 1; condition <= 4; ++condition)
-        if (Child<QRadioButton>(this, "cxRadioButton" + std::to_string(condition))->isChecked())
-            certificate.PayerCondition = condition;
-    certificate.ConditionText = text(this, "cxTextEdit3");
+    certificate.PayeeName = lineText(payeeName_);
+    certificate.PayeeAddress = lineText(payeeAddress_);
+    certificate.PayeeTaxNo = lineText(payeeTaxNo_);
+    certificate.PayeeIdNo = lineText(payeeIdNo_);
+    certificate.DateOut = dateOut_->date();
+    certificate.BookNo = bookNo_->valueOrZero();
+    certificate.RunNo = runNo_->valueOrZero();
+    for (std::size_t i = 0; i < taxTypeButtons_.size(); ++i)
+        if (taxTypeButtons_[i]->isChecked())
+            certificate.TaxType = static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < conditionButtons_.size(); ++i)
+        if (conditionButtons_[i]->isChecked())
+            certificate.PayerCondition = static_cast<int>(i) + 1;
+    certificate.ConditionText = lineText(conditionText_);
 
-    for (const SlotInfo& info : kSlotTable) {
-        const QWidget* window = info.window == EntryWindow::Main ? static_cast<const QWidget*>(this) : form2_;
-        if (!window || (info.window == EntryWindow::Dividend && !state_.DividendWindowCreated))
-            continue;
-        TIncomeSlot& slot = certificate.slot(info.number);
-        slot.Date = Child<DateEdit>(window, controlName("cxDate", info.rowSuffix))->date();
-        slot.Amount = Child<AmountEdit>(window, controlName("cxAmount", info.rowSuffix))->value();
-        slot.TaxAmount = Child<AmountEdit>(window, controlName("cxTaxAmount", info.rowSuffix))->value();
-        if (info.despControl)
-            slot.Desp = text(window, info.despControl);
-    }
+    for (const IncomeRowEdits& row : incomeRows_)
+        ReadIncomeRow(row, certificate);
+    if (dividendWindow_ && state_.DividendWindowCreated)
+        dividendWindow_->readSlots(certificate);
     return certificate;
 }
 
-void MainWindow::cxButton1Click()
+void MainWindow::openDividendWindow()
 {
     setEnabled(false);
     if (state_.DividendWindowCreated) {
-        form2_->show();
-        form2_->raise();
-        form2_->activateWindow();
+        dividendWindow_->show();
+        dividendWindow_->raise();
+        dividendWindow_->activateWindow();
     } else {
-        form2_ = new DividendWindow(this);
+        dividendWindow_ = new DividendWindow(this);
+        // This window stays disabled while the dividend window shows; however
+        // that one goes, this one takes the clerk back.
+        connect(dividendWindow_, &DividendWindow::closed, this, [this] { setEnabled(true); });
         state_.DividendWindowCreated = true;
     }
 }
 
 void MainWindow::print()
 {
-    FillPage(page_, readCertificate(), state_, SystemFillSettings(), [this] { SaveCompanyProfile(); });
+    FillPage(page_, readCertificate(), state_, SystemFillSettings(), [this] { saveCompanyProfile(); });
     ShowPrintPreview(
         this, page_, [this] { print(); }, [this](const QString& message) { ShowErrorBox(this, message); });
 }
 
-void MainWindow::cxButton2Click()
+void MainWindow::printCertificate()
 {
     RunCommand(this, [this] { print(); });
 }
@@ -277,52 +301,57 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void MainWindow::cxButton3Click()
+void MainWindow::exitProgram()
 {
     RunCommand(this, [this] {
-        SaveCompanyProfile();
+        saveCompanyProfile();
         close();
     });
 }
 
-void MainWindow::cxButton4Click()
+void MainWindow::clearEntries()
 {
     RunCommand(this, [this] {
-        for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4"})
-            Child<QLineEdit>(this, name)->clear();
-        cxBookNo_->clear();
-        cxRunNo_->clear();
-        Child<QLineEdit>(this, "cxTextEdit3")->clear();
-        for (const char* row : kMainRows)
-            Child<AmountEdit>(this, controlName("cxTaxAmount", row))->clear();
+        for (QLineEdit* payee : {payeeName_, payeeAddress_, payeeTaxNo_, payeeIdNo_})
+            payee->clear();
+        bookNo_->clear();
+        runNo_->clear();
+        conditionText_->clear();
+        for (const IncomeRowEdits& row : incomeRows_)
+            row.taxAmount->clear();
 
-        Child<DateEdit>(this, "cxDateOut")->clear();
-        for (const char* row : kMainRows)
-            Child<DateEdit>(this, controlName("cxDate", row))->clear();
+        dateOut_->clear();
+        for (const IncomeRowEdits& row : incomeRows_)
+            row.date->clear();
 
-        for (const char* row : kMainRows)
-            Child<AmountEdit>(this, controlName("cxAmount", row))->clear();
+        for (const IncomeRowEdits& row : incomeRows_)
+            row.amount->clear();
 
         if (state_.DividendWindowCreated)
-            form2_->clearEntries();
+            dividendWindow_->clearEntries();
 
-        Child<QLineEdit>(this, "cxDesp05")->clear();
-        Child<QLineEdit>(this, "cxDesp06")->clear();
+        for (const IncomeRowEdits& row : incomeRows_)
+            if (row.description)
+                row.description->clear();
 
-        LoadCompanyProfile();
+        // The counters just cleared come back from the profile; the return
+        // form and the payer's condition stay as they were.
+        loadCompanyProfile();
     });
 }
 
-void MainWindow::cxButton5Click()
+void MainWindow::openDefaultsWindow()
 {
     RunCommand(this, [this] {
-        auto* form3 = new DefaultsWindow(this);
-        form3s_.removeIf([](const QPointer<DefaultsWindow>& gone) { return gone.isNull(); });
-        form3s_.append(form3);
-        form3->show();
-        form3->raise();
-        form3->activateWindow();
-        LoadCompanyProfile();
+        auto* defaults = new DefaultsWindow(this, profileLocation_);
+        connect(defaults, &DefaultsWindow::backRequested, this, [this] { setEnabled(true); });
+        connect(defaults, &DefaultsWindow::profileSaved, this, &MainWindow::takeSavedProfile);
+        defaultsWindows_.removeIf([](const QPointer<DefaultsWindow>& gone) { return gone.isNull(); });
+        defaultsWindows_.append(defaults);
+        defaults->show();
+        defaults->raise();
+        defaults->activateWindow();
+        loadCompanyProfile();
     });
 }
 

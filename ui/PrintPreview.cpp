@@ -25,6 +25,66 @@ PrintPreviewHook& previewHook()
 // preview is open such a request does nothing.
 bool previewOpen = false;
 
+using ErrorSink = std::function<void(const QString&)>;
+
+void report(const ErrorSink& onError, const Error& error)
+{
+    if (onError)
+        onError(QString::fromStdString(error.what()));
+}
+
+// Every generation, for the preview or for the print dialog's job, fills the
+// page afresh. The dialog lives only while ShowPrintPreview runs, so the
+// arguments may be held by reference. An error inside a generation cannot travel up through the
+// dialog's event loop; it is reported, and the device is never opened: for
+// the preview an empty page, for the printer no job at all.
+void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart,
+                       const ErrorSink& onError)
+{
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&page, &pageStart, &onError](QPrinter* device) {
+        try {
+            PreparePage(page, pageStart);
+        } catch (const Error& error) {
+            report(onError, error);
+            return;
+        }
+        QPainter painter;
+        if (painter.begin(device))
+            renderPage(painter, page);
+    });
+}
+
+// Clerks e-mail certificates: the preview can save the page as a PDF too.
+void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart, const ErrorSink& onError)
+{
+    auto* toolbar = dialog.findChild<QToolBar*>();
+    if (!toolbar)
+        return;
+    toolbar->addSeparator();
+    QAction* savePdf = toolbar->addAction(QStringLiteral("PDF"));
+    savePdf->setToolTip(QStringLiteral("บันทึกเป็นไฟล์ PDF"));
+    QObject::connect(savePdf, &QAction::triggered, &dialog, [&dialog, &page, &pageStart, &onError] {
+        const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("บันทึกเป็นไฟล์ PDF"), QString(),
+                                                          QStringLiteral("PDF (*.pdf)"));
+        if (path.isEmpty())
+            return;
+        try {
+            SavePagePdf(path, page, pageStart);
+        } catch (const Error& error) {
+            report(onError, error);
+        }
+    });
+}
+
+// Maximised, at 100 %, until the clerk closes it.
+void showMaximisedAtFullSize(QPrintPreviewDialog& dialog)
+{
+    if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
+        view->setZoomFactor(1.0);
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    dialog.exec();
+}
+
 } // namespace
 
 void SetUpCertificatePrinter(QPrinter& printer)
@@ -69,45 +129,9 @@ void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
     SetUpCertificatePrinter(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Report"));
-
-    // An error inside a generation cannot travel up through the dialog's event
-    // loop; it is reported, and the device is never opened: for the preview an
-    // empty page, for the printer no job at all.
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* device) {
-        try {
-            PreparePage(page, pageStart);
-        } catch (const Error& e) {
-            if (onError)
-                onError(QString::fromStdString(e.what()));
-            return;
-        }
-        QPainter painter;
-        if (painter.begin(device))
-            renderPage(painter, page);
-    });
-
-    // Clerks e-mail certificates: the preview can save the page as a PDF too.
-    if (auto* toolbar = dialog.findChild<QToolBar*>()) {
-        toolbar->addSeparator();
-        QAction* savePdf = toolbar->addAction(QStringLiteral("PDF"));
-        savePdf->setToolTip(QStringLiteral("บันทึกเป็นไฟล์ PDF"));
-        QObject::connect(savePdf, &QAction::triggered, &dialog, [&] {
-            const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("บันทึกเป็นไฟล์ PDF"),
-                                                              QString(), QStringLiteral("PDF (*.pdf)"));
-            if (path.isEmpty())
-                return;
-            try {
-                SavePagePdf(path, page, pageStart);
-            } catch (const Error& e) {
-                if (onError)
-                    onError(QString::fromStdString(e.what()));
-            }
-        });
-    }
-    if (auto* view = dialog.findChild<QPrintPreviewWidget*>())
-        view->setZoomFactor(1.0);
-    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-    dialog.exec();
+    generateOnRequest(dialog, page, pageStart, onError);
+    addSavePdfAction(dialog, page, pageStart, onError);
+    showMaximisedAtFullSize(dialog);
 }
 
 } // namespace mervane
