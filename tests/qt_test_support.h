@@ -1,11 +1,15 @@
 #pragma once
 // Helpers for the tests that draw, print or read PDF files.
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 
 #include <cmath>
+#include <functional>
 
 #include "test_support.h"
 
@@ -30,6 +34,19 @@ inline QImage WhiteImage(QSize size, double dotsPerInch)
     image.setDotsPerMeterY(dotsPerMetre);
     image.fill(Qt::white);
     return image;
+}
+
+// Runs `inspect` on the application's modal widget as soon as the modal loop
+// that the test starts next is running, then closes every modal still open.
+// An assertion that fails inside `inspect` returns from it early; the close
+// still comes, so the test fails instead of waiting in the loop for ever.
+inline void WhenModalShows(std::function<void(QWidget* modal)> inspect)
+{
+    QTimer::singleShot(0, qApp, [inspect = std::move(inspect)] {
+        inspect(QApplication::activeModalWidget());
+        for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i)
+            QApplication::activeModalWidget()->close();
+    });
 }
 
 } // namespace mervane::testing

@@ -10,6 +10,7 @@
 
 #include "amounts/IncomeRows.h"
 #include "model/Error.h"
+#include "page/Elements.h"
 #include "ui/AmountEdit.h"
 #include "ui/DateEdit.h"
 #include "ui/ProfileReading.h"
@@ -38,7 +39,7 @@ const ProfileFields kSampleFields{kSampleName, kSampleAddress, "1234567890", "12
 struct StartCase {
     const char* name;
     const char* file; // nullptr: no profile file
-    const char* message; // %s: the profile's path; nullptr: no error
+    const char* message; // %1: the profile's path; nullptr: no error
     TCompanyProfile profile;
     std::optional<std::int32_t> bookNo, runNo;
     bool labelSet;
@@ -122,12 +123,8 @@ TEST_F(WindowTest, ReadingAProfilePartlyTellsWhichFieldsItReached)
 
 TEST_F(WindowTest, ReadingAProfilePartlyThrowsWhenTheFileCannotBeRead)
 {
-    try {
-        ReadProfilePartly(profilePath_);
-        FAIL() << "expected an error";
-    } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + profilePath_ + "\". No such file or directory");
-    }
+    EXPECT_EQ(ErrorText([&] { ReadProfilePartly(profilePath_); }),
+              "Cannot open file \"" + profilePath_ + "\". No such file or directory");
 }
 
 // ---- print ----------------------------------------------------------------
@@ -177,22 +174,22 @@ TEST_F(WindowTest, PrintPutsWhatTheClerkTypedOnThePageAndSavesTheProfileBeforeTh
         const char* element;
         std::string text;
     } expected[] = {
-        {"ppLabel59", kSampleName},
-        {"ppLabel60", kSampleAddress},
-        {"ppLabel25", "1234567890"},
-        {"ppLabel58", "1234567890123"},
-        {"ppLabel83", kSampleName},
-        {"ppLabel84", kSampleAddress},
-        {"ppLabel85", "3100500123456"},
-        {"ppLabel86", "0105551234567"},
+        {element::kPayerName, kSampleName},
+        {element::kPayerAddress, kSampleAddress},
+        {element::kPayerTaxNo, "1234567890"},
+        {element::kPayerIdNo, "1234567890123"},
+        {element::kPayeeName, kSampleName},
+        {element::kPayeeAddress, kSampleAddress},
+        {element::kPayeeIdNo, "3100500123456"},
+        {element::kPayeeTaxNo, "0105551234567"},
         {"ppBookNo", "12"},
         {"ppRunNo", "345"},
         {"ppDateOut", "15/3/2567"},
-        {"ppLabel64", " "},
-        {"ppLabel70", "X"},
-        {"ppLabel54", " "},
-        {"ppLabel57", "X"},
-        {"ppLabel63", "by contract"},
+        {element::kTaxTypeCells[0], " "},
+        {element::kTaxTypeCells[6], "X"},
+        {element::kConditionCells[0], " "},
+        {element::kConditionCells[3], "X"},
+        {element::kConditionText, "by contract"},
         {"ppDate01", "1/3/2567"},
         {"ppAmount01", "1,234.50"},
         {"ppTaxAmount01", "37.04"},
@@ -536,8 +533,8 @@ TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
 
     // The next print shows the saved particulars.
     click(&form1, "cxButton2");
-    EXPECT_EQ(form1.page().text("ppLabel59"), "Second Co");
-    EXPECT_EQ(form1.page().text("ppLabel25"), "123");
+    EXPECT_EQ(form1.page().text(element::kPayerName), "Second Co");
+    EXPECT_EQ(form1.page().text(element::kPayerTaxNo), "123");
 }
 
 TEST_F(WindowTest, DefaultsBackDestroysTheWindowAndTitleBarCloseOnlyHidesIt)

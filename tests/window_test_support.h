@@ -27,6 +27,7 @@
 #include "ui/DividendWindow.h"
 #include "ui/DefaultsWindow.h"
 #include "ui/WindowBuilder.h"
+#include "qt_test_support.h"
 
 namespace mervane::testing {
 
