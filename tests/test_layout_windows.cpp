@@ -463,26 +463,6 @@ TEST_F(WindowLayoutTest, DividendAndDefaultsWindowsKeyboardOrder)
 
 // With MERVANE_SCREENSHOT_DIR set, the three windows are saved there as
 // form1.png, form2.png and form3.png for the documentation.
-TEST_F(WindowLayoutTest, Screenshots)
-{
-    const QString folder = qEnvironmentVariable("MERVANE_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "MERVANE_SCREENSHOT_DIR not set";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    form2_->hide();
-    form1_->setEnabled(true);
-    type(form1_.get(), "Edit1", QString::fromStdString(kSampleName));
-    type(form1_.get(), "Edit3", QStringLiteral("0105551234567"));
-    type(form1_.get(), "cxAmount01", QStringLiteral("25000"));
-    type(form1_.get(), "cxTaxAmount01", QStringLiteral("750"));
-    leave(form1_.get(), "cxTaxAmount01");
-    control<QRadioButton>(form1_.get(), "cxTaxType07")->click();
-    control<QRadioButton>(form1_.get(), "cxRadioButton1")->click();
-    for (const char* name : {"Form1", "Form2", "Form3"}) {
-        const QString file = folder + "/" + QString::fromLatin1(name).toLower() + ".png";
-        EXPECT_TRUE(window(name)->grab().save(file)) << file.toStdString();
-    }
-}
 
 } // namespace
 } // namespace mervane::testing

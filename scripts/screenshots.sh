@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Renews the README's pictures: the three windows with a sample certificate
+# typed in, and the filled page from tests/data/print/good-one.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh
+QT_QPA_PLATFORM=offscreen MERVANE_SCREENSHOT_DIR=docs/screenshots build/mervane_screenshots
+build/mervane-print --profile tests/data/print/COMP.TXT --locale th_TH --png docs/certificate --dpi 110 \
+  tests/data/print/good-one.json
+mv docs/certificate-1.png docs/certificate.png
