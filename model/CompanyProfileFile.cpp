@@ -1,14 +1,15 @@
 #include "model/CompanyProfileFile.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "model/Cp874.h"
 #include "model/Error.h"
+#include "model/IntegerEntry.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -284,29 +285,10 @@ std::string ProfileField(const std::vector<std::string>& fields, int index)
 
 std::int32_t ProfileInteger(const std::string& text)
 {
-    std::size_t i = 0;
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        i = 1;
-    }
-    if (i == text.size())
+    const std::optional<std::int32_t> value = ParseInt32(text);
+    if (!value)
         ThrowNotInteger(text);
-    constexpr std::int64_t kLimit = std::int64_t{INT32_MAX} + 1;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            ThrowNotInteger(text);
-        value = value * 10 + (c - '0');
-        if (value > kLimit)
-            ThrowNotInteger(text);
-    }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX)
-        ThrowNotInteger(text);
-    return static_cast<std::int32_t>(value);
+    return *value;
 }
 
 void ApplyProfileFields(const std::vector<std::string>& fields, ProfileRecord& record)

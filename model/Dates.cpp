@@ -6,27 +6,57 @@ namespace mervane {
 
 DateFormat ThaiDateFormat() { return DateFormat{"d/M/yyyy", 543}; }
 
+std::vector<DatePatternToken> TokenizeDatePattern(std::string_view pattern)
+{
+    auto kindOf = [](char c) {
+        switch (c) {
+        case 'd':
+            return DatePatternToken::Kind::Day;
+        case 'M':
+            return DatePatternToken::Kind::Month;
+        case 'y':
+            return DatePatternToken::Kind::Year;
+        default:
+            return DatePatternToken::Kind::Literal;
+        }
+    };
+    std::vector<DatePatternToken> tokens;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const DatePatternToken::Kind kind = kindOf(pattern[i]);
+        // A field is a run of its one letter; a literal runs up to the next field.
+        auto continues = [&](char c) {
+            return kind == DatePatternToken::Kind::Literal ? kindOf(c) == kind : c == pattern[i];
+        };
+        std::size_t end = i + 1;
+        while (end < pattern.size() && continues(pattern[end]))
+            ++end;
+        tokens.push_back({kind, std::string(pattern.substr(i, end - i))});
+        i = end;
+    }
+    return tokens;
+}
+
 DateFormat DateFormatFromPattern(const std::string& localePattern)
 {
     // Whatever the locale does with the year (yy, y, yyyy), the page always
     // shows four digits: a two-digit year on a tax document is ambiguous.
     std::string out;
     bool yearWritten = false;
-    for (std::size_t i = 0; i < localePattern.size();) {
-        const char c = localePattern[i];
-        std::size_t run = 1;
-        while (i + run < localePattern.size() && localePattern[i + run] == c)
-            ++run;
-        if (c == 'y') {
+    for (const DatePatternToken& token : TokenizeDatePattern(localePattern)) {
+        switch (token.kind) {
+        case DatePatternToken::Kind::Year:
             if (!yearWritten)
                 out += "yyyy";
             yearWritten = true;
-        } else if (c == 'd' || c == 'M') {
-            out.append(run >= 2 ? 2 : 1, c);
-        } else {
-            out.append(run, c);
+            break;
+        case DatePatternToken::Kind::Day:
+        case DatePatternToken::Kind::Month:
+            out.append(token.text.size() >= 2 ? 2 : 1, token.text[0]);
+            break;
+        case DatePatternToken::Kind::Literal:
+            out += token.text;
+            break;
         }
-        i += run;
     }
     return DateFormat{out, 0};
 }
@@ -45,21 +75,22 @@ std::string ShortDateText(const DateValue& date, const DateFormat& format)
         return s;
     };
     std::string out;
-    const std::string& p = format.pattern;
-    for (std::size_t i = 0; i < p.size();) {
-        const char c = p[i];
-        std::size_t run = 1;
-        while (i + run < p.size() && p[i + run] == c)
-            ++run;
-        if (c == 'd')
-            out += number(day, run >= 2 ? 2 : 1);
-        else if (c == 'M')
-            out += number(month, run >= 2 ? 2 : 1);
-        else if (c == 'y')
+    for (const DatePatternToken& token : TokenizeDatePattern(format.pattern)) {
+        const std::size_t width = token.text.size() >= 2 ? 2 : 1; // "d" or "dd", "M" or "MM"
+        switch (token.kind) {
+        case DatePatternToken::Kind::Day:
+            out += number(day, width);
+            break;
+        case DatePatternToken::Kind::Month:
+            out += number(month, width);
+            break;
+        case DatePatternToken::Kind::Year:
             out += number(year, 4);
-        else
-            out.append(run, c);
-        i += run;
+            break;
+        case DatePatternToken::Kind::Literal:
+            out += token.text;
+            break;
+        }
     }
     return out;
 }

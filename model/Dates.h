@@ -2,6 +2,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mervane {
 
@@ -15,6 +17,21 @@ struct DateFormat {
     std::string pattern = "d/M/yyyy";
     int yearOffset = 543;
 };
+
+// A short-date pattern in pieces: a field is a run of one of the letters d, M
+// or y ("dd", "M", "yyyy"); a literal is everything between two fields, to be
+// written (and typed) as it is.
+struct DatePatternToken {
+    enum class Kind { Literal, Day, Month, Year };
+    Kind kind = Kind::Literal;
+    std::string text; // the field's letters, or the literal's characters
+    bool isField() const { return kind != Kind::Literal; }
+    bool operator==(const DatePatternToken&) const = default;
+};
+
+// The pattern's fields and literals in order; literals come out whole, so two
+// fields with nothing between them are neighbours in the list.
+std::vector<DatePatternToken> TokenizeDatePattern(std::string_view pattern);
 
 // Thai convention: d/M/yyyy in the Buddhist era, as Thai Windows shows it.
 DateFormat ThaiDateFormat();

@@ -169,6 +169,32 @@ TEST_F(AmountEditTest, ProgramSetsAndEmptiesTheField)
     EXPECT_EQ("", edit.text().toStdString());
 }
 
+// The program may put the amount text into a field the clerk is editing; it
+// is read in whichever form it is written.
+TEST_F(AmountEditTest, ProgramTextIsReadInEitherFormWhileEditing)
+{
+    struct Case {
+        const char* name;
+        bool option;
+        const char* text;
+        Amount value;
+    } const cases[] = {
+        {"amount text, option off", false, "1,234.50", 1234.5},
+        {"amount text, option on", true, "1,234.50", 1234.5},
+        {"plain number, option off", false, "12,5", 12.5},
+        {"neither form keeps the value", false, "12x", 7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host<AmountEdit> host;
+        host.editor->setThousandsSeparatorOption(c.option);
+        host.editor->setValue(7.0);
+        host.enter();
+        host.editor->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(c.value, host.editor->value());
+    }
+}
+
 TEST_F(AmountEditTest, TakesTheSeparatorsOfTheSystem)
 {
     // French groups with a narrow no-break space and writes a decimal comma;

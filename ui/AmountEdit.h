@@ -1,6 +1,7 @@
 #pragma once
 #include <QLineEdit>
 
+#include "amounts/AmountEntry.h"
 #include "model/Certificate.h"
 
 namespace mervane {
@@ -38,11 +39,9 @@ protected:
 
 private:
     friend class AmountValidator;
-    enum class Grammar { Editing, Display };
-    // Key-by-key state of a text (QValidator::State values) and, unless it is
-    // Invalid, the amount it stands for.
-    int scan(const QString& text, Grammar grammar, Amount* amount) const;
-    Grammar currentGrammar() const { return editing_ ? Grammar::Editing : Grammar::Display; }
+    // The text read with the system's separators and this field's option.
+    AmountEntry scan(const QString& text, AmountGrammar grammar) const;
+    AmountGrammar currentGrammar() const { return editing_ ? AmountGrammar::Editing : AmountGrammar::Display; }
     QString editingText() const;
     QString displayText() const;
     void showText(const QString& text);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "model/DateEntry.h"
 #include "model/Dates.h"
 #include "render/LocaleSettings.h"
 
@@ -35,91 +36,29 @@ std::chrono::year_month_day fromQDate(const QDate& d)
                                        std::chrono::day{static_cast<unsigned>(d.day())}};
 }
 
-// Reads a text written in a short-date form: d and dd take one or two digits,
-// M and MM likewise, the year four (or two at the end); every other character of the pattern must
-// be typed as it is. Acceptable only for a real calendar date; Intermediate
-// for a text that can still become one by typing on; Invalid otherwise.
-QValidator::State parseShortDate(const QString& text, const DateFormat& format, DateValue* out)
+DateEntry scanShortDate(const QString& text)
 {
-    if (out)
-        out->reset();
-    if (text.isEmpty())
+    return ScanShortDate(text.toStdString(), systemDateFormat(), QDate::currentDate().year());
+}
+
+QValidator::State validatorState(EntryState state)
+{
+    switch (state) {
+    case EntryState::Acceptable:
         return QValidator::Acceptable;
-
-    const QString pattern = QString::fromStdString(format.pattern);
-    int day = 0, month = 0, year = 0;
-    qsizetype pos = 0;
-    for (qsizetype p = 0; p < pattern.size();) {
-        const QChar c = pattern[p];
-        qsizetype run = 1;
-        while (p + run < pattern.size() && pattern[p + run] == c)
-            ++run;
-        const bool field = c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y');
-        if (!field) {
-            for (qsizetype k = 0; k < run; ++k, ++pos) {
-                if (pos == text.size())
-                    return QValidator::Intermediate;
-                if (text[pos] != c)
-                    return QValidator::Invalid;
-            }
-            p += run;
-            continue;
-        }
-        const int width = c == QLatin1Char('y') ? 4 : 2;
-        // Two fields with nothing between them can only be told apart by width.
-        const bool fixedWidth = p + run < pattern.size()
-                                && (pattern[p + run] == QLatin1Char('d') || pattern[p + run] == QLatin1Char('M')
-                                    || pattern[p + run] == QLatin1Char('y'));
-        int digits = 0, number = 0;
-        while (pos < text.size() && digits < width && text[pos] >= QLatin1Char('0') && text[pos] <= QLatin1Char('9')) {
-            number = number * 10 + (text[pos].unicode() - '0');
-            ++digits;
-            ++pos;
-        }
-        const bool atEnd = pos == text.size();
-        if (digits == 0)
-            return atEnd ? QValidator::Intermediate : QValidator::Invalid;
-        // Clerks often write a year short ("15/3/67"); it is read in the era
-        // the field shows, and written out in full once the field is left.
-        const bool shortYear = c == QLatin1Char('y') && atEnd && digits == 2 && p + run == pattern.size();
-        const bool complete = !atEnd || digits == width || shortYear;
-        if (c == QLatin1Char('y')) {
-            if (!atEnd && digits < width)
-                return QValidator::Invalid;
-            year = shortYear ? ExpandTwoDigitYear(number, QDate::currentDate().year() + format.yearOffset) : number;
-        } else {
-            const int top = c == QLatin1Char('d') ? 31 : 12;
-            if (number > top || (complete && number == 0) || (fixedWidth && !atEnd && digits < width))
-                return QValidator::Invalid;
-            (c == QLatin1Char('d') ? day : month) = number;
-        }
-        if (atEnd && !complete)
-            return QValidator::Intermediate;
-        if (atEnd && p + run < pattern.size())
-            return QValidator::Intermediate;
-        p += run;
-    }
-    if (pos < text.size())
-        return QValidator::Invalid;
-
-    const int gregorianYear = year - format.yearOffset;
-    if (gregorianYear < 1 || gregorianYear > 9999)
+    case EntryState::Intermediate:
         return QValidator::Intermediate;
-    const std::chrono::year_month_day ymd{std::chrono::year{gregorianYear},
-                                          std::chrono::month{static_cast<unsigned>(month)},
-                                          std::chrono::day{static_cast<unsigned>(day)}};
-    if (!ymd.ok())
-        return QValidator::Intermediate; // 31/2: the clerk may still be correcting the day
-    if (out)
-        *out = ymd;
-    return QValidator::Acceptable;
+    case EntryState::Invalid:
+        break;
+    }
+    return QValidator::Invalid;
 }
 
 class ShortDateValidator : public QValidator {
 public:
     using QValidator::QValidator;
 
-    State validate(QString& input, int&) const override { return parseShortDate(input, systemDateFormat(), nullptr); }
+    State validate(QString& input, int&) const override { return validatorState(scanShortDate(input).state); }
 };
 
 } // namespace
@@ -214,8 +153,8 @@ void DateEdit::settle()
 
 void DateEdit::onTextEdited(const QString& text)
 {
-    DateValue parsed;
-    date_ = parseShortDate(text, systemDateFormat(), &parsed) == QValidator::Acceptable ? parsed : beforeTyping_;
+    const DateEntry entry = scanShortDate(text);
+    date_ = entry.state == EntryState::Acceptable ? entry.date : beforeTyping_;
 }
 
 void DateEdit::showPopup()

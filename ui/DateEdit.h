@@ -17,7 +17,7 @@ class DatePopup;
 //
 // Typing takes only digits and the separators of the short form, and a day or
 // month that cannot exist is refused as it is typed. A text that is not a
-// real date when the field loses the focus ("15/3/25", "31/2/2567") is put
+// real date when the field loses the focus ("15/3/6", "31/2/2567") is put
 // back to the date the field held before the clerk started typing: the clerk
 // sees at once that it was not taken, and no other date is ever made up from
 // it. Leaving the text empty empties the date.

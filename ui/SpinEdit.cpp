@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "model/IntegerEntry.h"
+
 namespace mervane {
 
 namespace {
@@ -14,36 +16,17 @@ namespace {
 constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
 
-// Reads an optional sign and digits. Returns Acceptable with the number,
-// Acceptable with nothing for the empty text, Intermediate for a sign alone,
-// Invalid otherwise or when the number lies outside the 32-bit range.
-QValidator::State parse(const QString& text, std::optional<std::int32_t>& out)
+QValidator::State validatorState(EntryState state)
 {
-    out.reset();
-    if (text.isEmpty())
+    switch (state) {
+    case EntryState::Acceptable:
         return QValidator::Acceptable;
-    qsizetype i = 0;
-    bool negative = false;
-    if (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')) {
-        negative = text[0] == QLatin1Char('-');
-        i = 1;
-    }
-    if (i == text.size())
+    case EntryState::Intermediate:
         return QValidator::Intermediate;
-    std::int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QValidator::Invalid;
-        magnitude = magnitude * 10 + (c.unicode() - '0');
-        if (magnitude > kMax + 1)
-            return QValidator::Invalid;
+    case EntryState::Invalid:
+        break;
     }
-    const std::int64_t v = negative ? -magnitude : magnitude;
-    if (v < kMin || v > kMax)
-        return QValidator::Invalid;
-    out = static_cast<std::int32_t>(v);
-    return QValidator::Acceptable;
+    return QValidator::Invalid;
 }
 
 } // namespace
@@ -79,9 +62,9 @@ void SpinEdit::onTextChanged(const QString& text)
 {
     if (updating_)
         return;
-    std::optional<std::int32_t> parsed;
-    if (parse(text, parsed) != QValidator::Invalid)
-        value_ = parsed;
+    const Int32Entry entry = ScanInt32Entry(text.toStdString());
+    if (entry.state != EntryState::Invalid)
+        value_ = entry.value;
 }
 
 void SpinEdit::stepBy(int steps)
@@ -105,14 +88,12 @@ QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
 
 QValidator::State SpinEdit::validate(QString& input, int&) const
 {
-    std::optional<std::int32_t> ignored;
-    return parse(input, ignored);
+    return validatorState(ScanInt32Entry(input.toStdString()).state);
 }
 
 void SpinEdit::fixup(QString& input) const
 {
-    std::optional<std::int32_t> parsed;
-    if (parse(input, parsed) != QValidator::Acceptable)
+    if (ScanInt32Entry(input.toStdString()).state != EntryState::Acceptable)
         input = value_ ? QString::number(*value_) : QString();
 }
 
