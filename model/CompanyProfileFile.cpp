@@ -291,14 +291,27 @@ std::int32_t ProfileInteger(const std::string& text)
     return *value;
 }
 
-void ApplyProfileFields(const std::vector<std::string>& fields, ProfileRecord& record)
+void ApplyProfileFields(const std::vector<std::string>& fields, ProfileRecord& record, int* applied)
 {
+    int count = 0;
+    const auto reached = [&] {
+        if (applied)
+            *applied = ++count;
+    };
+    if (applied)
+        *applied = 0;
     record.profile.Name = ProfileField(fields, 0);
+    reached();
     record.profile.Address = ProfileField(fields, 1);
+    reached();
     record.profile.TaxNo = ProfileField(fields, 2);
+    reached();
     record.profile.IdNo = ProfileField(fields, 3);
+    reached();
     record.bookNo = ProfileInteger(ProfileField(fields, 4));
+    reached();
     record.runNo = ProfileInteger(ProfileField(fields, 5));
+    reached();
 }
 
 ProfileRecord LoadProfileRecord(const std::string& path)

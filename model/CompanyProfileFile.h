@@ -70,7 +70,9 @@ std::int32_t ProfileInteger(const std::string& text);
 // address, tax number, citizen number, book number, running number). On a missing
 // or bad field it throws the error of that field and leaves the earlier fields
 // applied, the later ones untouched, which is the state the loaders show.
-void ApplyProfileFields(const std::vector<std::string>& fields, ProfileRecord& record);
+// `applied`, when given, counts the fields applied so far, so that after an
+// error it says how far the line got.
+void ApplyProfileFields(const std::vector<std::string>& fields, ProfileRecord& record, int* applied = nullptr);
 
 // Reads and applies everything; throws the same errors as the steps above.
 ProfileRecord LoadProfileRecord(const std::string& path);

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 #include "ui/ProfileTextEdit.h"
 #include "ui/SpinEdit.h"
 #include "ui/UiFont.h"
+#include "qt_test_support.h"
 
 using namespace mervane;
 using namespace std::chrono;
@@ -546,8 +546,8 @@ TEST(ErrorBox, WithoutHookShowsACriticalBox)
 {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    mervane::testing::WhenModalShows([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(nullptr, box);
         title = box->windowTitle();
         text = box->text();

@@ -18,9 +18,12 @@
 #include "model/CompanyProfileFile.h"
 #include "model/Cp874.h"
 #include "model/Error.h"
+#include "test_support.h"
 
 namespace mervane {
 namespace {
+
+using testing::ErrorText;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -36,16 +39,6 @@ const ProfileFields kExampleFields{kExampleName, kExampleAddress, "1234567890", 
 ProfileRecord ExampleRecord()
 {
     return {{kExampleName, kExampleAddress, "1234567890", "1234567890123"}, 5, 27};
-}
-
-std::string ErrorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 class TempDir {
@@ -212,7 +205,7 @@ TEST(ProfileField, MissingIndexNamesIt)
 
 // ---- reading the file ----
 
-class ProfileFileTest : public testing::Test {
+class ProfileFileTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::string path = dir.file("COMP.TXT");
@@ -291,6 +284,34 @@ TEST_F(ProfileFileTest, FailuresStopAtTheFailingField)
         EXPECT_EQ(c.message, ErrorText([&] { ApplyProfileFields(ReadProfileFields(path), record); }));
         EXPECT_EQ(c.after, record);
         EXPECT_EQ(c.message, ErrorText([&] { LoadProfileRecord(path); }));
+    }
+}
+
+// The count of applied fields tells a window which of its fields the line
+// reached, so that it shows those and leaves the others as they were.
+TEST(ProfileFields, AppliedCountSaysHowFarTheLineGot)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> fields;
+        int applied;
+    };
+    const Case cases[] = {
+        {"no fields", {}, 0},
+        {"three fields", {"N", "A", "T"}, 3},
+        {"bad book number", {"N", "A", "T", "I", "x", "2"}, 4},
+        {"bad running number", {"N", "A", "T", "I", "1", ""}, 5},
+        {"all six", {"N", "A", "T", "I", "1", "2"}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProfileRecord record;
+        int applied = -1;
+        try {
+            ApplyProfileFields(c.fields, record, &applied);
+        } catch (const Error&) {
+        }
+        EXPECT_EQ(applied, c.applied);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "amounts/AmountEntry.h"
 #include "amounts/AmountText.h"
 #include "render/LocaleSettings.h"
+#include "ui/ValidatorState.h"
 
 namespace mervane {
 
@@ -22,19 +23,6 @@ Separators systemSeparators()
     return {QString::fromStdString(s.thousands), QString::fromStdString(s.decimal)};
 }
 
-QValidator::State validatorState(EntryState state)
-{
-    switch (state) {
-    case EntryState::Acceptable:
-        return QValidator::Acceptable;
-    case EntryState::Intermediate:
-        return QValidator::Intermediate;
-    case EntryState::Invalid:
-        break;
-    }
-    return QValidator::Invalid;
-}
-
 } // namespace
 
 class AmountValidator : public QValidator {
@@ -43,7 +31,7 @@ public:
 
     State validate(QString& input, int&) const override
     {
-        return validatorState(edit_->scan(input, edit_->currentGrammar()).state);
+        return ToValidatorState(edit_->scan(input, edit_->currentGrammar()).state);
     }
 
 private:

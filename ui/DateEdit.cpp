@@ -17,6 +17,7 @@
 #include "model/DateEntry.h"
 #include "model/Dates.h"
 #include "render/LocaleSettings.h"
+#include "ui/ValidatorState.h"
 
 namespace mervane {
 
@@ -41,24 +42,11 @@ DateEntry scanShortDate(const QString& text)
     return ScanShortDate(text.toStdString(), systemDateFormat(), QDate::currentDate().year());
 }
 
-QValidator::State validatorState(EntryState state)
-{
-    switch (state) {
-    case EntryState::Acceptable:
-        return QValidator::Acceptable;
-    case EntryState::Intermediate:
-        return QValidator::Intermediate;
-    case EntryState::Invalid:
-        break;
-    }
-    return QValidator::Invalid;
-}
-
 class ShortDateValidator : public QValidator {
 public:
     using QValidator::QValidator;
 
-    State validate(QString& input, int&) const override { return validatorState(scanShortDate(input).state); }
+    State validate(QString& input, int&) const override { return ToValidatorState(scanShortDate(input).state); }
 };
 
 } // namespace

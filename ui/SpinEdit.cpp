@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "model/IntegerEntry.h"
+#include "ui/ValidatorState.h"
 
 namespace mervane {
 
@@ -15,19 +16,6 @@ namespace {
 
 constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-
-QValidator::State validatorState(EntryState state)
-{
-    switch (state) {
-    case EntryState::Acceptable:
-        return QValidator::Acceptable;
-    case EntryState::Intermediate:
-        return QValidator::Intermediate;
-    case EntryState::Invalid:
-        break;
-    }
-    return QValidator::Invalid;
-}
 
 } // namespace
 
@@ -88,7 +76,7 @@ QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
 
 QValidator::State SpinEdit::validate(QString& input, int&) const
 {
-    return validatorState(ScanInt32Entry(input.toStdString()).state);
+    return ToValidatorState(ScanInt32Entry(input.toStdString()).state);
 }
 
 void SpinEdit::fixup(QString& input) const
