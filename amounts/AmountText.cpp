@@ -41,8 +41,7 @@ void hundredths(double magnitude, std::string& integerPart, std::string& decimal
 {
     integerPart.clear();
     decimals = "00";
-    if (magnitude == 0)
-    {
+    if (magnitude == 0) {
         integerPart = "0";
         return;
     }

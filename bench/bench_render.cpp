@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "page/Layout.h"
 #include "page/Elements.h"
+#include "page/Layout.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 
@@ -144,9 +144,8 @@ void BM_PdfBatch(benchmark::State& state)
         PageRenderer renderer;
         bytes = writePdf(renderer, pages, count);
     }
-    state.counters["ms_per_page"] =
-        benchmark::Counter(double(count) / 1000,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_page"] = benchmark::Counter(
+        double(count) / 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["pdf_bytes"] = double(bytes);
 }
 BENCHMARK(BM_PdfBatch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

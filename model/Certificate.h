@@ -66,12 +66,12 @@ enum class EntryWindow { Main, Dividend };
 // follow from the number: ppDateNN, ppAmountNN, ppTaxAmountNN.
 struct SlotInfo {
     int number;
-    const char* caption;        // the entry row's caption
+    const char* caption; // the entry row's caption
     EntryWindow window;
-    const char* rowSuffix;      // the NN of the row's cxDateNN/cxAmountNN/cxTaxAmountNN controls
-    const char* despControl;    // nullptr when the slot has no description
-    const char* despElement;    // nullptr when the slot has no description
-    bool despOnlyWhenCounted;   // dividend descriptions print only with a counted line
+    const char* rowSuffix;    // the NN of the row's cxDateNN/cxAmountNN/cxTaxAmountNN controls
+    const char* despControl;  // nullptr when the slot has no description
+    const char* despElement;  // nullptr when the slot has no description
+    bool despOnlyWhenCounted; // dividend descriptions print only with a counted line
 };
 
 inline constexpr std::array<SlotInfo, kSlotCount> kSlotTable{{
@@ -88,7 +88,8 @@ inline constexpr std::array<SlotInfo, kSlotCount> kSlotTable{{
     {11, "2.3 กำไรสุทธิส่วนที่ได้หักผลขาดทุนสุทธิยกมาไม่เกิน 5 ปี", EntryWindow::Dividend, "11", nullptr, nullptr, false},
     {12, "2.4 กำไรที่รับรู้ทางบัญชีโดยวิธีส่วนได้เสีย (Equity Method)", EntryWindow::Dividend, "12", nullptr, nullptr, false},
     {13, "2.5 อื่นๆ (ระบุ)", EntryWindow::Dividend, "13", "cxDesp8", element::kDesp13, true},
-    {14, "5. การจ่ายเงินได้ที่ต้องหักภาษี ณ ที่จ่าย ตามคำสั่งในมาตรา 3 เตรส (ระบุ)", EntryWindow::Main, "05", "cxDesp05", element::kDesp14, false},
+    {14, "5. การจ่ายเงินได้ที่ต้องหักภาษี ณ ที่จ่าย ตามคำสั่งในมาตรา 3 เตรส (ระบุ)", EntryWindow::Main, "05", "cxDesp05",
+     element::kDesp14, false},
     {15, "6. อื่นๆ (ระบุ)", EntryWindow::Main, "06", "cxDesp06", element::kDesp15, false},
 }};
 

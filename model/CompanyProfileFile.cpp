@@ -238,7 +238,7 @@ std::vector<std::string> SplitProfileLine(std::string_view line)
             fields.push_back(std::move(value));
         } else {
             const std::size_t start = i;
-            while (i < n && static_cast<unsigned char>(line[i]) > 32)
+            while (i<n&& static_cast<unsigned char>(line[i])> 32)
                 ++i;
             fields.emplace_back(line.substr(start, i - start));
         }
@@ -323,8 +323,8 @@ ProfileRecord LoadProfileRecord(const std::string& path)
 
 ProfileFields ProfileRecordFields(const ProfileRecord& record)
 {
-    return {record.profile.Name,    record.profile.Address,     record.profile.TaxNo,
-            record.profile.IdNo,    std::to_string(record.bookNo), std::to_string(record.runNo)};
+    return {record.profile.Name, record.profile.Address,        record.profile.TaxNo,
+            record.profile.IdNo, std::to_string(record.bookNo), std::to_string(record.runNo)};
 }
 
 void WriteProfileFile(const std::string& path, const ProfileFields& utf8Fields, const ProfileWriteFault* fault)

@@ -31,10 +31,7 @@ constexpr std::array<char32_t, 128> kHighHalf = [] {
     return t;
 }();
 
-constexpr bool IsUndefinedByte(unsigned b)
-{
-    return b >= 0x80 && kHighHalf[b - 0x80] == kCp874UndefinedBase + b;
-}
+constexpr bool IsUndefinedByte(unsigned b) { return b >= 0x80 && kHighHalf[b - 0x80] == kCp874UndefinedBase + b; }
 
 // The byte for a code point, or -1.
 int EncodeOne(char32_t c)
@@ -50,17 +47,28 @@ int EncodeOne(char32_t c)
         return IsUndefinedByte(b) ? static_cast<int>(b) : -1;
     }
     switch (c) {
-    case 0x20AC: return 0x80;
-    case 0x2026: return 0x85;
-    case 0x2018: return 0x91;
-    case 0x2019: return 0x92;
-    case 0x201C: return 0x93;
-    case 0x201D: return 0x94;
-    case 0x2022: return 0x95;
-    case 0x2013: return 0x96;
-    case 0x2014: return 0x97;
-    case 0x00A0: return 0xA0;
-    default: return -1;
+    case 0x20AC:
+        return 0x80;
+    case 0x2026:
+        return 0x85;
+    case 0x2018:
+        return 0x91;
+    case 0x2019:
+        return 0x92;
+    case 0x201C:
+        return 0x93;
+    case 0x201D:
+        return 0x94;
+    case 0x2022:
+        return 0x95;
+    case 0x2013:
+        return 0x96;
+    case 0x2014:
+        return 0x97;
+    case 0x00A0:
+        return 0xA0;
+    default:
+        return -1;
     }
 }
 
@@ -188,9 +196,6 @@ std::string Utf8ToCp874(std::string_view utf8)
     return out;
 }
 
-bool Cp874CanEncode(char32_t c)
-{
-    return EncodeOne(c) >= 0;
-}
+bool Cp874CanEncode(char32_t c) { return EncodeOne(c) >= 0; }
 
 } // namespace mervane

@@ -13,11 +13,11 @@ namespace paper {
 inline constexpr int kWidth = 210079;
 inline constexpr int kHeight = 297127;
 inline constexpr int kMargin = 6350;
-inline constexpr int kHeaderBandTop = 6350;   // from the paper's top edge
+inline constexpr int kHeaderBandTop = 6350; // from the paper's top edge
 inline constexpr int kHeaderBandHeight = 47890;
-inline constexpr int kDetailBandTop = 54240;  // from the paper's top edge
+inline constexpr int kDetailBandTop = 54240; // from the paper's top edge
 inline constexpr int kDetailBandHeight = 233098;
-inline constexpr int kBandLeft = 6350;        // from the paper's left edge
+inline constexpr int kBandLeft = 6350; // from the paper's left edge
 } // namespace paper
 
 enum class ElementKind { Label, Variable, Line, Rectangle, Circle, Region };
@@ -32,11 +32,11 @@ struct PageElement {
     std::string_view name;
     ElementKind kind;
     Band band;
-    int order;                  // paint order within the band (# column)
+    int order; // paint order within the band (# column)
     int left, top, width, height;
     std::string_view text = {}; // design text, UTF-8; empty for shapes
     FontFace font = FontFace::None;
-    double fontSize = 0;        // points
+    double fontSize = 0; // points
     bool bold = false;
     bool italic = false;
     bool whiteText = false;
@@ -44,10 +44,10 @@ struct PageElement {
     Align align = Align::Left;
     bool autoSize = false;
     Fill fill = Fill::Clear;
-    LineEdge edge = LineEdge::Top; // lines only
-    double weight = 0;          // lines only, points
+    LineEdge edge = LineEdge::Top;   // lines only
+    double weight = 0;               // lines only, points
     Outline outline = Outline::Thin; // rectangles, circle, regions
-    std::string_view region = {}; // the region holding this element, or empty
+    std::string_view region = {};    // the region holding this element, or empty
 
     bool isText() const { return kind == ElementKind::Label || kind == ElementKind::Variable; }
     // Top of the element's band on paper, in thousandths of a millimetre.

@@ -10,6 +10,7 @@ namespace {
 // the detail band needs no reshuffling to draw a region under its contents.
 // Elements that receive a value have no design text: the dividend descriptions
 // are not written until the dividend window exists, and must print blank.
+// clang-format off
 constexpr PageElement kElements[] = {
     // Header band.
     {.name = "ppLabel1", .kind = ElementKind::Label, .band = Band::Header, .order = 1, .left = 70285, .top = 13758, .width = 54695, .height = 4318, .text = "หนังสือรับรองการหักภาษี ณ ที่จ่าย", .font = FontFace::Tahoma, .fontSize = 10, .bold = true, .align = Align::Centre, .autoSize = true, .outline = Outline::None},
@@ -178,6 +179,7 @@ constexpr PageElement kElements[] = {
     {.name = "ppLabel94", .kind = ElementKind::Label, .band = Band::Detail, .order = 141, .left = 87313, .top = 189971, .width = 25682, .height = 3810, .text = "(3) ออกให้ครั้งเดียว", .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
     {.name = "ppLabel95", .kind = ElementKind::Label, .band = Band::Detail, .order = 142, .left = 120386, .top = 189971, .width = 65123, .height = 3810, .text = "(4) อื่นๆ (ระบุ)...............................................", .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
 };
+// clang-format on
 
 } // namespace
 

@@ -47,8 +47,8 @@ QString familyOf(const QString& path)
     const int id = QFontDatabase::addApplicationFont(path);
     const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())
-        throw Error("Font file " + QFileInfo(path).fileName().toStdString() + " could not be loaded (" +
-                    QDir::toNativeSeparators(path).toStdString() + ")");
+        throw Error("Font file " + QFileInfo(path).fileName().toStdString() + " could not be loaded ("
+                    + QDir::toNativeSeparators(path).toStdString() + ")");
     return families.first();
 }
 
@@ -83,8 +83,8 @@ QString FindPageFontFile(const QString& fileName, const QStringList& dirs)
         if (candidate.isFile())
             return candidate.absoluteFilePath();
     }
-    throw Error("Font file " + fileName.toStdString() + " not found (looked in " +
-                QDir::toNativeSeparators(dirs.join(", ")).toStdString() + ")");
+    throw Error("Font file " + fileName.toStdString() + " not found (looked in "
+                + QDir::toNativeSeparators(dirs.join(", ")).toStdString() + ")");
 }
 
 void LoadPageFonts()

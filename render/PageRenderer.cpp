@@ -138,9 +138,7 @@ void PageRenderer::useStretch(QPainter& painter, PainterState& state, double str
 std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKey& key) const
 {
     std::size_t hash = std::hash<std::string>()(key.text);
-    const auto mix = [&hash](std::size_t value) {
-        hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-    };
+    const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
     mix(std::size_t(key.face));
     mix(std::hash<double>()(key.size));
     mix(std::size_t(key.bold) << 1 | std::size_t(key.italic));
@@ -151,8 +149,8 @@ std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKey& key) const
 const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element, const std::string& text,
                                                      QPaintDevice* device)
 {
-    ShapeKey key{element.font, element.fontSize, element.bold, element.italic, device->logicalDpiX(),
-                 device->logicalDpiY(), text};
+    ShapeKey key{element.font,          element.fontSize,      element.bold, element.italic,
+                 device->logicalDpiX(), device->logicalDpiY(), text};
     if (const auto found = shapes_.find(key); found != shapes_.end())
         return found->second;
 
@@ -181,7 +179,8 @@ PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const s
     font.setStretch(QFont::Unstretched);
     double baseline = 0;
     double advance = 0;
-    if (auto line = shaper_.shape(PageFontFile(element), font, font.pointSizeF() * device->logicalDpiY() / 72.0, text)) {
+    if (auto line =
+            shaper_.shape(PageFontFile(element), font, font.pointSizeF() * device->logicalDpiY() / 72.0, text)) {
         entry.runs = {line->run};
         advance = line->advance;
     } else {
@@ -286,8 +285,8 @@ void PageRenderer::drawText(QPainter& painter, PainterState& state, const PageEl
     // substitutes' tone marks rise above the box and their lower vowels reach
     // below it, where the design's font stayed inside, and cutting those would
     // take letters off names and addresses.
-    const bool cut = !element.autoSize &&
-                     (textLeft + shape.inkLeft < boxLeft || textLeft + shape.inkRight > boxLeft + boxWidth);
+    const bool cut =
+        !element.autoSize && (textLeft + shape.inkLeft < boxLeft || textLeft + shape.inkRight > boxLeft + boxWidth);
     if (cut) {
         useStretch(painter, state, 1);
         painter.save();

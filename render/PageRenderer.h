@@ -1,8 +1,8 @@
 #pragma once
 #include <QGlyphRun>
-#include <functional>
 #include <QList>
 #include <QPainter>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -38,8 +38,8 @@ private:
         // font's horizontal stretch, which the painter applies.
         QList<QGlyphRun> runs;
         double stretch = 1;
-        double advance = 0;  // device units, stretched: the width anchors use
-        double inkLeft = 0;  // stretched ink extent from the pen's start
+        double advance = 0; // device units, stretched: the width anchors use
+        double inkLeft = 0; // stretched ink extent from the pen's start
         double inkRight = 0;
     };
 
@@ -61,9 +61,9 @@ private:
     // or transform costs a PDF page a block of state operators, so they
     // change only when an element needs another.
     struct PainterState {
-        QTransform page;      // the caller's transform
-        double stretch = 1;   // horizontal scale now applied on top of it
-        QColor textColour;    // invalid: the pen is not a text pen
+        QTransform page;    // the caller's transform
+        double stretch = 1; // horizontal scale now applied on top of it
+        QColor textColour;  // invalid: the pen is not a text pen
     };
 
     // The text as drawn in the element's font on the device, from the store

@@ -20,8 +20,8 @@ namespace mervane {
 class TextShaper {
 public:
     struct Line {
-        QGlyphRun run;       // glyphs placed from the pen's start on the baseline
-        double advance = 0;  // device units
+        QGlyphRun run;      // glyphs placed from the pen's start on the baseline
+        double advance = 0; // device units
     };
 
     TextShaper() = default;

@@ -12,9 +12,9 @@ namespace {
 // The separators of the systems clerks use. Thai and English settings write
 // the same ones.
 const NumberSeparators kThai{",", "."};
-const NumberSeparators kFrench{"\u202F", ","};         // narrow no-break space
-const NumberSeparators kNoBreakSpace{"\u00A0", ","};   // as older French settings and others group
-const NumberSeparators kSwiss{"\u2019", "."};          // typographic apostrophe
+const NumberSeparators kFrench{"\u202F", ","};       // narrow no-break space
+const NumberSeparators kNoBreakSpace{"\u00A0", ","}; // as older French settings and others group
+const NumberSeparators kSwiss{"\u2019", "."};        // typographic apostrophe
 const NumberSeparators kGerman{".", ","};
 
 constexpr auto kEditing = AmountGrammar::Editing;
@@ -135,8 +135,7 @@ TEST(AmountEntry, TextMayStopInsideASeparator)
 {
     const NumberSeparators twoCharacterGroup{"..", ","};
     const Case cases[] = {
-        {"first half of the separator", twoCharacterGroup, kEditing, kOn, "1.", EntryState::Intermediate,
-         std::nullopt},
+        {"first half of the separator", twoCharacterGroup, kEditing, kOn, "1.", EntryState::Intermediate, std::nullopt},
         {"whole separator", twoCharacterGroup, kEditing, kOn, "1..2", EntryState::Acceptable, 12.0},
         {"something else after the first half", twoCharacterGroup, kEditing, kOn, "1.2", EntryState::Invalid,
          std::nullopt},
@@ -153,8 +152,12 @@ TEST(AmountEntry, ValueIsTheNearestDouble)
         const char* text;
         double value;
     } cases[] = {
-        {"0.1", 0.1}, {"0.29", 0.29}, {"1234567890123.45", 1234567890123.45}, {"9999999999999.99", 9999999999999.99},
-        {"-0.07", -0.07}, {"000.30", 0.3},
+        {"0.1", 0.1},
+        {"0.29", 0.29},
+        {"1234567890123.45", 1234567890123.45},
+        {"9999999999999.99", 9999999999999.99},
+        {"-0.07", -0.07},
+        {"000.30", 0.3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

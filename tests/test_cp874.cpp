@@ -34,10 +34,7 @@ std::string Utf8Of(char32_t c)
     return s;
 }
 
-bool IsPrivateUse(char32_t c)
-{
-    return c >= 0xE000 && c <= 0xF8FF;
-}
+bool IsPrivateUse(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 
 // The only code point a UTF-8 string holds; nullopt when it holds anything else.
 std::optional<char32_t> SingleCodePoint(const std::string& utf8)
@@ -185,7 +182,10 @@ TEST(Cp874, InvalidUtf8IsRefused)
     const Case cases[] = {
         {"lone continuation byte", "ab\x80", "The text is not valid UTF-8 (byte 0x80 at offset 2)"},
         {"truncated sequence", "\xE0\xB8", "The text is not valid UTF-8 (byte 0xE0 at offset 0)"},
-        {"bad continuation", "\xE0\xB8" "A", "The text is not valid UTF-8 (byte 0x41 at offset 2)"},
+        {"bad continuation",
+         "\xE0\xB8"
+         "A",
+         "The text is not valid UTF-8 (byte 0x41 at offset 2)"},
         {"overlong slash", "\xC0\xAF", "The text is not valid UTF-8 (byte 0xC0 at offset 0)"},
         {"overlong three bytes", "\xE0\x80\xAF", "The text is not valid UTF-8 (byte 0xE0 at offset 0)"},
         {"surrogate", "\xED\xA0\x80", "The text is not valid UTF-8 (byte 0xED at offset 0)"},

@@ -82,7 +82,8 @@ TEST(ScanShortDate, RealDatesAreAcceptable)
     const Case cases[] = {
         {"Thai", kThai, "1/4/2567", EntryState::Acceptable, year{2024} / April / day{1}},
         {"Thai, two-digit day and month", kThai, "05/09/2566", EntryState::Acceptable, year{2023} / September / day{5}},
-        {"Thai, short year in the Buddhist era", kThai, "15/3/67", EntryState::Acceptable, year{2024} / March / day{15}},
+        {"Thai, short year in the Buddhist era", kThai, "15/3/67", EntryState::Acceptable,
+         year{2024} / March / day{15}},
         {"Thai, leap day", kThai, "29/2/2567", EntryState::Acceptable, year{2024} / February / day{29}},
         {"US, short year", kUs, "3/15/24", EntryState::Acceptable, year{2024} / March / day{15}},
         {"US, short year of the last century", kUs, "3/15/80", EntryState::Acceptable, year{1980} / March / day{15}},

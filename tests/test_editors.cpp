@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 
+#include "qt_test_support.h"
 #include "ui/AmountEdit.h"
 #include "ui/DateEdit.h"
 #include "ui/DigitsEdit.h"
@@ -21,7 +22,6 @@
 #include "ui/ProfileTextEdit.h"
 #include "ui/SpinEdit.h"
 #include "ui/UiFont.h"
-#include "qt_test_support.h"
 
 using namespace mervane;
 using namespace std::chrono;
@@ -105,8 +105,7 @@ TEST_F(AmountEditTest, TypedKeysGiveValueAndTexts)
         {"trailing point", true, "12.", 12.0, "12.", "12.00"},
         {"letters and spaces refused", true, "1a2 3", 123.0, "123", "123.00"},
         {"leading zeros", true, "007", 7.0, "007", "7.00"},
-        {"13 whole digits at most", true, "12345678901234", 1234567890123.0, "1234567890123",
-         "1,234,567,890,123.00"},
+        {"13 whole digits at most", true, "12345678901234", 1234567890123.0, "1234567890123", "1,234,567,890,123.00"},
     };
     for (const AmountCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,7 +324,8 @@ TEST_F(SpinEditTest, ArrowButtonsStep)
     option.initFrom(host.editor);
     option.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
     option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-    const QRect up = host.editor->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, host.editor);
+    const QRect up =
+        host.editor->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, host.editor);
     QTest::mouseClick(host.editor, Qt::LeftButton, Qt::NoModifier, up.center());
     EXPECT_EQ(std::optional<std::int32_t>(1), host.editor->value());
 }
@@ -377,8 +377,7 @@ TEST_F(DateEditTest, TypedDates)
         {"two-digit day and month", "05/09/2566", "05/09/2566", year{2023} / September / day{5}, "5/9/2566"},
         {"month 13 refused as typed", "13/13/2567", "13/1/2567", year{2024} / January / day{13}, "13/1/2567"},
         {"day 32 refused as typed", "32/1/2567", "3/1/2567", year{2024} / January / day{3}, "3/1/2567"},
-        {"letters and other separators refused", "1a-2/3/2567", "12/3/2567", year{2024} / March / day{12},
-         "12/3/2567"},
+        {"letters and other separators refused", "1a-2/3/2567", "12/3/2567", year{2024} / March / day{12}, "12/3/2567"},
         {"fifth year digit refused", "1/1/25670", "1/1/2567", year{2024} / January / day{1}, "1/1/2567"},
         {"two-digit year read in the era shown", "15/3/67", "15/3/67", year{2024} / March / day{15}, "15/3/2567"},
         {"one-digit year put back", "15/3/6", "15/3/6", before, "2/1/2566"},
@@ -420,7 +419,8 @@ TEST_F(DateEditTest, CalendarButtonsPickTodayAndClear)
     QTest::mouseClick(today, Qt::LeftButton);
     EXPECT_FALSE(popup->isVisible());
     const QDate now = QDate::currentDate();
-    const DateValue expected = year{now.year()} / month{static_cast<unsigned>(now.month())} / day{static_cast<unsigned>(now.day())};
+    const DateValue expected =
+        year{now.year()} / month{static_cast<unsigned>(now.month())} / day{static_cast<unsigned>(now.day())};
     EXPECT_EQ(expected, host.editor->date());
     EXPECT_EQ(QStringLiteral("%1/%2/%3").arg(now.day()).arg(now.month()).arg(now.year() + 543).toStdString(),
               host.editor->text().toStdString());
@@ -505,8 +505,14 @@ TEST(OneLineEdit, PastedLineBreaksBecomeOneSpaceAndOtherControlsAreRefused)
         QString kept;
         int cursor;
     } const cases[] = {
-        {"address over three lines", QStringLiteral("99/1 \u0E16.\u0E2A\u0E38\u0E02\u0E38\u0E21\u0E27\u0E34\u0E17\r\n\u0E04\u0E25\u0E2D\u0E07\u0E40\u0E15\u0E22\n10110"),
-         QStringLiteral("99/1 \u0E16.\u0E2A\u0E38\u0E02\u0E38\u0E21\u0E27\u0E34\u0E17 \u0E04\u0E25\u0E2D\u0E07\u0E40\u0E15\u0E22 10110"), 29},
+        {"address over three lines",
+         QStringLiteral(
+             "99/1 "
+             "\u0E16."
+             "\u0E2A\u0E38\u0E02\u0E38\u0E21\u0E27\u0E34\u0E17\r\n\u0E04\u0E25\u0E2D\u0E07\u0E40\u0E15\u0E22\n10110"),
+         QStringLiteral("99/1 \u0E16.\u0E2A\u0E38\u0E02\u0E38\u0E21\u0E27\u0E34\u0E17 "
+                        "\u0E04\u0E25\u0E2D\u0E07\u0E40\u0E15\u0E22 10110"),
+         29},
         {"padded break and tab", QStringLiteral("A  \n\t  B"), QStringLiteral("A B"), 3},
         {"line and paragraph separators", QStringLiteral("A\u2028B\u2029C"), QStringLiteral("A B C"), 5},
         {"breaks at either end dropped", QStringLiteral("\n\nA B\r\n"), QStringLiteral("A B"), 3},

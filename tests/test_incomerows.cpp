@@ -4,9 +4,9 @@
 #include <map>
 
 #include "amounts/AmountText.h"
-#include "test_support.h"
 #include "amounts/IncomeRows.h"
 #include "model/Error.h"
+#include "test_support.h"
 
 using namespace mervane;
 using mervane::testing::ErrorText;
@@ -86,9 +86,9 @@ TEST(AmountText, DecimalPlacesOfWhatWasWritten)
         double value;
         int places;
     } cases[] = {
-        {0.0, 0},           {100.0, 0},         {1e20, 0},           {0.1, 1},
-        {0.1 + 0.2, 17},    {12.34, 2},         {-0.05, 2},          {9999999999999.99, 2},
-        {0.125, 3},         {5000.005, 3},      {12345.678, 3},      {1e-7, 7},
+        {0.0, 0},        {100.0, 0},    {1e20, 0},      {0.1, 1},
+        {0.1 + 0.2, 17}, {12.34, 2},    {-0.05, 2},     {9999999999999.99, 2},
+        {0.125, 3},      {5000.005, 3}, {12345.678, 3}, {1e-7, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -100,11 +100,11 @@ TEST(AmountText, DecimalPlacesOfWhatWasWritten)
 TEST(IncomeRows, RowTestCountsAnyNumberAndIgnoresTaxAndDate)
 {
     TCertificate c;
-    c.slot(1).Amount = 0.0;                 // zero counts
-    c.slot(2).TaxAmount = 50.0;             // tax without amount does not
-    c.slot(3).Amount = -1234.5;             // negative counts
+    c.slot(1).Amount = 0.0;     // zero counts
+    c.slot(2).TaxAmount = 50.0; // tax without amount does not
+    c.slot(3).Amount = -1234.5; // negative counts
     c.slot(3).TaxAmount = -10.0;
-    c.slot(4).Amount = 100.0;               // no tax, no date: counted
+    c.slot(4).Amount = 100.0; // no tax, no date: counted
     c.slot(4).TaxAmount = std::nullopt;
     c.slot(1).Date = year_month_day{year{2026}, December, day{10}};
 

@@ -1,5 +1,5 @@
-#include "page/Layout.h"
 #include "page/Elements.h"
+#include "page/Layout.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,34 +18,41 @@ namespace {
 
 std::span<const PageElement> Layout() { return CertificateLayout(); }
 
-const PageElement& Find(std::string_view name) {
+const PageElement& Find(std::string_view name)
+{
     for (const PageElement& element : Layout())
-        if (element.name == name) return element;
+        if (element.name == name)
+            return element;
     ADD_FAILURE() << "no element " << name;
     static const PageElement none{};
     return none;
 }
 
-std::vector<const PageElement*> BandElements(Band band) {
+std::vector<const PageElement*> BandElements(Band band)
+{
     std::vector<const PageElement*> out;
     for (const PageElement& element : Layout())
-        if (element.band == band) out.push_back(&element);
+        if (element.band == band)
+            out.push_back(&element);
     return out;
 }
 
 int Right(const PageElement& e) { return e.left + e.width; }
 int Bottom(const PageElement& e) { return e.top + e.height; }
 
-bool Inside(const PageElement& inner, const PageElement& outer) {
-    return inner.left >= outer.left && inner.top >= outer.top && Right(inner) <= Right(outer) &&
-           Bottom(inner) <= Bottom(outer);
+bool Inside(const PageElement& inner, const PageElement& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && Right(inner) <= Right(outer)
+           && Bottom(inner) <= Bottom(outer);
 }
 
-bool Overlap(const PageElement& a, const PageElement& b) {
+bool Overlap(const PageElement& a, const PageElement& b)
+{
     return a.left < Right(b) && b.left < Right(a) && a.top < Bottom(b) && b.top < Bottom(a);
 }
 
-TEST(Layout, HeaderBandThenDetailBandEachInPaintOrder) {
+TEST(Layout, HeaderBandThenDetailBandEachInPaintOrder)
+{
     const auto layout = Layout();
     ASSERT_EQ(layout.size(), 162u);
     for (std::size_t i = 0; i < layout.size(); ++i) {
@@ -56,12 +63,15 @@ TEST(Layout, HeaderBandThenDetailBandEachInPaintOrder) {
     }
 }
 
-TEST(Layout, NamesAreUnique) {
+TEST(Layout, NamesAreUnique)
+{
     std::set<std::string_view> names;
-    for (const PageElement& element : Layout()) EXPECT_TRUE(names.insert(element.name).second) << element.name;
+    for (const PageElement& element : Layout())
+        EXPECT_TRUE(names.insert(element.name).second) << element.name;
 }
 
-TEST(Layout, EveryElementLiesInsideItsBand) {
+TEST(Layout, EveryElementLiesInsideItsBand)
+{
     for (const PageElement& e : Layout()) {
         SCOPED_TRACE(std::string(e.name));
         EXPECT_GE(e.left, 0);
@@ -74,7 +84,8 @@ TEST(Layout, EveryElementLiesInsideItsBand) {
     }
 }
 
-TEST(Layout, EachKindCarriesOnlyWhatItDraws) {
+TEST(Layout, EachKindCarriesOnlyWhatItDraws)
+{
     for (const PageElement& e : Layout()) {
         SCOPED_TRACE(std::string(e.name));
         if (e.isText()) {
@@ -104,7 +115,8 @@ struct BlockCase {
     std::size_t count;
 };
 
-TEST(Layout, DetailBlocksHaveTheirCountsAndExtents) {
+TEST(Layout, DetailBlocksHaveTheirCountsAndExtents)
+{
     const std::vector<BlockCase> cases = {
         {"A payee", {{74, 81}, {83, 86}}, 794, 26194, 12},
         {"B return form", {{3, 5}, {59, 65}, {132, 138}}, 26458, 38629, 17},
@@ -143,17 +155,20 @@ struct RegionCase {
     int firstOrder, lastOrder; // paint orders of the held elements
 };
 
-TEST(Layout, RegionsHoldTheirElementsAndAreDrawnFirst) {
+TEST(Layout, RegionsHoldTheirElementsAndAreDrawnFirst)
+{
     const RegionCase cases[] = {{"ppRegion1", 17, 45}, {"ppRegion3", 68, 73}};
     const auto layout = Layout();
     std::map<std::string_view, std::size_t> held;
     for (const PageElement& e : layout)
-        if (!e.region.empty()) ++held[e.region];
+        if (!e.region.empty())
+            ++held[e.region];
     EXPECT_EQ(held.size(), 2u);
 
     for (const RegionCase& c : cases) {
         SCOPED_TRACE(c.region);
-        const auto at = std::find_if(layout.begin(), layout.end(), [&](const PageElement& e) { return e.name == c.region; });
+        const auto at =
+            std::find_if(layout.begin(), layout.end(), [&](const PageElement& e) { return e.name == c.region; });
         ASSERT_NE(at, layout.end());
         const PageElement& region = *at;
         EXPECT_EQ(region.kind, ElementKind::Region);
@@ -172,13 +187,16 @@ TEST(Layout, RegionsHoldTheirElementsAndAreDrawnFirst) {
     EXPECT_EQ(held["ppRegion3"], 6u);
 }
 
-TEST(Layout, WhatLiesOverAFrameOrFilledBoxIsPaintedAfterIt) {
+TEST(Layout, WhatLiesOverAFrameOrFilledBoxIsPaintedAfterIt)
+{
     for (const PageElement* under : BandElements(Band::Detail)) {
-        const bool paints = under->kind == ElementKind::Rectangle || under->kind == ElementKind::Region ||
-                            under->kind == ElementKind::Circle || under->fill != Fill::Clear;
-        if (!paints) continue;
+        const bool paints = under->kind == ElementKind::Rectangle || under->kind == ElementKind::Region
+                            || under->kind == ElementKind::Circle || under->fill != Fill::Clear;
+        if (!paints)
+            continue;
         for (const PageElement* over : BandElements(Band::Detail)) {
-            if (over == under || !Inside(*over, *under)) continue;
+            if (over == under || !Inside(*over, *under))
+                continue;
             SCOPED_TRACE(std::string(over->name) + " over " + std::string(under->name));
             EXPECT_GT(over->order, under->order);
         }
@@ -192,15 +210,18 @@ TEST(Layout, WhatLiesOverAFrameOrFilledBoxIsPaintedAfterIt) {
     EXPECT_EQ(Bottom(Find("ppShape4")) - Find("ppRegion3").top, 264);
 }
 
-std::string SlotName(const char* prefix, int slot) {
+std::string SlotName(const char* prefix, int slot)
+{
     return prefix + std::string(slot < 10 ? "0" : "") + std::to_string(slot);
 }
 
-TEST(Layout, TheFortyFiveSlotVariablesArePaintOrders87To131) {
+TEST(Layout, TheFortyFiveSlotVariablesArePaintOrders87To131)
+{
     const auto detail = BandElements(Band::Detail);
     std::set<std::string> slotNames;
     for (int slot = 1; slot <= 15; ++slot)
-        for (const char* prefix : {"ppDate", "ppAmount", "ppTaxAmount"}) slotNames.insert(SlotName(prefix, slot));
+        for (const char* prefix : {"ppDate", "ppAmount", "ppTaxAmount"})
+            slotNames.insert(SlotName(prefix, slot));
     std::set<std::string> seen;
     for (int order = 87; order <= 131; ++order) {
         const PageElement& e = *detail[order - 1];
@@ -220,16 +241,19 @@ TEST(Layout, TheFortyFiveSlotVariablesArePaintOrders87To131) {
 
     std::set<std::string> variables;
     for (const PageElement& e : Layout())
-        if (e.kind == ElementKind::Variable) variables.insert(std::string(e.name));
+        if (e.kind == ElementKind::Variable)
+            variables.insert(std::string(e.name));
     slotNames.insert("ppAmountTotal");
     slotNames.insert("ppAmountTaxTotal");
     EXPECT_EQ(variables, slotNames);
 }
 
-TEST(Layout, EachSlotSitsInItsIncomeLineRowAndColumns) {
-    const std::string_view rowLabels[15] = {testing::Label(26), testing::Label(27), testing::Label(28), testing::Label(29), testing::Label(33),
-                                 testing::Label(34), testing::Label(35), testing::Label(36), testing::Label(38), testing::Label(39),
-                                 testing::Label(41), testing::Label(43), testing::Label(44), testing::Label(45), testing::Label(50)};
+TEST(Layout, EachSlotSitsInItsIncomeLineRowAndColumns)
+{
+    const std::string_view rowLabels[15] = {
+        testing::Label(26), testing::Label(27), testing::Label(28), testing::Label(29), testing::Label(33),
+        testing::Label(34), testing::Label(35), testing::Label(36), testing::Label(38), testing::Label(39),
+        testing::Label(41), testing::Label(43), testing::Label(44), testing::Label(45), testing::Label(50)};
     const auto detail = BandElements(Band::Detail);
     for (int slot = 1; slot <= 15; ++slot) {
         const PageElement& date = Find(SlotName("ppDate", slot));
@@ -244,7 +268,8 @@ TEST(Layout, EachSlotSitsInItsIncomeLineRowAndColumns) {
                 if (label->region != "ppRegion1" || label->name.starts_with("ppDesp") || label->name == "ppdesp8")
                     continue;
                 const int share = std::min(Bottom(*e), Bottom(*label)) - std::max(e->top, label->top);
-                if (share > bestShare) bestShare = share, best = label->name;
+                if (share > bestShare)
+                    bestShare = share, best = label->name;
             }
             EXPECT_EQ(best, rowLabels[slot - 1]);
             // Slots share no ground with any other text.
@@ -263,7 +288,8 @@ TEST(Layout, EachSlotSitsInItsIncomeLineRowAndColumns) {
     }
 }
 
-void ExpectSameRow(const PageElement& want) {
+void ExpectSameRow(const PageElement& want)
+{
     const PageElement& got = Find(want.name);
     SCOPED_TRACE(std::string(want.name));
     EXPECT_EQ(got.kind, want.kind);
@@ -293,90 +319,334 @@ void ExpectSameRow(const PageElement& want) {
     EXPECT_EQ(got.region, want.region);
 }
 
-TEST(Layout, SampleRowsMatchTheirTables) {
+TEST(Layout, SampleRowsMatchTheirTables)
+{
     using K = ElementKind;
     const PageElement rows[] = {
         // Header band.
-        {.name = testing::Label(1), .kind = K::Label, .band = Band::Header, .order = 1, .left = 70285, .top = 13758,
-         .width = 54695, .height = 4318, .text = "หนังสือรับรองการหักภาษี ณ ที่จ่าย", .font = FontFace::Tahoma, .fontSize = 10,
-         .bold = true, .align = Align::Centre, .autoSize = true},
-        {.name = "ppLine4", .kind = K::Line, .band = Band::Header, .order = 7, .left = 0, .top = 20638, .width = 197115,
-         .height = 3969, .edge = LineEdge::Bottom, .weight = 1.0},
-        {.name = testing::Label(8), .kind = K::Label, .band = Band::Header, .order = 8, .left = 126471, .top = 25929,
-         .width = 61913, .height = 3895, .text = "เลขประจำตัวประชาชน ..............................", .font = FontFace::Tahoma, .fontSize = 9},
-        {.name = testing::Label(13), .kind = K::Label, .band = Band::Header, .order = 14, .left = 17727, .top = 43392,
-         .width = 91017, .height = 3969, .text = "(ให้ระบุ ชื่ออาคาร/หมู่บ้าน ห้องเลขที่ ชั้นที่ เลขที่ ตรอก/ซอย หมู่ที่ ถนน ตำบล/แขวง อำเภอ/เขต จังหวัด)", .font = FontFace::BrowalliaUPC, .fontSize = 9,
-         .italic = true, .autoSize = true},
-        {.name = element::kPayerIdNo, .kind = K::Label, .band = Band::Header, .order = 18, .left = 156898, .top = 25135,
-         .width = 11113, .height = 3704, .font = FontFace::Tahoma, .fontSize = 9,
-         .defaultCharset = true, .autoSize = true},
+        {.name = testing::Label(1),
+         .kind = K::Label,
+         .band = Band::Header,
+         .order = 1,
+         .left = 70285,
+         .top = 13758,
+         .width = 54695,
+         .height = 4318,
+         .text = "หนังสือรับรองการหักภาษี ณ ที่จ่าย",
+         .font = FontFace::Tahoma,
+         .fontSize = 10,
+         .bold = true,
+         .align = Align::Centre,
+         .autoSize = true},
+        {.name = "ppLine4",
+         .kind = K::Line,
+         .band = Band::Header,
+         .order = 7,
+         .left = 0,
+         .top = 20638,
+         .width = 197115,
+         .height = 3969,
+         .edge = LineEdge::Bottom,
+         .weight = 1.0},
+        {.name = testing::Label(8),
+         .kind = K::Label,
+         .band = Band::Header,
+         .order = 8,
+         .left = 126471,
+         .top = 25929,
+         .width = 61913,
+         .height = 3895,
+         .text = "เลขประจำตัวประชาชน ..............................",
+         .font = FontFace::Tahoma,
+         .fontSize = 9},
+        {.name = testing::Label(13),
+         .kind = K::Label,
+         .band = Band::Header,
+         .order = 14,
+         .left = 17727,
+         .top = 43392,
+         .width = 91017,
+         .height = 3969,
+         .text = "(ให้ระบุ ชื่ออาคาร/หมู่บ้าน ห้องเลขที่ ชั้นที่ เลขที่ ตรอก/ซอย หมู่ที่ ถนน ตำบล/แขวง อำเภอ/เขต จังหวัด)",
+         .font = FontFace::BrowalliaUPC,
+         .fontSize = 9,
+         .italic = true,
+         .autoSize = true},
+        {.name = element::kPayerIdNo,
+         .kind = K::Label,
+         .band = Band::Header,
+         .order = 18,
+         .left = 156898,
+         .top = 25135,
+         .width = 11113,
+         .height = 3704,
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
+         .defaultCharset = true,
+         .autoSize = true},
         // A. Payee.
-        {.name = element::kPayeeName, .kind = K::Label, .band = Band::Detail, .order = 83, .left = 8996, .top = 7938,
-         .width = 113506, .height = 3979, .font = FontFace::Tahoma, .fontSize = 10},
+        {.name = element::kPayeeName,
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 83,
+         .left = 8996,
+         .top = 7938,
+         .width = 113506,
+         .height = 3979,
+         .font = FontFace::Tahoma,
+         .fontSize = 10},
         // B. Return form.
-        {.name = element::kTaxTypeCells[0], .kind = K::Label, .band = Band::Detail, .order = 59, .left = 80169, .top = 26458,
-         .width = 4763, .height = 3969, .font = FontFace::Tahoma, .fontSize = 9,
-         .defaultCharset = true, .align = Align::Centre, .fill = Fill::Silver},
-        {.name = testing::Label(88), .kind = K::Label, .band = Band::Detail, .order = 133, .left = 112184, .top = 26458,
-         .width = 27517, .height = 3704, .text = "(2) ภ.ง.ด.1ก พิเศษ", .font = FontFace::Tahoma, .fontSize = 9,
+        {.name = element::kTaxTypeCells[0],
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 59,
+         .left = 80169,
+         .top = 26458,
+         .width = 4763,
+         .height = 3969,
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
+         .defaultCharset = true,
+         .align = Align::Centre,
+         .fill = Fill::Silver},
+        {.name = testing::Label(88),
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 133,
+         .left = 112184,
+         .top = 26458,
+         .width = 27517,
+         .height = 3704,
+         .text = "(2) ภ.ง.ด.1ก พิเศษ",
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
          .autoSize = true},
         // C. Income table frame.
-        {.name = "ppShape2", .kind = K::Rectangle, .band = Band::Detail, .order = 7, .left = 2381, .top = 40217,
-         .width = 191559, .height = 10054, .fill = Fill::Black, .outline = Outline::Thin},
-        {.name = testing::Label(19), .kind = K::Label, .band = Band::Detail, .order = 8, .left = 35751, .top = 42598,
-         .width = 39624, .height = 3895, .text = "ประเภทเงินได้พึงประเมินที่จ่าย", .font = FontFace::Tahoma, .fontSize = 9,
-         .whiteText = true, .align = Align::Centre, .autoSize = true, .fill = Fill::Black},
-        {.name = "ppLine2", .kind = K::Line, .band = Band::Detail, .order = 15, .left = 133350, .top = 40481,
-         .width = 4763, .height = 139436, .edge = LineEdge::Right, .weight = 0.25},
-        {.name = "ppRegion1", .kind = K::Region, .band = Band::Detail, .order = 16, .left = 2646, .top = 51065,
-         .width = 105304, .height = 120121, .fill = Fill::White, .outline = Outline::None},
+        {.name = "ppShape2",
+         .kind = K::Rectangle,
+         .band = Band::Detail,
+         .order = 7,
+         .left = 2381,
+         .top = 40217,
+         .width = 191559,
+         .height = 10054,
+         .fill = Fill::Black,
+         .outline = Outline::Thin},
+        {.name = testing::Label(19),
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 8,
+         .left = 35751,
+         .top = 42598,
+         .width = 39624,
+         .height = 3895,
+         .text = "ประเภทเงินได้พึงประเมินที่จ่าย",
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
+         .whiteText = true,
+         .align = Align::Centre,
+         .autoSize = true,
+         .fill = Fill::Black},
+        {.name = "ppLine2",
+         .kind = K::Line,
+         .band = Band::Detail,
+         .order = 15,
+         .left = 133350,
+         .top = 40481,
+         .width = 4763,
+         .height = 139436,
+         .edge = LineEdge::Right,
+         .weight = 0.25},
+        {.name = "ppRegion1",
+         .kind = K::Region,
+         .band = Band::Detail,
+         .order = 16,
+         .left = 2646,
+         .top = 51065,
+         .width = 105304,
+         .height = 120121,
+         .fill = Fill::White,
+         .outline = Outline::None},
         // D. Income line labels.
-        {.name = testing::Label(30), .kind = K::Label, .band = Band::Detail, .order = 21, .left = 7615, .top = 71438,
-         .width = 77639, .height = 3895, .text = "(ข) เงินปันผล เงินส่วนแบ่งกำไร ฯลฯ ตามมาตรา 40 (4) (ข)", .font = FontFace::Tahoma, .fontSize = 9,
-         .align = Align::Centre, .autoSize = true, .region = "ppRegion1"},
-        {.name = testing::Label(47), .kind = K::Label, .band = Band::Detail, .order = 38, .left = 7938, .top = 152400,
-         .width = 83397, .height = 3387, .text = "(เช่น รางวัล ส่วนลดหรือประโยชน์ใด ๆ เนื่องจากการส่งเสริมการขาย รางวัล", .font = FontFace::Tahoma, .fontSize = 8,
-         .italic = true, .autoSize = true, .region = "ppRegion1"},
-        {.name = "ppDesp06", .kind = K::Label, .band = Band::Detail, .order = 42, .left = 23283, .top = 164307,
-         .width = 74083, .height = 3725, .font = FontFace::Tahoma, .fontSize = 9,
-         .autoSize = true, .region = "ppRegion1"},
+        {.name = testing::Label(30),
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 21,
+         .left = 7615,
+         .top = 71438,
+         .width = 77639,
+         .height = 3895,
+         .text = "(ข) เงินปันผล เงินส่วนแบ่งกำไร ฯลฯ ตามมาตรา 40 (4) (ข)",
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
+         .align = Align::Centre,
+         .autoSize = true,
+         .region = "ppRegion1"},
+        {.name = testing::Label(47),
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 38,
+         .left = 7938,
+         .top = 152400,
+         .width = 83397,
+         .height = 3387,
+         .text = "(เช่น รางวัล ส่วนลดหรือประโยชน์ใด ๆ เนื่องจากการส่งเสริมการขาย รางวัล",
+         .font = FontFace::Tahoma,
+         .fontSize = 8,
+         .italic = true,
+         .autoSize = true,
+         .region = "ppRegion1"},
+        {.name = "ppDesp06",
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 42,
+         .left = 23283,
+         .top = 164307,
+         .width = 74083,
+         .height = 3725,
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
+         .autoSize = true,
+         .region = "ppRegion1"},
         // E. Income slots.
-        {.name = "ppTaxAmount11", .kind = K::Variable, .band = Band::Detail, .order = 119, .left = 169334,
-         .top = 123825, .width = 22225, .height = 4233, .font = FontFace::Arial,
-         .fontSize = 10, .defaultCharset = true, .align = Align::Right, .autoSize = true},
-        {.name = "ppDate14", .kind = K::Variable, .band = Band::Detail, .order = 126, .left = 117714, .top = 142875,
-         .width = 11430, .height = 4163, .font = FontFace::Arial, .fontSize = 10,
-         .defaultCharset = true, .align = Align::Centre, .autoSize = true},
-        // F. Totals and tax in words.
-        {.name = "ppLine6", .kind = K::Line, .band = Band::Detail, .order = 48, .left = 138113, .top = 179388,
-         .width = 55827, .height = 3175, .edge = LineEdge::Top, .weight = 2.25},
-        {.name = "ppWordAmount", .kind = K::Label, .band = Band::Detail, .order = 55, .left = 52917, .top = 181505,
-         .width = 139436, .height = 3979, .font = FontFace::Tahoma, .fontSize = 9,
-         .fill = Fill::Silver},
-        {.name = "ppAmountTaxTotal", .kind = K::Variable, .band = Band::Detail, .order = 57, .left = 171450,
-         .top = 174361, .width = 20373, .height = 3969, .font = FontFace::Tahoma,
-         .fontSize = 9, .defaultCharset = true, .align = Align::Right, .autoSize = true},
-        // G. Payer condition.
-        {.name = testing::Label(53), .kind = K::Label, .band = Band::Detail, .order = 50, .left = 3704, .top = 189971,
-         .width = 12700, .height = 3810, .text = "ผู้จ่ายเงิน ", .font = FontFace::Tahoma, .fontSize = 9,
+        {.name = "ppTaxAmount11",
+         .kind = K::Variable,
+         .band = Band::Detail,
+         .order = 119,
+         .left = 169334,
+         .top = 123825,
+         .width = 22225,
+         .height = 4233,
+         .font = FontFace::Arial,
+         .fontSize = 10,
+         .defaultCharset = true,
+         .align = Align::Right,
          .autoSize = true},
-        {.name = element::kConditionCells[0], .kind = K::Label, .band = Band::Detail, .order = 51, .left = 17463, .top = 189707,
-         .width = 5292, .height = 3969, .font = FontFace::Tahoma, .fontSize = 9,
-         .align = Align::Centre, .fill = Fill::Silver},
+        {.name = "ppDate14",
+         .kind = K::Variable,
+         .band = Band::Detail,
+         .order = 126,
+         .left = 117714,
+         .top = 142875,
+         .width = 11430,
+         .height = 4163,
+         .font = FontFace::Arial,
+         .fontSize = 10,
+         .defaultCharset = true,
+         .align = Align::Centre,
+         .autoSize = true},
+        // F. Totals and tax in words.
+        {.name = "ppLine6",
+         .kind = K::Line,
+         .band = Band::Detail,
+         .order = 48,
+         .left = 138113,
+         .top = 179388,
+         .width = 55827,
+         .height = 3175,
+         .edge = LineEdge::Top,
+         .weight = 2.25},
+        {.name = "ppWordAmount",
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 55,
+         .left = 52917,
+         .top = 181505,
+         .width = 139436,
+         .height = 3979,
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
+         .fill = Fill::Silver},
+        {.name = "ppAmountTaxTotal",
+         .kind = K::Variable,
+         .band = Band::Detail,
+         .order = 57,
+         .left = 171450,
+         .top = 174361,
+         .width = 20373,
+         .height = 3969,
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
+         .defaultCharset = true,
+         .align = Align::Right,
+         .autoSize = true},
+        // G. Payer condition.
+        {.name = testing::Label(53),
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 50,
+         .left = 3704,
+         .top = 189971,
+         .width = 12700,
+         .height = 3810,
+         .text = "ผู้จ่ายเงิน ",
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
+         .autoSize = true},
+        {.name = element::kConditionCells[0],
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 51,
+         .left = 17463,
+         .top = 189707,
+         .width = 5292,
+         .height = 3969,
+         .font = FontFace::Tahoma,
+         .fontSize = 9,
+         .align = Align::Centre,
+         .fill = Fill::Silver},
         // H. Certification.
-        {.name = "ppRegion3", .kind = K::Region, .band = Band::Detail, .order = 67, .left = 2381, .top = 196057,
-         .width = 191823, .height = 30692, .fill = Fill::White, .outline = Outline::Thin},
-        {.name = "ppShape5", .kind = K::Circle, .band = Band::Detail, .order = 71, .left = 157692, .top = 199232,
-         .width = 29369, .height = 23283, .fill = Fill::White, .outline = Outline::Thin, .region = "ppRegion3"},
-        {.name = "ppDateOut", .kind = K::Label, .band = Band::Detail, .order = 73, .left = 92340, .top = 216430,
-         .width = 12435, .height = 3969, .font = FontFace::Arial, .fontSize = 10,
-         .autoSize = true, .region = "ppRegion3"},
+        {.name = "ppRegion3",
+         .kind = K::Region,
+         .band = Band::Detail,
+         .order = 67,
+         .left = 2381,
+         .top = 196057,
+         .width = 191823,
+         .height = 30692,
+         .fill = Fill::White,
+         .outline = Outline::Thin},
+        {.name = "ppShape5",
+         .kind = K::Circle,
+         .band = Band::Detail,
+         .order = 71,
+         .left = 157692,
+         .top = 199232,
+         .width = 29369,
+         .height = 23283,
+         .fill = Fill::White,
+         .outline = Outline::Thin,
+         .region = "ppRegion3"},
+        {.name = "ppDateOut",
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 73,
+         .left = 92340,
+         .top = 216430,
+         .width = 12435,
+         .height = 3969,
+         .font = FontFace::Arial,
+         .fontSize = 10,
+         .autoSize = true,
+         .region = "ppRegion3"},
         // I. Warning.
-        {.name = testing::Label(71), .kind = K::Label, .band = Band::Detail, .order = 66, .left = 23283, .top = 227542,
-         .width = 150813, .height = 3969, .text = "คำเตือน ผู้มีหน้าที่ออกหนังสือรับรองการหักภาษี ณ ที่จ่าย ฝ่าฝืนไม่ปฏิบัติตามมาตรา 50 ทวิ แห่งประมวลรัษฎากร ต้องรับโทษทางอาญาตามมาตรา 35 แห่งประมวลรัษฎากร", .font = FontFace::BrowalliaUPC, .fontSize = 9,
-         .italic = true, .autoSize = true},
+        {.name = testing::Label(71),
+         .kind = K::Label,
+         .band = Band::Detail,
+         .order = 66,
+         .left = 23283,
+         .top = 227542,
+         .width = 150813,
+         .height = 3969,
+         .text = "คำเตือน ผู้มีหน้าที่ออกหนังสือรับรองการหักภาษี ณ ที่จ่าย ฝ่าฝืนไม่ปฏิบัติตามมาตรา 50 ทวิ แห่งประมวลรัษฎากร "
+                 "ต้องรับโทษทางอาญาตามมาตรา 35 แห่งประมวลรัษฎากร",
+         .font = FontFace::BrowalliaUPC,
+         .fontSize = 9,
+         .italic = true,
+         .autoSize = true},
     };
-    for (const PageElement& row : rows) ExpectSameRow(row);
+    for (const PageElement& row : rows)
+        ExpectSameRow(row);
 }
 
 enum class Edge { Left, Top, Right, Bottom };
@@ -387,21 +657,31 @@ struct EdgeCase {
     int at;
 };
 
-int EdgeOf(const PageElement& e, Edge edge) {
+int EdgeOf(const PageElement& e, Edge edge)
+{
     switch (edge) {
-    case Edge::Left: return e.left;
-    case Edge::Top: return e.top;
-    case Edge::Right: return Right(e);
-    case Edge::Bottom: return Bottom(e);
+    case Edge::Left:
+        return e.left;
+    case Edge::Top:
+        return e.top;
+    case Edge::Right:
+        return Right(e);
+    case Edge::Bottom:
+        return Bottom(e);
     }
     return 0;
 }
 
 // Fixed boxes cut their text at their right edge; auto-sized ones never cut.
-TEST(Layout, FixedValueBoxesCutWhereTheFormLeavesRoom) {
+TEST(Layout, FixedValueBoxesCutWhereTheFormLeavesRoom)
+{
     const EdgeCase cases[] = {
-        {element::kPayeeName, Edge::Right, 122502}, {element::kPayeeAddress, Edge::Right, 123032}, {"ppDesp05", Edge::Right, 97632},
-        {"ppDesp7", Edge::Right, 71438},    {"ppdesp8", Edge::Right, 98425},    {element::kConditionText, Edge::Right, 191559},
+        {element::kPayeeName, Edge::Right, 122502},
+        {element::kPayeeAddress, Edge::Right, 123032},
+        {"ppDesp05", Edge::Right, 97632},
+        {"ppDesp7", Edge::Right, 71438},
+        {"ppdesp8", Edge::Right, 98425},
+        {element::kConditionText, Edge::Right, 191559},
         {"ppWordAmount", Edge::Right, 192353},
     };
     for (const EdgeCase& c : cases) {
@@ -410,26 +690,54 @@ TEST(Layout, FixedValueBoxesCutWhereTheFormLeavesRoom) {
         EXPECT_FALSE(e.autoSize);
         EXPECT_EQ(EdgeOf(e, c.edge), c.at);
     }
-    for (const char* autoSized : {"ppDesp06", element::kPayeeIdNo, element::kPayeeTaxNo, element::kPayerName, element::kPayerAddress, element::kPayerIdNo,
-                                  element::kPayerTaxNo, "ppBookNo", "ppRunNo", "ppDateOut"})
+    for (const char* autoSized :
+         {"ppDesp06", element::kPayeeIdNo, element::kPayeeTaxNo, element::kPayerName, element::kPayerAddress,
+          element::kPayerIdNo, element::kPayerTaxNo, "ppBookNo", "ppRunNo", "ppDateOut"})
         EXPECT_TRUE(Find(autoSized).autoSize) << autoSized;
 }
 
-TEST(Layout, FramesRulesAndAnchorsStandWhereTheFormDrawsThem) {
+TEST(Layout, FramesRulesAndAnchorsStandWhereTheFormDrawsThem)
+{
     const EdgeCase cases[] = {
-        {"ppLine4", Edge::Bottom, 24607},    {"ppLine4", Edge::Right, 197115},   {"ppLine7", Edge::Top, 794},
-        {"ppLine7", Edge::Right, 197380},    {"ppShape1", Edge::Left, 2381},     {"ppShape1", Edge::Right, 194204},
-        {"ppShape1", Edge::Top, 40217},      {"ppShape1", Edge::Bottom, 172509}, {"ppShape2", Edge::Right, 193940},
-        {"ppShape2", Edge::Bottom, 50271},   {"ppLine1", Edge::Right, 108744},   {"ppLine1", Edge::Bottom, 172244},
-        {"ppLine2", Edge::Right, 138113},    {"ppLine2", Edge::Top, 40481},      {"ppLine2", Edge::Bottom, 179917},
-        {"ppLine3", Edge::Right, 169599},    {"ppLine3", Edge::Bottom, 179653},  {"ppRegion1", Edge::Right, 107950},
-        {"ppRegion1", Edge::Bottom, 171186}, {"ppShape3", Edge::Top, 172244},    {"ppShape3", Edge::Bottom, 187590},
-        {"ppLine5", Edge::Right, 194204},    {"ppLine5", Edge::Top, 172509},     {"ppLine5", Edge::Bottom, 180182},
-        {"ppLine6", Edge::Right, 193940},    {"ppShape4", Edge::Top, 187325},    {"ppShape4", Edge::Bottom, 196321},
-        {"ppRegion3", Edge::Right, 194204},  {"ppRegion3", Edge::Bottom, 226749}, {"ppAmountTotal", Edge::Right, 168011},
-        {"ppAmountTaxTotal", Edge::Right, 191823}, {"ppBookNo", Edge::Left, 169334}, {"ppRunNo", Edge::Left, 169334},
-        {element::kTaxTypeCells[0], Edge::Left, 80169},    {element::kTaxTypeCells[1], Edge::Left, 106363},  {element::kTaxTypeCells[2], Edge::Left, 141288},
-        {element::kTaxTypeCells[3], Edge::Left, 166423},   {element::kTaxTypeCells[4], Edge::Top, 30956},    {testing::Label(92), Edge::Top, 31221},
+        {"ppLine4", Edge::Bottom, 24607},
+        {"ppLine4", Edge::Right, 197115},
+        {"ppLine7", Edge::Top, 794},
+        {"ppLine7", Edge::Right, 197380},
+        {"ppShape1", Edge::Left, 2381},
+        {"ppShape1", Edge::Right, 194204},
+        {"ppShape1", Edge::Top, 40217},
+        {"ppShape1", Edge::Bottom, 172509},
+        {"ppShape2", Edge::Right, 193940},
+        {"ppShape2", Edge::Bottom, 50271},
+        {"ppLine1", Edge::Right, 108744},
+        {"ppLine1", Edge::Bottom, 172244},
+        {"ppLine2", Edge::Right, 138113},
+        {"ppLine2", Edge::Top, 40481},
+        {"ppLine2", Edge::Bottom, 179917},
+        {"ppLine3", Edge::Right, 169599},
+        {"ppLine3", Edge::Bottom, 179653},
+        {"ppRegion1", Edge::Right, 107950},
+        {"ppRegion1", Edge::Bottom, 171186},
+        {"ppShape3", Edge::Top, 172244},
+        {"ppShape3", Edge::Bottom, 187590},
+        {"ppLine5", Edge::Right, 194204},
+        {"ppLine5", Edge::Top, 172509},
+        {"ppLine5", Edge::Bottom, 180182},
+        {"ppLine6", Edge::Right, 193940},
+        {"ppShape4", Edge::Top, 187325},
+        {"ppShape4", Edge::Bottom, 196321},
+        {"ppRegion3", Edge::Right, 194204},
+        {"ppRegion3", Edge::Bottom, 226749},
+        {"ppAmountTotal", Edge::Right, 168011},
+        {"ppAmountTaxTotal", Edge::Right, 191823},
+        {"ppBookNo", Edge::Left, 169334},
+        {"ppRunNo", Edge::Left, 169334},
+        {element::kTaxTypeCells[0], Edge::Left, 80169},
+        {element::kTaxTypeCells[1], Edge::Left, 106363},
+        {element::kTaxTypeCells[2], Edge::Left, 141288},
+        {element::kTaxTypeCells[3], Edge::Left, 166423},
+        {element::kTaxTypeCells[4], Edge::Top, 30956},
+        {testing::Label(92), Edge::Top, 31221},
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,26 +758,31 @@ class PageTest : public ::testing::Test {
 protected:
     Page page;
 
-    void ExpectDesignTexts() {
+    void ExpectDesignTexts()
+    {
         const auto elements = page.elements();
         for (std::size_t i = 0; i < elements.size(); ++i)
             EXPECT_EQ(page.textAt(i), elements[i].text) << elements[i].name;
     }
 };
 
-TEST_F(PageTest, StartsWithTheDesignTexts) {
+TEST_F(PageTest, StartsWithTheDesignTexts)
+{
     EXPECT_EQ(page.elements().size(), 162u);
     ExpectDesignTexts();
     EXPECT_EQ(page.text(testing::Label(1)), "หนังสือรับรองการหักภาษี ณ ที่จ่าย");
     EXPECT_EQ(page.text("ppBookNo"), "");
 }
 
-TEST_F(PageTest, EveryNameLeadsToItsOwnElement) {
+TEST_F(PageTest, EveryNameLeadsToItsOwnElement)
+{
     const auto elements = page.elements();
-    for (std::size_t i = 0; i < elements.size(); ++i) EXPECT_EQ(page.indexOf(elements[i].name), i);
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        EXPECT_EQ(page.indexOf(elements[i].name), i);
 }
 
-TEST_F(PageTest, SetTextReplacesOnlyThatElement) {
+TEST_F(PageTest, SetTextReplacesOnlyThatElement)
+{
     page.setText(element::kPayeeAddress, "Bangkok");
     page.setText(element::kPayeeName, "Somchai");
     page.setText("ppAmount07", "1,250.00");
@@ -481,7 +794,8 @@ TEST_F(PageTest, SetTextReplacesOnlyThatElement) {
     EXPECT_EQ(page.text("ppAmount08"), "");
 }
 
-TEST_F(PageTest, UnknownNamesAreRefusedAndChangeNothing) {
+TEST_F(PageTest, UnknownNamesAreRefusedAndChangeNothing)
+{
     const char* names[] = {"ppNothing", "ppDesp8", "ppDate16", "", "pplabel83"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -492,7 +806,8 @@ TEST_F(PageTest, UnknownNamesAreRefusedAndChangeNothing) {
     ExpectDesignTexts();
 }
 
-TEST_F(PageTest, BlankingEmptiesVariablesAndKeepsLabels) {
+TEST_F(PageTest, BlankingEmptiesVariablesAndKeepsLabels)
+{
     page.setText(element::kPayeeName, "Somchai");
     page.setText("ppDateOut", "10/12/2569");
     page.setText("ppTaxAmount15", "30.00");
@@ -509,13 +824,15 @@ TEST_F(PageTest, BlankingEmptiesVariablesAndKeepsLabels) {
     EXPECT_EQ(page.text(element::kPayeeName), "Somchai");
     EXPECT_EQ(page.text("ppDateOut"), "10/12/2569");
     EXPECT_EQ(page.text("ppWordAmount"), "หนึ่งพันบาทถ้วน");
-    EXPECT_EQ(page.text(testing::Label(71)), "คำเตือน ผู้มีหน้าที่ออกหนังสือรับรองการหักภาษี ณ ที่จ่าย ฝ่าฝืนไม่ปฏิบัติตามมาตรา 50 ทวิ แห่งประมวลรัษฎากร ต้องรับโทษทางอาญาตามมาตรา 35 แห่งประมวลรัษฎากร");
+    EXPECT_EQ(page.text(testing::Label(71)), "คำเตือน ผู้มีหน้าที่ออกหนังสือรับรองการหักภาษี ณ ที่จ่าย ฝ่าฝืนไม่ปฏิบัติตามมาตรา 50 ทวิ "
+                                             "แห่งประมวลรัษฎากร ต้องรับโทษทางอาญาตามมาตรา 35 แห่งประมวลรัษฎากร");
     // A variable set after blanking holds its text until the next blanking.
     page.setText("ppAmountTotal", "2,000.00");
     EXPECT_EQ(page.text("ppAmountTotal"), "2,000.00");
 }
 
-TEST_F(PageTest, ResetBringsBackEveryDesignText) {
+TEST_F(PageTest, ResetBringsBackEveryDesignText)
+{
     page.setText(element::kPayerName, "Mervane Co., Ltd.");
     page.setText(testing::Label(2), "changed");
     page.setText("ppDate01", "1/1/2569");

@@ -10,8 +10,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyleOptionButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 
 #include "ui/UiFont.h"
 #include "window_test_support.h"
@@ -26,6 +26,7 @@ struct Box {
     std::array<int, 4> box; // left, top, width, height
 };
 
+// clang-format off
 const Box kBoxes[] = {
     {"Form1", "Panel5", "Form1", {8, 56, 697, 41}},
     {"Form1", "Panel3", "Form1", {8, 95, 697, 83}},
@@ -156,6 +157,7 @@ const Box kBoxes[] = {
     {"Form3", "cxButton1", "Form3", {142, 188, 121, 33}},
     {"Form3", "cxButton2", "Form3", {280, 188, 121, 33}},
 };
+// clang-format on
 
 struct Caption {
     const char* window;
@@ -163,6 +165,7 @@ struct Caption {
     std::string text;
 };
 
+// clang-format off
 const Caption kCaptions[] = {
     {"Form1", "cxLabel11", "ชื่อผู้ประกอบการ"},
     {"Form1", "cxLabel5", "วันที่ออกหนังสือรับรอง"},
@@ -221,6 +224,7 @@ const Caption kCaptions[] = {
     {"Form3", "cxButton1", "กลับจอภาพหลัก"},
     {"Form3", "cxButton2", "   บันทึก "},
 };
+// clang-format on
 
 const std::map<std::string, std::string> kTitles = {
     {"Form1", "Mervane"},
@@ -254,8 +258,8 @@ protected:
 
     static bool isLayoutName(const QString& name)
     {
-        return name.startsWith(QLatin1String("cx")) || name.startsWith(QLatin1String("Edit")) ||
-               name.startsWith(QLatin1String("Panel"));
+        return name.startsWith(QLatin1String("cx")) || name.startsWith(QLatin1String("Edit"))
+               || name.startsWith(QLatin1String("Panel"));
     }
 
     QWidget* form2_ = nullptr;
@@ -323,8 +327,8 @@ TEST_F(WindowLayoutTest, CaptionsAndTitlesAreExact)
 
 TEST_F(WindowLayoutTest, TitleBarsCarryExactlyTheirButtons)
 {
-    const Qt::WindowFlags buttons = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+    const Qt::WindowFlags buttons = Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
     const struct {
         const char* window;
         Qt::WindowFlags shown;
@@ -387,8 +391,8 @@ std::string tabWalk(QWidget* window, QWidget* first, int steps)
     first->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < steps; ++i) {
         QWidget* focus = QApplication::focusWidget();
-        while (focus && focus != window && !focus->objectName().startsWith(QLatin1String("cx")) &&
-               !focus->objectName().startsWith(QLatin1String("Edit")))
+        while (focus && focus != window && !focus->objectName().startsWith(QLatin1String("cx"))
+               && !focus->objectName().startsWith(QLatin1String("Edit")))
             focus = focus->parentWidget();
         names.push_back(focus ? focus->objectName().toStdString() : "<none>");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -397,11 +401,10 @@ std::string tabWalk(QWidget* window, QWidget* first, int steps)
 }
 
 const std::vector<std::string> kMainOrderHead = {
-    "cxDateOut",     "cxBookNo",   "cxRunNo",       "Edit1",         "Edit2",      "Edit3",
-    "Edit4",         "cxDate01",   "cxAmount01",    "cxTaxAmount01", "cxDate02",   "cxAmount02",
-    "cxTaxAmount02", "cxDate03",   "cxAmount03",    "cxTaxAmount03", "cxDate04",   "cxAmount04",
-    "cxTaxAmount04", "cxButton1",  "cxDesp05",      "cxDate05",      "cxAmount05", "cxTaxAmount05",
-    "cxDesp06",      "cxDate06",   "cxAmount06",    "cxTaxAmount06",
+    "cxDateOut",  "cxBookNo",      "cxRunNo",       "Edit1",      "Edit2",         "Edit3",         "Edit4",
+    "cxDate01",   "cxAmount01",    "cxTaxAmount01", "cxDate02",   "cxAmount02",    "cxTaxAmount02", "cxDate03",
+    "cxAmount03", "cxTaxAmount03", "cxDate04",      "cxAmount04", "cxTaxAmount04", "cxButton1",     "cxDesp05",
+    "cxDate05",   "cxAmount05",    "cxTaxAmount05", "cxDesp06",   "cxDate06",      "cxAmount06",    "cxTaxAmount06",
 };
 
 TEST_F(WindowLayoutTest, MainWindowKeyboardOrderPassesOverUnselectedRadioButtons)
@@ -446,9 +449,8 @@ TEST_F(WindowLayoutTest, DividendAndDefaultsWindowsKeyboardOrder)
     }
     dividend.push_back("cxButton1");
     dividend.push_back("cxDate05");
-    const std::vector<std::string> defaults = {"cxTextEdit1", "cxTextEdit2", "cxTaxNo",   "cxIdNo",
-                                               "cxBookNo",    "cxRunNo",     "cxButton1", "cxButton2",
-                                               "cxTextEdit1"};
+    const std::vector<std::string> defaults = {"cxTextEdit1", "cxTextEdit2", "cxTaxNo",   "cxIdNo",     "cxBookNo",
+                                               "cxRunNo",     "cxButton1",   "cxButton2", "cxTextEdit1"};
     const struct {
         QWidget* window;
         const char* first;

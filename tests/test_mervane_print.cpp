@@ -35,8 +35,8 @@ QString looseThai(const QString& text)
     for (QChar c : text) {
         const char16_t u = c.unicode();
         // U+F700..U+F71F: the fonts' private shifted forms of the same marks.
-        if (c.isSpace() || u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || (u >= 0x0E47 && u <= 0x0E4E) ||
-            (u >= 0xF700 && u <= 0xF71F))
+        if (c.isSpace() || u == 0x0E31 || (u >= 0x0E34 && u <= 0x0E3A) || (u >= 0x0E47 && u <= 0x0E4E)
+            || (u >= 0xF700 && u <= 0xF71F))
             continue;
         out += u == 0x0E33 ? QChar(0x0E32) : c;
     }
@@ -63,7 +63,8 @@ TEST(MervanePrint, BadInputGivesOneLineAndNoOutput)
         {"bad-too-large.json", ": certificate 1: Slots.01.Amount: has more than 13 digits before the decimal point\n"},
         {"bad-desp.json",
          ": certificate 1: Slots.01.Desp: this line has no description (only slots 08, 13, 14 and 15 have one)\n"},
-        {"bad-control.json", ": certificate 1: PayeeAddress: contains U+000A, a line break or control character; texts print on one line\n"},
+        {"bad-control.json", ": certificate 1: PayeeAddress: contains U+000A, a line break or control character; texts "
+                             "print on one line\n"},
         {"bad-empty-tax.json",
          ": certificate 2: Slots.04.TaxAmount: Could not convert variant of type (Null) into type (String)\n"},
         {"bad-date.json", ": certificate 1: DateOut: \"2026-02-30\" is not a date \"YYYY-MM-DD\"\n"},
@@ -91,16 +92,21 @@ TEST(MervanePrint, ProfileAndCommandLineErrors)
         QStringList args;
         QString firstLine;
     } cases[] = {
-        {"missing profile", {"--profile", out.filePath("none.txt"), "--pdf", pdf, good},
+        {"missing profile",
+         {"--profile", out.filePath("none.txt"), "--pdf", pdf, good},
          "mervane-print: Cannot open file \"" + out.filePath("none.txt") + "\". No such file or directory"},
-        {"bad counter", {"--profile", kData + "COMP-bad.TXT", "--pdf", pdf, good},
+        {"bad counter",
+         {"--profile", kData + "COMP-bad.TXT", "--pdf", pdf, good},
          "mervane-print: '5x' is not a valid integer value"},
-        {"no output chosen", {"--profile", kData + "COMP.TXT", good},
+        {"no output chosen",
+         {"--profile", kData + "COMP.TXT", good},
          "mervane-print: give exactly one of --pdf and --png"},
         {"unknown option", {"--pdf", pdf, "--colour", good}, "mervane-print: unknown option --colour"},
-        {"unknown locale", {"--locale", "thai", "--pdf", pdf, good},
+        {"unknown locale",
+         {"--locale", "thai", "--pdf", pdf, good},
          "mervane-print: unknown locale \"thai\" (try th_TH or en_US)"},
-        {"missing input", {"--profile", kData + "COMP.TXT", "--pdf", pdf, out.filePath("no.json")},
+        {"missing input",
+         {"--profile", kData + "COMP.TXT", "--pdf", pdf, out.filePath("no.json")},
          "mervane-print: Cannot open file \"" + out.filePath("no.json") + "\". No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -116,10 +122,11 @@ TEST(MervanePrint, BatchToOnePdfWithTheTextsOnIt)
 {
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("batch.pdf"));
-    const Outcome r = runPrint({"--profile", kData + "COMP.TXT", "--locale", "th_TH", "--pdf", pdf,
-                            kData + "good-batch.json"});
+    const Outcome r =
+        runPrint({"--profile", kData + "COMP.TXT", "--locale", "th_TH", "--pdf", pdf, kData + "good-batch.json"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QStringList pages = mervane::testing::PdfText(pdf, QStringLiteral("-layout")).split(QChar('\f'), Qt::SkipEmptyParts);
+    const QStringList pages =
+        mervane::testing::PdfText(pdf, QStringLiteral("-layout")).split(QChar('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 2);
     EXPECT_TRUE(shows(pages[0], QStringLiteral("ผู้รับเงินคนแรก"))) << pages[0].toStdString();
     EXPECT_TRUE(shows(pages[0], QStringLiteral("ห้าสิบบาทถ้วน")));
@@ -135,7 +142,8 @@ TEST(MervanePrint, PngPagesAtTheAskedResolution)
 {
     QTemporaryDir out;
     const QString prefix = out.filePath(QStringLiteral("page"));
-    const Outcome r = runPrint({"--profile", kData + "COMP.TXT", "--png", prefix, "--dpi", "72", kData + "good-batch.json"});
+    const Outcome r =
+        runPrint({"--profile", kData + "COMP.TXT", "--png", prefix, "--dpi", "72", kData + "good-batch.json"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).join(' ').toStdString(), "page-1.png page-2.png");
     const QImage page(prefix + "-1.png");

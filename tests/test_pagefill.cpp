@@ -2,8 +2,8 @@
 
 #include "model/Error.h"
 #include "page/Elements.h"
-#include "test_support.h"
 #include "page/PageFill.h"
+#include "test_support.h"
 
 using namespace mervane;
 using mervane::testing::ErrorText;
@@ -16,10 +16,7 @@ struct Fixture {
     WorkingState state;
     int saves = 0;
 
-    Fixture()
-    {
-        state.Profile = {"บริษัท ตัวอย่าง จำกัด", "12 หมู่ 3", "1234567890", "1234567890123"};
-    }
+    Fixture() { state.Profile = {"บริษัท ตัวอย่าง จำกัด", "12 หมู่ 3", "1234567890", "1234567890123"}; }
     void fill(const TCertificate& c)
     {
         FillPage(page, c, state, FillSettings{}, [this] { ++saves; });
@@ -64,18 +61,34 @@ TEST(PageFill, WritesEveryBlock)
         const char* element;
         const char* text;
     } expected[] = {
-        {element::kPayerName, "บริษัท ตัวอย่าง จำกัด"}, {element::kPayerAddress, "12 หมู่ 3"},
-        {element::kPayerTaxNo, "1234567890"}, {element::kPayerIdNo, "1234567890123"},
-        {element::kPayeeName, "นายสมชาย ใจดี"}, {element::kPayeeAddress, "99/1 ถนนสุขุมวิท"},
+        {element::kPayerName, "บริษัท ตัวอย่าง จำกัด"},
+        {element::kPayerAddress, "12 หมู่ 3"},
+        {element::kPayerTaxNo, "1234567890"},
+        {element::kPayerIdNo, "1234567890123"},
+        {element::kPayeeName, "นายสมชาย ใจดี"},
+        {element::kPayeeAddress, "99/1 ถนนสุขุมวิท"},
         // The payee's numbers cross: the tax number prints in ppLabel86.
-        {element::kPayeeTaxNo, "3101234567"}, {element::kPayeeIdNo, "3101234567890"},
-        {"ppBookNo", "5"}, {"ppRunNo", "-27"},
-        {element::kTaxTypeCells[0], " "}, {element::kTaxTypeCells[5], " "}, {element::kTaxTypeCells[6], "X"},
-        {element::kConditionCells[0], "X"}, {element::kConditionCells[1], " "}, {element::kConditionCells[3], " "}, {element::kConditionText, " "},
-        {"ppAmount02", "10,000.00"}, {"ppTaxAmount02", "300.00"}, {"ppDate02", ""},
-        {"ppAmount15", "2,500.50"}, {"ppTaxAmount15", "75.02"}, {"ppDesp06", "ค่าขนส่ง"},
-        {"ppAmount01", ""}, {"ppAmount05", ""},
-        {"ppAmountTotal", "12,500.50"}, {"ppAmountTaxTotal", "375.02"},
+        {element::kPayeeTaxNo, "3101234567"},
+        {element::kPayeeIdNo, "3101234567890"},
+        {"ppBookNo", "5"},
+        {"ppRunNo", "-27"},
+        {element::kTaxTypeCells[0], " "},
+        {element::kTaxTypeCells[5], " "},
+        {element::kTaxTypeCells[6], "X"},
+        {element::kConditionCells[0], "X"},
+        {element::kConditionCells[1], " "},
+        {element::kConditionCells[3], " "},
+        {element::kConditionText, " "},
+        {"ppAmount02", "10,000.00"},
+        {"ppTaxAmount02", "300.00"},
+        {"ppDate02", ""},
+        {"ppAmount15", "2,500.50"},
+        {"ppTaxAmount15", "75.02"},
+        {"ppDesp06", "ค่าขนส่ง"},
+        {"ppAmount01", ""},
+        {"ppAmount05", ""},
+        {"ppAmountTotal", "12,500.50"},
+        {"ppAmountTaxTotal", "375.02"},
         {"ppWordAmount", "สามร้อยเจ็ดสิบห้าบาทสองสตางค์"},
         {"ppDateOut", "10/12/2569"},
     };
@@ -126,12 +139,12 @@ TEST(PageFill, EmptyTaxTotalStopsBeforeTheWordsAndTheSave)
     c.DateOut = year_month_day{year{2027}, January, day{5}};
     f.page.blankVariables();
     EXPECT_EQ(ErrorText([&] { f.fill(c); }), "Could not convert variant of type (Null) into type (String)");
-    EXPECT_EQ(f[element::kPayeeName], "คนใหม่");           // steps before the words are done
+    EXPECT_EQ(f[element::kPayeeName], "คนใหม่"); // steps before the words are done
     EXPECT_EQ(f["ppAmount03"], "10.00");
-    EXPECT_EQ(f["ppAmountTotal"], "");              // totals not written
+    EXPECT_EQ(f["ppAmountTotal"], "");                        // totals not written
     EXPECT_EQ(f["ppWordAmount"], "สามร้อยเจ็ดสิบห้าบาทสองสตางค์"); // the label keeps the last fill
-    EXPECT_EQ(f["ppDateOut"], "10/12/2569");        // the new date comes after the words
-    EXPECT_EQ(f.saves, 1);                          // only the earlier fill saved
+    EXPECT_EQ(f["ppDateOut"], "10/12/2569");                  // the new date comes after the words
+    EXPECT_EQ(f.saves, 1);                                    // only the earlier fill saved
 }
 
 TEST(PageFill, FailingSaveComesAfterThePageIsFilled)

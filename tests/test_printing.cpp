@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QPrinter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,9 +26,9 @@
 
 #include "model/Error.h"
 #include "page/PageFill.h"
+#include "qt_test_support.h"
 #include "render/PageFonts.h"
 #include "ui/PrintPreview.h"
-#include "qt_test_support.h"
 
 using namespace mervane;
 using mervane::testing::ErrorText;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -36,10 +36,7 @@ const std::string kEmptyLine = ",, ,, ,, ,, ,0, ,0,";
 
 const ProfileFields kExampleFields{kExampleName, kExampleAddress, "1234567890", "1234567890123", "5", "27"};
 
-ProfileRecord ExampleRecord()
-{
-    return {{kExampleName, kExampleAddress, "1234567890", "1234567890123"}, 5, 27};
-}
+ProfileRecord ExampleRecord() { return {{kExampleName, kExampleAddress, "1234567890", "1234567890123"}, 5, 27}; }
 
 class TempDir {
 public:
@@ -126,7 +123,8 @@ TEST(ProfileLine, SplitFollowsTheReadingRules)
         {"empty line", "", V{}},
         {"blanks only", " \t \x01", V{}},
         {"leading and trailing spaces in values", ",  A  , , B,", V{"  A  ", " B"}},
-        {"more than six fields", ",a, ,b, ,c, ,d, ,1, ,2, ,extra, more", V{"a", "b", "c", "d", "1", "2", "extra", "more"}},
+        {"more than six fields", ",a, ,b, ,c, ,d, ,1, ,2, ,extra, more",
+         V{"a", "b", "c", "d", "1", "2", "extra", "more"}},
         {"paired commas are one comma", ",a,,b, ,,,, ,c,,,", V{"a,b", ",", "c,"}},
         {"unquoted fields end at blanks", "abc  def\tg,h ,x,", V{"abc", "def", "g,h", "x"}},
         {"unquoted then quoted", ",a,b, c", V{"a", "b,", "c"}},
@@ -173,8 +171,15 @@ TEST(ProfileInteger, AcceptsSignedDecimalInRange)
         std::int32_t value;
     };
     const Case cases[] = {
-        {"0", 0},           {"27", 27}, {"-5", -5}, {"+5", 5}, {"007", 7}, {"-0", 0},
-        {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"0002147483647", INT32_MAX},
+        {"0", 0},
+        {"27", 27},
+        {"-5", -5},
+        {"+5", 5},
+        {"007", 7},
+        {"-0", 0},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"0002147483647", INT32_MAX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -185,8 +190,23 @@ TEST(ProfileInteger, AcceptsSignedDecimalInRange)
 TEST(ProfileInteger, RefusesEverythingElse)
 {
     const char* cases[] = {
-        "", "+", "-", "--1", "+-1", " 5", "5 ", "1 000", "1,000", "1.0", "1e3", "$1F", "0x1F", "abc",
-        "2147483648", "-2147483649", "99999999999999999999",
+        "",
+        "+",
+        "-",
+        "--1",
+        "+-1",
+        " 5",
+        "5 ",
+        "1 000",
+        "1,000",
+        "1.0",
+        "1e3",
+        "$1F",
+        "0x1F",
+        "abc",
+        "2147483648",
+        "-2147483649",
+        "99999999999999999999",
         "\xE0\xB9\x95", // Thai digit five
     };
     for (const char* text : cases) {
@@ -265,14 +285,22 @@ TEST_F(ProfileFileTest, FailuresStopAtTheFailingField)
         {"one field", ",N,\r\n", "List index out of bounds (1)", {{"N", "old address", "old tax", "old id"}, 111, 222}},
         {"three fields", ",N, ,A, ,T,\r\n", "List index out of bounds (3)", {{"N", "A", "T", "old id"}, 111, 222}},
         {"five fields", ",N, ,A, ,T, ,I, ,7,\r\n", "List index out of bounds (5)", {{"N", "A", "T", "I"}, 7, 222}},
-        {"empty book number", ",N, ,A, ,T, ,I, ,, ,2,\r\n", "'' is not a valid integer value",
+        {"empty book number",
+         ",N, ,A, ,T, ,I, ,, ,2,\r\n",
+         "'' is not a valid integer value",
          {{"N", "A", "T", "I"}, 111, 222}},
-        {"letters in book number", ",N, ,A, ,T, ,I, ,x1, ,2,\r\n", "'x1' is not a valid integer value",
+        {"letters in book number",
+         ",N, ,A, ,T, ,I, ,x1, ,2,\r\n",
+         "'x1' is not a valid integer value",
          {{"N", "A", "T", "I"}, 111, 222}},
-        {"running number too large", ",N, ,A, ,T, ,I, ,-9, ,2147483648,\r\n",
-         "'2147483648' is not a valid integer value", {{"N", "A", "T", "I"}, -9, 222}},
-        {"Thai text as running number", ",N, ,A, ,T, ,I, ,9, ," + Utf8ToCp874(kExampleAddress) + ",\r\n",
-         "'" + kExampleAddress + "' is not a valid integer value", {{"N", "A", "T", "I"}, 9, 222}},
+        {"running number too large",
+         ",N, ,A, ,T, ,I, ,-9, ,2147483648,\r\n",
+         "'2147483648' is not a valid integer value",
+         {{"N", "A", "T", "I"}, -9, 222}},
+        {"Thai text as running number",
+         ",N, ,A, ,T, ,I, ,9, ," + Utf8ToCp874(kExampleAddress) + ",\r\n",
+         "'" + kExampleAddress + "' is not a valid integer value",
+         {{"N", "A", "T", "I"}, 9, 222}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,8 +387,8 @@ TEST_F(ProfileFileTest, RecordsRoundTrip)
 // the code page leaves undefined, survives a load and an unchanged save exactly.
 TEST_F(ProfileFileTest, UnchangedSaveIsByteIdentical)
 {
-    const std::string canonical = "," + Utf8ToCp874(kExampleName) + " \x80\xDB, ," + Utf8ToCp874(kExampleAddress) +
-                                  ", ,1234567890, ,1234567890123, ,-5, ,27,\r\n";
+    const std::string canonical = "," + Utf8ToCp874(kExampleName) + " \x80\xDB, ," + Utf8ToCp874(kExampleAddress)
+                                  + ", ,1234567890, ,1234567890123, ,-5, ,27,\r\n";
     WriteBytes(path, canonical);
     const std::vector<std::string> read = ReadProfileFields(path);
     ASSERT_EQ(6u, read.size());
@@ -389,11 +417,13 @@ TEST_F(ProfileFileTest, RefusedTextLeavesTheOldFile)
         const char* message;
     };
     const Case cases[] = {
-        {"character outside the code page", {"caf\xC3\xA9", "", "", "", "0", "0"},
+        {"character outside the code page",
+         {"caf\xC3\xA9", "", "", "", "0", "0"},
          "The character \"\xC3\xA9\" (U+00E9) cannot be stored in code page 874"},
         {"invalid UTF-8", {"", "", "", "", "0", "\xFF"}, "The text is not valid UTF-8 (byte 0xFF at offset 0)"},
         {"line feed", {"a\nb", "", "", "", "0", "0"}, "The character U+000A cannot be stored in the company profile"},
-        {"carriage return", {"", "", "", "x\r", "0", "0"},
+        {"carriage return",
+         {"", "", "", "x\r", "0", "0"},
          "The character U+000D cannot be stored in the company profile"},
         {"NUL", {"", "\0"s, "", "", "0", "0"}, "The character U+0000 cannot be stored in the company profile"},
     };

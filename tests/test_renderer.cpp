@@ -19,8 +19,8 @@
 
 #include "model/Error.h"
 #include "page/Elements.h"
-#include "qt_test_support.h"
 #include "page/Layout.h"
+#include "qt_test_support.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 
@@ -68,7 +68,8 @@ Crop renderCrop(const Page& page, double left, double top, double width, double 
     Crop crop;
     crop.originX = int(std::floor(left * kPixelsPerMicron));
     crop.originY = int(std::floor(top * kPixelsPerMicron));
-    crop.image = testing::WhiteImage(QSize(int(std::ceil(width * kPixelsPerMicron)), int(std::ceil(height * kPixelsPerMicron))), kDpi);
+    crop.image = testing::WhiteImage(
+        QSize(int(std::ceil(width * kPixelsPerMicron)), int(std::ceil(height * kPixelsPerMicron))), kDpi);
     QPainter painter(&crop.image);
     painter.translate(-crop.originX, -crop.originY);
     PageRenderer renderer;
@@ -129,13 +130,12 @@ std::vector<Span> darkSpans(const Crop& crop, bool vertical, int line)
     const int length = vertical ? crop.image.height() : crop.image.width();
     std::optional<int> start;
     for (int i = 0; i <= length; ++i) {
-        const bool dark =
-            i < length && qGray(vertical ? crop.image.pixel(line, i) : crop.image.pixel(i, line)) < 128;
+        const bool dark = i < length && qGray(vertical ? crop.image.pixel(line, i) : crop.image.pixel(i, line)) < 128;
         if (dark && !start)
             start = i;
         if (!dark && start) {
             spans.push_back(vertical ? Span{crop.paperYOfRow(*start), crop.paperYOfRow(i)}
-                                    : Span{crop.paperXOfColumn(*start), crop.paperXOfColumn(i)});
+                                     : Span{crop.paperXOfColumn(*start), crop.paperXOfColumn(i)});
             start.reset();
         }
     }
@@ -149,8 +149,8 @@ TEST(PageFonts, MissingFileIsAnErrorNamingIt)
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
     const QStringList dirs{empty.path(), empty.path() + "/nested"};
-    EXPECT_EQ("Font file Waree.ttf not found (looked in " + QDir::toNativeSeparators(empty.path()).toStdString() +
-                  ", " + QDir::toNativeSeparators(empty.path() + "/nested").toStdString() + ")",
+    EXPECT_EQ("Font file Waree.ttf not found (looked in " + QDir::toNativeSeparators(empty.path()).toStdString() + ", "
+                  + QDir::toNativeSeparators(empty.path() + "/nested").toStdString() + ")",
               testing::ErrorText([&] { FindPageFontFile("Waree.ttf", dirs); }));
 }
 
@@ -180,11 +180,11 @@ TEST(PageFonts, EachOriginalGetsItsSubstituteFace)
         double baselinePoints;
     };
     const Case cases[] = {
-        {testing::Label(26), "Waree", "Regular", 9, 94, 9 * 2049.0 / 2048},        // Tahoma 9
-        {testing::Label(1), "Waree", "Bold", 10, 92, 10 * 2049.0 / 2048},          // Tahoma 10 bold
-        {testing::Label(47), "Waree", "Oblique", 8, 94, 8 * 2049.0 / 2048},        // Tahoma 8 italic
+        {testing::Label(26), "Waree", "Regular", 9, 94, 9 * 2049.0 / 2048},         // Tahoma 9
+        {testing::Label(1), "Waree", "Bold", 10, 92, 10 * 2049.0 / 2048},           // Tahoma 10 bold
+        {testing::Label(47), "Waree", "Oblique", 8, 94, 8 * 2049.0 / 2048},         // Tahoma 8 italic
         {testing::Label(10), "Garuda", "Oblique", 0.68 * 9, 100, 0.68 * 9 * 1.284}, // BrowalliaUPC 9 italic
-        {"ppDate01", "Liberation Sans", "Regular", 10, 100, 9.05},          // Arial 10
+        {"ppDate01", "Liberation Sans", "Regular", 10, 100, 9.05},                  // Arial 10
     };
     const Page page;
     for (const Case& c : cases) {
@@ -335,13 +335,13 @@ GlyphInk glyphInk(const QFont& font, const QString& glyph)
 TEST(TextBoxes, AutoSizedBoxesKeepTheirAnchor)
 {
     const char* const cases[] = {
-        element::kPayerName,        // payer's name, left
-        "ppDesp06",         // description of line 6, left, runs on
-        testing::Label(1),         // title, centre
-        testing::Label(19),        // white heading on the black bar, centre
-        "ppDate01",         // date, centre
-        "ppAmount01",       // amount, right
-        "ppAmountTaxTotal", // tax total, right
+        element::kPayerName, // payer's name, left
+        "ppDesp06",          // description of line 6, left, runs on
+        testing::Label(1),   // title, centre
+        testing::Label(19),  // white heading on the black bar, centre
+        "ppDate01",          // date, centre
+        "ppAmount01",        // amount, right
+        "ppAmountTaxTotal",  // tax total, right
     };
     const QString glyph = QStringLiteral("8");
     for (const char* name : cases) {
@@ -354,9 +354,8 @@ TEST(TextBoxes, AutoSizedBoxesKeepTheirAnchor)
         const double top = element.bandTop() + element.top;
         for (int count : {1, 4, 12}) {
             SCOPED_TRACE(count);
-            const std::optional<Ink> ink =
-                textInk(name, std::string(std::size_t(count), '8'), left - 40000, top - 2000,
-                        element.width + 80000, element.height + 4000);
+            const std::optional<Ink> ink = textInk(name, std::string(std::size_t(count), '8'), left - 40000, top - 2000,
+                                                   element.width + 80000, element.height + 4000);
             ASSERT_TRUE(ink);
             switch (element.align) {
             case Align::Left:
@@ -366,8 +365,7 @@ TEST(TextBoxes, AutoSizedBoxesKeepTheirAnchor)
                 EXPECT_NEAR(right - one.advance + one.right, ink->right, kTolerance);
                 break;
             case Align::Centre:
-                EXPECT_NEAR((left + right) / 2 + (one.left + one.right - one.advance) / 2, ink->centreX(),
-                            kTolerance);
+                EXPECT_NEAR((left + right) / 2 + (one.left + one.right - one.advance) / 2, ink->centreX(), kTolerance);
                 break;
             }
             // Never cut: all of the text's width is inked.
@@ -382,18 +380,18 @@ TEST(TextBoxes, FixedBoxesCutAtTheirSideEdges)
 {
     struct Case {
         const char* element;
-        double cutLeft;  // band coordinates; NAN: the text starts inside
+        double cutLeft; // band coordinates; NAN: the text starts inside
         double cutRight;
     };
     const Case cases[] = {
-        {element::kPayeeName, NAN, 122502},    // payee's name
-        {element::kPayeeAddress, NAN, 123032},    // payee's address
-        {"ppDesp05", NAN, 97632},      // description of line 5
-        {"ppDesp7", NAN, 71438},       // rate of line (1.4)
-        {"ppdesp8", NAN, 98425},       // description of line (2.5)
+        {element::kPayeeName, NAN, 122502},        // payee's name
+        {element::kPayeeAddress, NAN, 123032},     // payee's address
+        {"ppDesp05", NAN, 97632},                  // description of line 5
+        {"ppDesp7", NAN, 71438},                   // rate of line (1.4)
+        {"ppdesp8", NAN, 98425},                   // description of line (2.5)
         {element::kConditionText, NAN, 191559},    // text of payer condition (4)
-        {"ppWordAmount", NAN, 192353}, // tax in words
-        {element::kTaxTypeCells[0], 80169, 84932},   // check cell, centred
+        {"ppWordAmount", NAN, 192353},             // tax in words
+        {element::kTaxTypeCells[0], 80169, 84932}, // check cell, centred
     };
     // Underscores join into one bar, so there is ink on both sides of any cut.
     const std::string bar(400, '_');
@@ -402,9 +400,8 @@ TEST(TextBoxes, FixedBoxesCutAtTheirSideEdges)
         const Page page;
         const PageElement& element = elementNamed(page, c.element);
         const double top = element.bandTop() + element.top;
-        const std::optional<Ink> ink =
-            textInk(c.element, bar, paperX(element.left) - 20000, top - 2000, element.width + 40000,
-                    element.height + 4000);
+        const std::optional<Ink> ink = textInk(c.element, bar, paperX(element.left) - 20000, top - 2000,
+                                               element.width + 40000, element.height + 4000);
         ASSERT_TRUE(ink);
         EXPECT_NEAR(paperX(c.cutRight), ink->right, kTolerance);
         if (!std::isnan(c.cutLeft)) {
@@ -442,7 +439,8 @@ TEST(TextBoxes, FixedBoxesKeepMarksAboveAndBelow)
 TEST(TextBoxes, BaselineSitsBelowTheBoxTop)
 {
     // Tahoma, Arial and BrowalliaUPC boxes.
-    for (const std::string_view name : {std::string_view(element::kPayeeName), std::string_view("ppAmount05"), std::string_view(testing::Label(72))}) {
+    for (const std::string_view name : {std::string_view(element::kPayeeName), std::string_view("ppAmount05"),
+                                        std::string_view(testing::Label(72))}) {
         SCOPED_TRACE(name);
         const Page page;
         const PageElement& element = elementNamed(page, name);
@@ -454,8 +452,8 @@ TEST(TextBoxes, BaselineSitsBelowTheBoxTop)
         const QRectF bar = face.boundingRect(underscore);
         const double pointsPerPixel = PageFont(element).pointSizeF() / 1000;
         const double baseline = top + PageFontBaseline(element) * kPoint;
-        const std::optional<Ink> ink = textInk(name, "_", paperX(element.left) - 3000, top - 2000,
-                                               element.width + 6000, element.height + 5000);
+        const std::optional<Ink> ink =
+            textInk(name, "_", paperX(element.left) - 3000, top - 2000, element.width + 6000, element.height + 5000);
         ASSERT_TRUE(ink);
         EXPECT_NEAR(baseline + bar.top() * pointsPerPixel * kPoint, ink->top, kTolerance);
         EXPECT_NEAR(baseline + bar.bottom() * pointsPerPixel * kPoint, ink->bottom, kTolerance);
@@ -496,11 +494,11 @@ TEST(Shapes, LinesRunAlongTheirEdgeInsideTheBox)
         double to;
     };
     const Case cases[] = {
-        {"ppLine4", false, 100000, 24607 - kPoint, 24607},        // 1 pt, bottom edge
-        {"ppLine7", false, 100000, 794, 794 + kPoint},            // 1 pt, top edge
+        {"ppLine4", false, 100000, 24607 - kPoint, 24607},          // 1 pt, bottom edge
+        {"ppLine7", false, 100000, 794, 794 + kPoint},              // 1 pt, top edge
         {"ppLine6", false, 160000, 179388, 179388 + 2.25 * kPoint}, // 2.25 pt, top edge
-        {"ppLine1", true, 100000, 108744 - 0.25 * kPoint, 108744}, // 0.25 pt, right edge
-        {"ppLine3", true, 176000, 169599 - 0.25 * kPoint, 169599}, // below the table
+        {"ppLine1", true, 100000, 108744 - 0.25 * kPoint, 108744},  // 0.25 pt, right edge
+        {"ppLine3", true, 176000, 169599 - 0.25 * kPoint, 169599},  // below the table
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
@@ -510,7 +508,7 @@ TEST(Shapes, LinesRunAlongTheirEdgeInsideTheBox)
         const Crop crop = c.vertical ? renderCrop(page, paperX(c.from) - 1500, bandY(c.probe) - 100, 3000, 200)
                                      : renderCrop(page, paperX(c.probe) - 100, bandY(c.from) - 1500, 200, 3000);
         const std::vector<Span> spans = c.vertical ? darkSpans(crop, false, crop.rowAt(bandY(c.probe)))
-                                                 : darkSpans(crop, true, crop.columnAt(paperX(c.probe)));
+                                                   : darkSpans(crop, true, crop.columnAt(paperX(c.probe)));
         ASSERT_EQ(1u, spans.size());
         EXPECT_NEAR(c.vertical ? paperX(c.from) : bandY(c.from), spans[0].from, kTolerance);
         EXPECT_NEAR(c.vertical ? paperX(c.to) : bandY(c.to), spans[0].to, kTolerance);
@@ -624,9 +622,9 @@ TEST(Renderer, PdfMatchesTheImage)
     };
     const Case cases[] = {
         {element::kPayerName, "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789 ผู้มีหน้าที่หักภาษี"}, // Tahoma
-        {testing::Label(5), "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},                 // Tahoma bold
-        {testing::Label(10), "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},                // BrowalliaUPC
-        {"ppAmount05", "1,234,567.89"},                                        // Arial, right-aligned
+        {testing::Label(5), "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},               // Tahoma bold
+        {testing::Label(10), "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},              // BrowalliaUPC
+        {"ppAmount05", "1,234,567.89"},                                     // Arial, right-aligned
     };
 
     // The page without texts, then one page per case.

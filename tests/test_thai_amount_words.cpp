@@ -197,8 +197,7 @@ TEST(AmountToThaiText, RoundsHalfUpOnTheExactStoredValue)
         {"1e15 + 0.125", 1e15 + 0.125, "หนึ่งพันล้านล้านบาทสิบสามสตางค์"},
         {"1e15 + 0.625", 1e15 + 0.625, "หนึ่งพันล้านล้านบาทหกสิบสามสตางค์"},
         {"1e15 + 0.25", 1e15 + 0.25, "หนึ่งพันล้านล้านบาทยี่สิบห้าสตางค์"},
-        {"4.5e15 + 0.5", 4.5e15 + 0.5,
-         "สี่พันห้าร้อยล้านล้านบาทห้าสิบสตางค์"},
+        {"4.5e15 + 0.5", 4.5e15 + 0.5, "สี่พันห้าร้อยล้านล้านบาทห้าสิบสตางค์"},
         // Stored just below a tie: down, although x * 100 + 0.5 in doubles
         // reaches the next cent for 0.015 and 0.045.
         {"1.005", 1.005, "หนึ่งบาทถ้วน"},
@@ -241,8 +240,7 @@ TEST(AmountToThaiText, ReadsLargeAmountsThroughTheMillionsCycle)
 TEST(AmountToThaiText, ReadsNegativeAmountsAfterTheMinusWord)
 {
     const AmountCase cases[] = {
-        {"-1234.5", -1234.5,
-         "ลบหนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์"},
+        {"-1234.5", -1234.5, "ลบหนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์"},
         {"-21", -21.0, "ลบยี่สิบเอ็ดบาทถ้วน"},
         {"-0.125 (tie goes away from zero)", -0.125, "ลบสิบสามสตางค์"},
         {"-0.005", -0.005, "ลบหนึ่งสตางค์"},
@@ -295,8 +293,7 @@ TEST(AmountToThaiText, AgreesWithTheOracleAroundSatangTies)
         const double nearTie = (static_cast<double>(centsDist(rng)) + 0.5) / 100.0;
         const double exactTie =
             static_cast<double>(centsDist(rng) / 100) + 0.125 * static_cast<double>(2 * (i % 4) + 1);
-        for (const double amount :
-             {nearTie, std::nextafter(nearTie, 0.0), std::nextafter(nearTie, 1e300), exactTie}) {
+        for (const double amount : {nearTie, std::nextafter(nearTie, 0.0), std::nextafter(nearTie, 1e300), exactTie}) {
             ASSERT_EQ(AmountToThaiText(amount), ReferenceTextOfDouble(amount)) << Show(amount);
         }
     }
@@ -309,8 +306,7 @@ TEST(AmountToThaiText, AgreesWithTheOracleForHugeWholeAmounts)
     std::uniform_int_distribution<int> exponent(0, 970);
     std::vector<double> amounts = {DBL_MAX, 0x1p53, 0x1p53 + 2, 0x1p64, 0x1p70};
     for (int i = 0; i < 1500; ++i)
-        amounts.push_back(
-            std::ldexp(static_cast<double>(mantissa(rng) | std::uint64_t{1} << 52), exponent(rng)));
+        amounts.push_back(std::ldexp(static_cast<double>(mantissa(rng) | std::uint64_t{1} << 52), exponent(rng)));
     for (const double amount : amounts) {
         ASSERT_EQ(AmountToThaiText(amount), ReferenceTextOfDouble(amount)) << Show(amount);
     }
@@ -324,38 +320,14 @@ TEST(DigitToThaiWord, ReadsTheTrickyCells)
         int position;
         const char* words;
     } const cases[] = {
-        {"0", 1, 1, "x"},
-        {"0", 3, 1, ""},
-        {"0", 3, 2, ""},
-        {"0", 16, 16, ""},
-        {"0", 8, 7, "ล้าน"},
-        {"0", 14, 13, "ล้าน"},
-        {"0", 20, 19, "ล้าน"},
-        {"1", 1, 1, "หนึ่ง"},
-        {"1", 2, 1, "เอ็ด"},
-        {"1", 7, 7, "หนึ่งล้าน"},
-        {"1", 8, 7, "เอ็ดล้าน"},
-        {"1", 13, 13, "หนึ่งล้าน"},
-        {"1", 16, 13, "เอ็ดล้าน"},
-        {"1", 19, 19, "หนึ่งล้าน"},
-        {"1", 2, 2, "สิบ"},
-        {"1", 8, 8, "สิบ"},
-        {"1", 14, 14, "สิบ"},
-        {"1", 3, 3, "หนึ่งร้อย"},
-        {"1", 16, 16, "หนึ่งพัน"},
-        {"2", 2, 2, "ยี่สิบ"},
-        {"2", 9, 8, "ยี่สิบ"},
-        {"2", 14, 14, "ยี่สิบ"},
-        {"2", 20, 20, "ยี่สิบ"},
-        {"2", 1, 1, "สอง"},
-        {"2", 7, 7, "สองล้าน"},
-        {"2", 3, 3, "สองร้อย"},
-        {"5", 5, 5, "ห้าหมื่น"},
-        {"9", 6, 6, "เก้าแสน"},
-        {"7", 11, 11, "เจ็ดหมื่น"},
-        {"3", 12, 12, "สามแสน"},
-        {"4", 15, 15, "สี่ร้อย"},
-        {"6", 17, 17, "หกหมื่น"},
+        {"0", 1, 1, "x"},        {"0", 3, 1, ""},         {"0", 3, 2, ""},        {"0", 16, 16, ""},
+        {"0", 8, 7, "ล้าน"},      {"0", 14, 13, "ล้าน"},    {"0", 20, 19, "ล้าน"},   {"1", 1, 1, "หนึ่ง"},
+        {"1", 2, 1, "เอ็ด"},      {"1", 7, 7, "หนึ่งล้าน"},   {"1", 8, 7, "เอ็ดล้าน"},  {"1", 13, 13, "หนึ่งล้าน"},
+        {"1", 16, 13, "เอ็ดล้าน"}, {"1", 19, 19, "หนึ่งล้าน"}, {"1", 2, 2, "สิบ"},      {"1", 8, 8, "สิบ"},
+        {"1", 14, 14, "สิบ"},     {"1", 3, 3, "หนึ่งร้อย"},   {"1", 16, 16, "หนึ่งพัน"}, {"2", 2, 2, "ยี่สิบ"},
+        {"2", 9, 8, "ยี่สิบ"},      {"2", 14, 14, "ยี่สิบ"},    {"2", 20, 20, "ยี่สิบ"},   {"2", 1, 1, "สอง"},
+        {"2", 7, 7, "สองล้าน"},   {"2", 3, 3, "สองร้อย"},   {"5", 5, 5, "ห้าหมื่น"},   {"9", 6, 6, "เก้าแสน"},
+        {"7", 11, 11, "เจ็ดหมื่น"}, {"3", 12, 12, "สามแสน"}, {"4", 15, 15, "สี่ร้อย"},  {"6", 17, 17, "หกหมื่น"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.digit) + " length " + std::to_string(c.length) + " position "

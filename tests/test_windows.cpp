@@ -38,7 +38,7 @@ const ProfileFields kSampleFields{kSampleName, kSampleAddress, "1234567890", "12
 
 struct StartCase {
     const char* name;
-    const char* file; // nullptr: no profile file
+    const char* file;    // nullptr: no profile file
     const char* message; // %1: the profile's path; nullptr: no error
     TCompanyProfile profile;
     std::optional<std::int32_t> bookNo, runNo;
@@ -70,15 +70,30 @@ TEST_P(StartUpTest, AppliesWhatItCouldReadAndStillOpens)
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, StartUpTest,
-    ::testing::Values(
-        StartCase{"good", ",Acme, ,1 Main Road, ,123, ,456, ,5, ,27,\r\n", nullptr,
-                  {"Acme", "1 Main Road", "123", "456"}, 5, 27, true},
-        StartCase{"missing", nullptr, "Cannot open file \"%1\". No such file or directory", {}, {}, {}, false},
-        StartCase{"empty", "", "List index out of bounds (0)", {}, {}, {}, false},
-        StartCase{"three_fields", ",Acme, ,1 Main Road, ,123,\r\n", "List index out of bounds (3)",
-                  {"Acme", "1 Main Road", "123", ""}, {}, {}, false},
-        StartCase{"bad_running_number", ",Acme, ,1 Main Road, ,123, ,456, ,5, ,x,\r\n",
-                  "'x' is not a valid integer value", {"Acme", "1 Main Road", "123", "456"}, 5, {}, false}),
+    ::testing::Values(StartCase{"good",
+                                ",Acme, ,1 Main Road, ,123, ,456, ,5, ,27,\r\n",
+                                nullptr,
+                                {"Acme", "1 Main Road", "123", "456"},
+                                5,
+                                27,
+                                true},
+                      StartCase{
+                          "missing", nullptr, "Cannot open file \"%1\". No such file or directory", {}, {}, {}, false},
+                      StartCase{"empty", "", "List index out of bounds (0)", {}, {}, {}, false},
+                      StartCase{"three_fields",
+                                ",Acme, ,1 Main Road, ,123,\r\n",
+                                "List index out of bounds (3)",
+                                {"Acme", "1 Main Road", "123", ""},
+                                {},
+                                {},
+                                false},
+                      StartCase{"bad_running_number",
+                                ",Acme, ,1 Main Road, ,123, ,456, ,5, ,x,\r\n",
+                                "'x' is not a valid integer value",
+                                {"Acme", "1 Main Road", "123", "456"},
+                                5,
+                                {},
+                                false}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 // ---- a profile read part way ----------------------------------------------
@@ -96,10 +111,24 @@ TEST_F(WindowTest, ReadingAProfilePartlyTellsWhichFieldsItReached)
     } const cases[] = {
         {"whole", ",-, ,, ,-, ,, ,1, ,0,\r\n", nullptr, "-", "", "-", "", 1, 0},
         {"one field", ",-,\r\n", "List index out of bounds (1)", "-", {}, {}, {}, {}, {}},
-        {"bad book number", ",A, ,, ,C, ,D, ,x, ,0,\r\n", "'x' is not a valid integer value", "A", "", "C", "D", {},
+        {"bad book number",
+         ",A, ,, ,C, ,D, ,x, ,0,\r\n",
+         "'x' is not a valid integer value",
+         "A",
+         "",
+         "C",
+         "D",
+         {},
          {}},
-        {"bad running number", ",A, ,B, ,C, ,D, ,0, ,1x,\r\n", "'1x' is not a valid integer value", "A", "B", "C",
-         "D", 0, {}},
+        {"bad running number",
+         ",A, ,B, ,C, ,D, ,0, ,1x,\r\n",
+         "'1x' is not a valid integer value",
+         "A",
+         "B",
+         "C",
+         "D",
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -304,8 +333,7 @@ protected:
         for (const char* row : kDividendRows) {
             EXPECT_EQ(control<DateEdit>(form2, ("cxDate" + std::string(row)).c_str())->date(), DateValue{}) << row;
             EXPECT_EQ(control<AmountEdit>(form2, ("cxAmount" + std::string(row)).c_str())->value(), Amount{}) << row;
-            EXPECT_EQ(control<AmountEdit>(form2, ("cxTaxAmount" + std::string(row)).c_str())->value(), Amount{})
-                << row;
+            EXPECT_EQ(control<AmountEdit>(form2, ("cxTaxAmount" + std::string(row)).c_str())->value(), Amount{}) << row;
         }
     }
 };
@@ -371,8 +399,8 @@ TEST_F(ClearTest, WithTheProfileGoneEmptiesTheFieldsAndKeepsTheNameAndWorkingSta
     QFile::remove(QString::fromStdString(profilePath_));
     click(&form1, "cxButton4");
 
-    EXPECT_EQ(errors_, (std::vector<std::string>{"Cannot open file \"" + profilePath_ +
-                                                 "\". No such file or directory"}));
+    EXPECT_EQ(errors_,
+              (std::vector<std::string>{"Cannot open file \"" + profilePath_ + "\". No such file or directory"}));
     expectMainWindowEmpty(form1);
     EXPECT_EQ(form1.bookNo()->value(), std::nullopt);
     EXPECT_EQ(form1.runNo()->value(), std::nullopt);
@@ -391,10 +419,16 @@ TEST_F(ClearTest, AProfileThatBreaksOffIsAppliedUpToTheFailingField)
         TCompanyProfile profile;
         std::optional<std::int32_t> bookNo;
     } const cases[] = {
-        {"two fields", ",New Co, ,2 Side Road,\r\n", "List index out of bounds (2)",
-         {"New Co", "2 Side Road", "1234567890", "1234567890123"}, std::nullopt},
-        {"bad running number", ",New Co, ,2 Side Road, ,111, ,222, ,7, ,x,\r\n", "'x' is not a valid integer value",
-         {"New Co", "2 Side Road", "111", "222"}, 7},
+        {"two fields",
+         ",New Co, ,2 Side Road,\r\n",
+         "List index out of bounds (2)",
+         {"New Co", "2 Side Road", "1234567890", "1234567890123"},
+         std::nullopt},
+        {"bad running number",
+         ",New Co, ,2 Side Road, ,111, ,222, ,7, ,x,\r\n",
+         "'x' is not a valid integer value",
+         {"New Co", "2 Side Road", "111", "222"},
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,12 +506,9 @@ TEST_F(WindowTest, AmountFieldsReadASeparatorAsTheirColumnWants)
         const char* typed;
         double value;
     } cases[] = {
-        {false, "cxAmount01", "1,234.5", 1234.5},
-        {false, "cxTaxAmount06", "1,234.5", 1234.5},
-        {true, "cxAmount05", "1,234.5", 1234.5},
-        {true, "cxAmount13", "2,000", 2000},
-        {true, "cxTaxAmount05", "12,5", 12.5},
-        {true, "cxTaxAmount13", "7.25", 7.25},
+        {false, "cxAmount01", "1,234.5", 1234.5}, {false, "cxTaxAmount06", "1,234.5", 1234.5},
+        {true, "cxAmount05", "1,234.5", 1234.5},  {true, "cxAmount13", "2,000", 2000},
+        {true, "cxTaxAmount05", "12,5", 12.5},    {true, "cxTaxAmount13", "7.25", 7.25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -640,12 +671,21 @@ TEST_F(WindowTest, DefaultsWindowShowsAProfileThatBreaksOffUpToTheFailingField)
         std::array<std::string, 4> texts;
         std::optional<std::int32_t> bookNo;
     } const cases[] = {
-        {"two fields", ",New Co, ,2 Side Road,\r\n", "List index out of bounds (2)", {"New Co", "2 Side Road", "", ""},
+        {"two fields",
+         ",New Co, ,2 Side Road,\r\n",
+         "List index out of bounds (2)",
+         {"New Co", "2 Side Road", "", ""},
          std::nullopt},
-        {"bad book number", ",New Co, ,2 Side Road, ,111, ,222, ,x, ,9,\r\n", "'x' is not a valid integer value",
-         {"New Co", "2 Side Road", "111", "222"}, std::nullopt},
-        {"bad running number", ",New Co, ,2 Side Road, ,111, ,222, ,0, ,x,\r\n", "'x' is not a valid integer value",
-         {"New Co", "2 Side Road", "111", "222"}, 0},
+        {"bad book number",
+         ",New Co, ,2 Side Road, ,111, ,222, ,x, ,9,\r\n",
+         "'x' is not a valid integer value",
+         {"New Co", "2 Side Road", "111", "222"},
+         std::nullopt},
+        {"bad running number",
+         ",New Co, ,2 Side Road, ,111, ,222, ,0, ,x,\r\n",
+         "'x' is not a valid integer value",
+         {"New Co", "2 Side Road", "111", "222"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,13 +21,13 @@
 
 #include "model/CompanyProfileFile.h"
 #include "model/Cp874.h"
-#include "ui/PrintPreview.h"
+#include "qt_test_support.h"
+#include "ui/DefaultsWindow.h"
+#include "ui/DividendWindow.h"
 #include "ui/ErrorBox.h"
 #include "ui/MainWindow.h"
-#include "ui/DividendWindow.h"
-#include "ui/DefaultsWindow.h"
+#include "ui/PrintPreview.h"
 #include "ui/WindowBuilder.h"
-#include "qt_test_support.h"
 
 namespace mervane::testing {
 

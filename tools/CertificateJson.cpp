@@ -31,7 +31,8 @@ std::string slotsWithDescription()
 
 class Reader {
 public:
-    Reader(const std::string& file, std::size_t index) : prefix_(file + ": certificate " + std::to_string(index) + ": ") {}
+    Reader(const std::string& file, std::size_t index) : prefix_(file + ": certificate " + std::to_string(index) + ": ")
+    {}
 
     [[noreturn]] void fail(const std::string& field, const std::string& message) const
     {
@@ -47,11 +48,12 @@ public:
         // character would be dropped or run the words together.
         for (const QChar c : s) {
             const QChar::Category category = c.category();
-            if (category == QChar::Other_Control || category == QChar::Separator_Line ||
-                category == QChar::Separator_Paragraph) {
+            if (category == QChar::Other_Control || category == QChar::Separator_Line
+                || category == QChar::Separator_Paragraph) {
                 char code[16];
                 std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.unicode()));
-                fail(field, std::string("contains ") + code + ", a line break or control character; texts print on one line");
+                fail(field,
+                     std::string("contains ") + code + ", a line break or control character; texts print on one line");
             }
         }
         return s.toStdString();

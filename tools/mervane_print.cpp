@@ -21,10 +21,10 @@
 
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
-#include "tools/CertificateJson.h"
 #include "render/LocaleSettings.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
+#include "tools/CertificateJson.h"
 
 using namespace mervane;
 
@@ -67,8 +67,7 @@ Options parseOptions(const QStringList& args)
             // would quietly print Gregorian dates on a Thai certificate.
             if (QLocale(o.locale).language() == QLocale::C && o.locale != "C" && o.locale != "POSIX")
                 throw UsageError("unknown locale \"" + o.locale.toStdString() + "\" (try th_TH or en_US)");
-        }
-        else if (a == "--pdf")
+        } else if (a == "--pdf")
             o.pdf = value();
         else if (a == "--png")
             o.pngPrefix = value();
@@ -151,8 +150,8 @@ int run(const QStringList& args)
         try {
             filler.startFor(certificates[i])();
         } catch (const Error& e) {
-            throw Error(inputName + ": certificate " + std::to_string(i + 1) + ": " + CountedLineWithoutTax(certificates[i]) +
-                        e.what());
+            throw Error(inputName + ": certificate " + std::to_string(i + 1) + ": "
+                        + CountedLineWithoutTax(certificates[i]) + e.what());
         }
     }
 

@@ -33,7 +33,8 @@ QDate toQDate(const std::chrono::year_month_day& d)
 
 std::chrono::year_month_day fromQDate(const QDate& d)
 {
-    return std::chrono::year_month_day{std::chrono::year{d.year()}, std::chrono::month{static_cast<unsigned>(d.month())},
+    return std::chrono::year_month_day{std::chrono::year{d.year()},
+                                       std::chrono::month{static_cast<unsigned>(d.month())},
                                        std::chrono::day{static_cast<unsigned>(d.day())}};
 }
 

@@ -42,8 +42,8 @@ DefaultsWindow::DefaultsWindow(QWidget* mainWindow, const std::string& profilePa
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Mervane : กำหนดค่าเริ่มต้น"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     // A hidden defaults window must not keep the program alive once the main
     // window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -102,9 +102,8 @@ void DefaultsWindow::saveProfile()
 {
     RunCommand(this, [this] {
         auto text = [](const QLineEdit* edit) { return edit->text().toStdString(); };
-        const ProfileRecord record{{text(name_), text(address_), text(taxNo_), text(idNo_)},
-                                   bookNo_->valueOrZero(),
-                                   runNo_->valueOrZero()};
+        const ProfileRecord record{
+            {text(name_), text(address_), text(taxNo_), text(idNo_)}, bookNo_->valueOrZero(), runNo_->valueOrZero()};
         WriteProfileFile(profilePath_, ProfileRecordFields(record));
         emit profileSaved(record);
     });

@@ -66,7 +66,9 @@ constexpr ControlRow kControls[] = {
     {"cxTaxType07", K::Radio, nullptr, 621, 188, 65, 17, 14, "ภงด.53"},
 
     // The heading's runs of spaces put its four titles over the columns.
-    {"cxLabel6", K::Label, "Panel2", 56, 8, 625, 17, -1, "ประเภทเงินได้พึงประเมินที่จ่าย                                                             ว/ด/ป ที่จ่าย                     จำนวนเงิน                     ภาษีที่หักไว้"},
+    {"cxLabel6", K::Label, "Panel2", 56, 8, 625, 17, -1,
+     "ประเภทเงินได้พึงประเมินที่จ่าย                                                             ว/ด/ป ที่จ่าย                   "
+     "  จำนวนเงิน                     ภาษีที่หักไว้"},
     {"cxLabel1", K::Label, "Panel2", 16, 26, 242, 17, -1, "1. เงินเดือน ค่าจ้าง เบี้ยเลี้ยง โบนัส ตามมาตร 40 (1)"},
     {"cxDate01", K::Date, "Panel2", 352, 24, 105, 21, 5, "", nullptr, kHCentre | kVCentre},
     {"cxAmount01", K::Amount, "Panel2", 464, 24, 121, 21, 6},
@@ -85,7 +87,8 @@ constexpr ControlRow kControls[] = {
     {"cxTaxAmount04", K::Amount, "Panel2", 592, 100, 89, 21, 16},
     {"cxLabel12", K::Label, "Panel2", 28, 128, 257, 17, -1, "(ข) เงินปันผล ส่วนแบ่งกำไร ฯลฯ ตามมาตรา 40 (4) (ข)"},
     {"cxButton1", K::Button, "Panel2", 352, 125, 329, 23, 17, "บันทึกรายละเอียด ประเภทเงินได้ตามมาตรา 40 (4) (ข)"},
-    {"cxLabel19", K::Label, "Panel2", 16, 154, 335, 17, -1, "5. การจ่ายเงินได้ที่ต้องหักภาษี ณ ที่จ่าย ตามคำสั่งในมาตรา 3 เตรส (ระบุ)"},
+    {"cxLabel19", K::Label, "Panel2", 16, 154, 335, 17, -1,
+     "5. การจ่ายเงินได้ที่ต้องหักภาษี ณ ที่จ่าย ตามคำสั่งในมาตรา 3 เตรส (ระบุ)"},
     {"cxDesp05", K::TextEdit, "Panel2", 32, 171, 313, 21, 18},
     {"cxDate05", K::Date, "Panel2", 352, 152, 105, 21, 19, "", nullptr, kHCentre | kVCentre},
     {"cxAmount05", K::Amount, "Panel2", 464, 152, 121, 21, 20},
@@ -123,8 +126,8 @@ MainWindow::MainWindow(const std::string& profileLocation)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Mervane"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowIcon(MervaneIcon("app"));
     setFont(WindowFont());
     setFixedSize(714, 503);

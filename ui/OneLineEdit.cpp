@@ -27,7 +27,8 @@ bool isLineBreak(QChar c)
 
 QValidator::State OneLineValidator::validate(QString& input, int& pos) const
 {
-    if (std::none_of(input.begin(), input.end(), [](QChar c) { return c.category() == QChar::Other_Control || isLineBreak(c); }))
+    if (std::none_of(input.begin(), input.end(),
+                     [](QChar c) { return c.category() == QChar::Other_Control || isLineBreak(c); }))
         return Acceptable;
 
     QString joined;

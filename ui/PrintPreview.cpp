@@ -38,20 +38,20 @@ void report(const ErrorSink& onError, const Error& error)
 // arguments may be held by reference. An error inside a generation cannot travel up through the
 // dialog's event loop; it is reported, and the device is never opened: for
 // the preview an empty page, for the printer no job at all.
-void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart,
-                       const ErrorSink& onError)
+void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart, const ErrorSink& onError)
 {
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&page, &pageStart, &onError](QPrinter* device) {
-        try {
-            PreparePage(page, pageStart);
-        } catch (const Error& error) {
-            report(onError, error);
-            return;
-        }
-        QPainter painter;
-        if (painter.begin(device))
-            renderPage(painter, page);
-    });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&page, &pageStart, &onError](QPrinter* device) {
+                         try {
+                             PreparePage(page, pageStart);
+                         } catch (const Error& error) {
+                             report(onError, error);
+                             return;
+                         }
+                         QPainter painter;
+                         if (painter.begin(device))
+                             renderPage(painter, page);
+                     });
 }
 
 // Clerks e-mail certificates: the preview can save the page as a PDF too.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QButtonGroup>
-#include <QtMath>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -17,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionButton>
+#include <QtMath>
 #include <qdrawutil.h>
 
 #include "model/Error.h"

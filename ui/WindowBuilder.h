@@ -28,7 +28,7 @@ struct ControlRow {
     ControlKind kind;
     const char* parent; // nullptr: the window itself
     int left, top, width, height;
-    int tab;            // place in the keyboard order among the parent's controls; -1: none
+    int tab; // place in the keyboard order among the parent's controls; -1: none
     const char* caption = "";
     const char* icon = nullptr; // buttons: a MervaneIcon name
     unsigned flags = 0;

@@ -172,8 +172,8 @@ void drawExit(QPainter& p)
     p.drawEllipse(QPointF(9, 13), 0.9, 0.9);
     // The way out.
     QPolygonF arrow;
-    arrow << QPointF(11, 10.5) << QPointF(16.5, 10.5) << QPointF(16.5, 7) << QPointF(22.5, 12.5)
-          << QPointF(16.5, 18) << QPointF(16.5, 14.5) << QPointF(11, 14.5);
+    arrow << QPointF(11, 10.5) << QPointF(16.5, 10.5) << QPointF(16.5, 7) << QPointF(22.5, 12.5) << QPointF(16.5, 18)
+          << QPointF(16.5, 14.5) << QPointF(11, 14.5);
     p.setPen(outline(QColor("#8c1c13"), 0.9));
     p.setBrush(vertical(7, 18, QColor("#f0695a"), QColor("#c62a1c")));
     p.drawPolygon(arrow);
@@ -292,9 +292,12 @@ int main(int argc, char** argv)
     QDir().mkpath(dir);
     const std::vector<int> button{24, 48};
     const std::vector<IconDrawing> icons{
-        {"gear", drawGear, button},       {"printer", drawPrinter, button},
-        {"refresh", drawRefresh, button}, {"exit", drawExit, button},
-        {"back", drawBack, button},       {"save", drawSave, button},
+        {"gear", drawGear, button},
+        {"printer", drawPrinter, button},
+        {"refresh", drawRefresh, button},
+        {"exit", drawExit, button},
+        {"back", drawBack, button},
+        {"save", drawSave, button},
         {"app", drawApp, {16, 24, 32, 48, 64, 128, 256}},
     };
     for (const IconDrawing& icon : icons) {
