@@ -463,8 +463,5 @@ TEST_F(WindowLayoutTest, DividendAndDefaultsWindowsKeyboardOrder)
     }
 }
 
-// With MERVANE_SCREENSHOT_DIR set, the three windows are saved there as
-// form1.png, form2.png and form3.png for the documentation.
-
 } // namespace
 } // namespace mervane::testing
