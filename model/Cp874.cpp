@@ -198,4 +198,9 @@ std::string Utf8ToCp874(std::string_view utf8)
 
 bool Cp874CanEncode(char32_t c) { return EncodeOne(c) >= 0; }
 
+bool Cp874CanPrint(char32_t c)
+{
+    return Cp874CanEncode(c) && !(c >= kCp874UndefinedBase + 0x80 && c <= kCp874UndefinedBase + 0xFF);
+}
+
 } // namespace mervane

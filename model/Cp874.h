@@ -30,4 +30,9 @@ std::string Utf8ToCp874(std::string_view utf8);
 // For editors that refuse a character before it reaches the file.
 bool Cp874CanEncode(char32_t c);
 
+// A character the certificate can carry onto paper: one the code page holds,
+// but not the private-use stand-in for an undefined byte, which only exists
+// so that the profile file round-trips and no font has a glyph for.
+bool Cp874CanPrint(char32_t c);
+
 } // namespace mervane

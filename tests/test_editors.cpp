@@ -518,7 +518,8 @@ TEST(OneLineEdit, PastedLineBreaksBecomeOneSpaceAndOtherControlsAreRefused)
         {"breaks at either end dropped", QStringLiteral("\n\nA B\r\n"), QStringLiteral("A B"), 3},
         {"bell refused", QStringLiteral("A\u0007B"), QString(), 0},
         {"escape refused", QStringLiteral("A\u001BB"), QString(), 0},
-        {"zero-width space kept", QStringLiteral("\u0E01\u200B\u0E02"), QStringLiteral("\u0E01\u200B\u0E02"), 3},
+        // Code page 874 has no byte for it, so the page could not carry it.
+        {"zero-width space refused", QStringLiteral("\u0E01\u200B\u0E02"), QString(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,6 +535,52 @@ TEST(OneLineEdit, PastedLineBreaksBecomeOneSpaceAndOtherControlsAreRefused)
     edit.insert(QStringLiteral("x\ny"));
     EXPECT_EQ("Ax yB", edit.text().toStdString());
     EXPECT_EQ(4, edit.cursorPosition());
+}
+
+// The payee's and the certificate's texts print in code page 874: what it has
+// no byte for would print as an empty box, so the field refuses it, typed or
+// pasted, and keeps what it had. The profile's own fields keep the stand-ins
+// for the file's undefined bytes, so that such a name can be edited and saved.
+TEST(OneLineEdit, RefusesWhatThePageCannotPrint)
+{
+    const QString thai = QStringLiteral("\u0E1A\u0E23\u0E34\u0E29\u0E31\u0E17 \u0E01\u0E02");
+    const QString dashes = QStringLiteral("100\u20AC \u2013 \u201Cx\u201D");
+    struct Case {
+        const char* name;
+        QString entered;
+        QString typedKeeps; // of the entered text, key by key
+        bool pasteTaken;
+        bool profilePasteTaken;
+    } const cases[] = {
+        {"Thai", thai, thai, true, true},
+        {"ASCII", QStringLiteral("99/1 Moo 3, A-B (C)"), QStringLiteral("99/1 Moo 3, A-B (C)"), true, true},
+        {"euro sign, dashes and quotes of the code page", dashes, dashes, true, true},
+        {"Chinese", QStringLiteral("\u4E2D"), QString(), false, false},
+        {"e acute", QStringLiteral("caf\u00E9"), QStringLiteral("caf"), false, false},
+        {"emoji", QStringLiteral("x\U0001F600y"), QStringLiteral("xy"), false, false},
+        {"private use of an undefined byte", QStringLiteral("\uF781"), QString(), false, true},
+        {"private use of a defined byte", QStringLiteral("\uF7A1"), QString(), false, false},
+    };
+    const QString before = QStringLiteral("\u0E01 ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneLineEdit typed;
+        typed.setText(before);
+        typeText(&typed, c.entered);
+        EXPECT_EQ((before + c.typedKeeps).toStdString(), typed.text().toStdString());
+
+        // A paste is taken whole or not at all, its line break joined as ever.
+        OneLineEdit pasted;
+        pasted.setText(before);
+        pasted.insert(c.entered + QStringLiteral("\n\u0E02"));
+        EXPECT_EQ((c.pasteTaken ? before + c.entered + QStringLiteral(" \u0E02") : before).toStdString(),
+                  pasted.text().toStdString());
+
+        ProfileTextEdit profile;
+        profile.setText(before);
+        profile.insert(c.entered);
+        EXPECT_EQ((c.profilePasteTaken ? before + c.entered : before).toStdString(), profile.text().toStdString());
+    }
 }
 
 // ---- error box ----

@@ -65,6 +65,14 @@ TEST(MervanePrint, BadInputGivesOneLineAndNoOutput)
          ": certificate 1: Slots.01.Desp: this line has no description (only slots 08, 13, 14 and 15 have one)\n"},
         {"bad-control.json", ": certificate 1: PayeeAddress: contains U+000A, a line break or control character; texts "
                              "print on one line\n"},
+        {"bad-chinese.json", ": certificate 2: PayeeName: contains U+4E2D, a character outside code page 874; the "
+                             "page cannot print it\n"},
+        {"bad-accent.json", ": certificate 1: PayeeAddress: contains U+00E9, a character outside code page 874; the "
+                            "page cannot print it\n"},
+        {"bad-emoji.json", ": certificate 1: Slots.13.Desp: contains U+1F600, a character outside code page 874; the "
+                           "page cannot print it\n"},
+        {"bad-private-use.json", ": certificate 1: ConditionText: contains U+F781, a character outside code page 874; "
+                                 "the page cannot print it\n"},
         {"bad-empty-tax.json",
          ": certificate 2: Slots.04.TaxAmount: Could not convert variant of type (Null) into type (String)\n"},
         {"bad-date.json", ": certificate 1: DateOut: \"2026-02-30\" is not a date \"YYYY-MM-DD\"\n"},

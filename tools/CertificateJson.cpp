@@ -10,6 +10,7 @@
 
 #include "amounts/AmountText.h"
 #include "amounts/IncomeRows.h"
+#include "model/Cp874.h"
 #include "model/Error.h"
 
 namespace mervane {
@@ -46,15 +47,19 @@ public:
         const QString s = v.toString();
         // Every text prints on one line; a line break or other control
         // character would be dropped or run the words together.
-        for (const QChar c : s) {
-            const QChar::Category category = c.category();
+        for (const char32_t c : s.toUcs4()) {
+            const QChar::Category category = QChar::category(c);
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
             if (category == QChar::Other_Control || category == QChar::Separator_Line
-                || category == QChar::Separator_Paragraph) {
-                char code[16];
-                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.unicode()));
+                || category == QChar::Separator_Paragraph)
                 fail(field,
                      std::string("contains ") + code + ", a line break or control character; texts print on one line");
-            }
+            // The certificate is single bytes of code page 874; a character
+            // without one would print as an empty box.
+            if (!Cp874CanPrint(c))
+                fail(field,
+                     std::string("contains ") + code + ", a character outside code page 874; the page cannot print it");
         }
         return s.toStdString();
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/Cp874.h"
+
 namespace mervane {
 
 namespace {
@@ -25,8 +27,18 @@ bool isLineBreak(QChar c)
 
 } // namespace
 
+OneLineValidator::OneLineValidator(QObject* parent, Characters characters) : QValidator(parent), characters_(characters)
+{}
+
 QValidator::State OneLineValidator::validate(QString& input, int& pos) const
 {
+    const auto fits = characters_ == Characters::Printable ? Cp874CanPrint : Cp874CanEncode;
+    // Line breaks and controls are dealt with below; anything else must have
+    // its byte in the code page.
+    for (char32_t c : input.toUcs4())
+        if (c > 0x7F && !fits(c) && !(c <= 0xFFFF && isLineBreak(QChar(static_cast<char16_t>(c)))))
+            return Invalid;
+
     if (std::none_of(input.begin(), input.end(),
                      [](QChar c) { return c.category() == QChar::Other_Control || isLineBreak(c); }))
         return Acceptable;
