@@ -1,6 +1,8 @@
 #include "model/Dates.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace mervane {
 
@@ -36,25 +38,94 @@ std::vector<DatePatternToken> TokenizeDatePattern(std::string_view pattern)
     return tokens;
 }
 
+namespace {
+
+// The one character between a numeric locale's fields ("/", ".", "-"), with
+// the blanks some locales put after it ("yyyy. MM. dd.") left out: every
+// character of the pattern has to be typed, and a space is easily missed.
+// Nothing when the text between the fields is not such a character.
+std::optional<char> separatorOf(std::string_view literal)
+{
+    while (!literal.empty() && literal.front() == ' ')
+        literal.remove_prefix(1);
+    while (!literal.empty() && literal.back() == ' ')
+        literal.remove_suffix(1);
+    if (literal.size() != 1)
+        return std::nullopt;
+    const unsigned char c = static_cast<unsigned char>(literal[0]);
+    if (c >= 0x80 || !std::ispunct(c) || c == '\'')
+        return std::nullopt;
+    return literal[0];
+}
+
+} // namespace
+
 DateFormat DateFormatFromPattern(const std::string& localePattern)
 {
-    // Whatever the locale does with the year (yy, y, yyyy), the page always
-    // shows four digits: a two-digit year on a tax document is ambiguous.
-    std::string out;
-    bool yearWritten = false;
+    // The field takes digits only, so the pattern must be numeric: in the
+    // locale's order of day, month and year, joined by its separator, or by
+    // "/" where the locale writes the month as a name ("d MMM yyyy") or joins
+    // the fields by something else. Whatever the locale does with the year
+    // (yy, y, yyyy), four digits are shown: a two-digit year on a tax
+    // document is ambiguous.
+    struct Field {
+        DatePatternToken::Kind kind;
+        std::size_t width; // 1 or 2 for day and month
+    };
+    std::vector<Field> fields;
+    std::vector<std::string> between; // the literal before each field but the first
+    std::string pending;
+    bool names = false;
     for (const DatePatternToken& token : TokenizeDatePattern(localePattern)) {
-        switch (token.kind) {
+        if (token.kind == DatePatternToken::Kind::Literal) {
+            pending += token.text;
+            continue;
+        }
+        const bool isName = token.kind != DatePatternToken::Kind::Year && token.text.size() >= 3;
+        const bool weekday = isName && token.kind == DatePatternToken::Kind::Day;
+        names = names || (isName && !weekday);
+        const bool repeated =
+            std::any_of(fields.begin(), fields.end(), [&](const Field& f) { return f.kind == token.kind; });
+        if (weekday || repeated) {
+            pending.clear();
+            continue;
+        }
+        if (!fields.empty())
+            between.push_back(pending);
+        pending.clear();
+        fields.push_back({token.kind, std::min<std::size_t>(token.text.size(), 2)});
+    }
+
+    char separator = '/';
+    if (fields.size() == 3 && !names) {
+        const std::optional<char> first = separatorOf(between[0]);
+        if (first && first == separatorOf(between[1]))
+            separator = *first;
+    }
+    if (fields.size() != 3) {
+        fields = {
+            {DatePatternToken::Kind::Day, 1}, {DatePatternToken::Kind::Month, 1}, {DatePatternToken::Kind::Year, 4}};
+    }
+    // A month written as a name becomes a number as wide as the day.
+    std::size_t dayWidth = 1;
+    for (const Field& f : fields)
+        if (f.kind == DatePatternToken::Kind::Day)
+            dayWidth = f.width;
+    std::string out;
+    for (const Field& f : fields) {
+        if (!out.empty())
+            out += separator;
+        switch (f.kind) {
         case DatePatternToken::Kind::Year:
-            if (!yearWritten)
-                out += "yyyy";
-            yearWritten = true;
+            out += "yyyy";
             break;
         case DatePatternToken::Kind::Day:
+            out.append(f.width, 'd');
+            break;
         case DatePatternToken::Kind::Month:
-            out.append(token.text.size() >= 2 ? 2 : 1, token.text[0]);
+            out.append(names ? dayWidth : f.width, 'M');
             break;
         case DatePatternToken::Kind::Literal:
-            out += token.text;
             break;
         }
     }

@@ -64,6 +64,38 @@ TEST(Dates, ShortText)
     }
 }
 
+// A date field takes digits and the separator only, so a locale's short form
+// becomes numeric, in the locale's order.
+TEST(Dates, NumericPatternFromALocalesShortForm)
+{
+    struct Case {
+        const char* name;
+        const char* locale;
+        const char* pattern;
+    } cases[] = {
+        {"C: month name", "d MMM yyyy", "d/M/yyyy"},
+        {"month name, two-digit day", "dd MMM yyyy", "dd/MM/yyyy"},
+        {"month name first", "MMM d, yyyy", "M/d/yyyy"},
+        {"weekday and long month", "dddd, d MMMM yyyy", "d/M/yyyy"},
+        {"us", "M/d/yy", "M/d/yyyy"},
+        {"german", "dd.MM.yy", "dd.MM.yyyy"},
+        {"dutch", "dd-MM-yyyy", "dd-MM-yyyy"},
+        {"japanese", "yyyy/MM/dd", "yyyy/MM/dd"},
+        {"hungarian: blanks after the points", "yyyy. MM. dd.", "yyyy.MM.dd"},
+        {"bulgarian: quoted suffix", "d.MM.yy '\xD0\xB3'.", "d.MM.yyyy"},
+        {"arabic: marks around the slash", "d\xE2\x80\x8F/M\xE2\x80\x8F/yyyy", "d/M/yyyy"},
+        {"only blanks between", "d MM yyyy", "d/MM/yyyy"},
+        {"nothing between", "yyyyMMdd", "yyyy/MM/dd"},
+        {"mixed separators", "dd.MM/yyyy", "dd/MM/yyyy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DateFormat format = DateFormatFromPattern(c.locale);
+        EXPECT_EQ(format.pattern, c.pattern);
+        EXPECT_EQ(format.yearOffset, 0);
+    }
+}
+
 TEST(Dates, ParseIsoDateIsStrict)
 {
     EXPECT_EQ(ParseIsoDate("2026-12-10"), (year_month_day{year{2026}, December, day{10}}));

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -346,6 +347,9 @@ TEST_F(DateEditTest, ShowsTheShortTextOfTheSystem)
     } const cases[] = {
         {"Thai: Buddhist era, day first", thai(), "15/3/2567"},
         {"English: month first", QLocale(QLocale::English, QLocale::UnitedStates), "3/15/2024"},
+        // The locale writes "15 Mar 2024"; a field typed in digits cannot.
+        {"C: month name becomes a number", QLocale::c(), "15/3/2024"},
+        {"German: its own separator", QLocale(QLocale::German, QLocale::Germany), "15.03.2024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,6 +435,95 @@ TEST_F(DateEditTest, CalendarButtonsPickTodayAndClear)
     EXPECT_FALSE(popup->isVisible());
     EXPECT_FALSE(host.editor->date().has_value());
     EXPECT_EQ("", host.editor->text().toStdString());
+}
+
+// Where the locale names the month, the clerk types the month's number and
+// slashes, as in any other numeric date, and no spaces.
+TEST_F(DateEditTest, MonthNamesOfTheLocaleAreTypedAsNumbers)
+{
+    QLocale::setDefault(QLocale::c());
+    Host<DateEdit> host;
+    host.enter();
+    QTest::keyClicks(host.editor->focusProxy(), "7/11/2025");
+    host.leave();
+    EXPECT_EQ(DateValue(year{2025} / November / day{7}), host.editor->date());
+    EXPECT_EQ("7/11/2025", host.editor->text().toStdString());
+}
+
+TEST_F(DateEditTest, CalendarButtonsSpeakTheLocalesLanguage)
+{
+    struct Case {
+        const char* name;
+        QLocale locale;
+        const char* today;
+        const char* clear;
+    } const cases[] = {
+        {"Thai", thai(), "\u0E27\u0E31\u0E19\u0E19\u0E35\u0E49", "\u0E25\u0E49\u0E32\u0E07"},
+        {"English", QLocale(QLocale::English, QLocale::UnitedStates), "Today", "Clear"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLocale::setDefault(c.locale);
+        Host<DateEdit> host;
+        QTest::mouseClick(host.editor->findChild<QToolButton*>("dropDownButton"), Qt::LeftButton);
+        auto* popup = host.editor->findChild<QWidget*>("calendarPopup");
+        ASSERT_NE(nullptr, popup);
+        EXPECT_EQ(c.today, popup->findChild<QPushButton*>("todayButton")->text().toStdString());
+        EXPECT_EQ(c.clear, popup->findChild<QPushButton*>("clearButton")->text().toStdString());
+        popup->hide();
+    }
+}
+
+// The field shows 2569 for 2026; the calendar's header must say the same,
+// through the arrows and when the year is typed into the header.
+TEST_F(DateEditTest, CalendarHeaderShowsTheFieldsYear)
+{
+    QLocale::setDefault(thai());
+    Host<DateEdit> host;
+    host.editor->setDate(year{2026} / December / day{10});
+    QTest::mouseClick(host.editor->findChild<QToolButton*>("dropDownButton"), Qt::LeftButton);
+    auto* calendar = host.editor->findChild<QCalendarWidget*>("calendar");
+    ASSERT_NE(nullptr, calendar);
+    auto* yearButton = calendar->findChild<QToolButton*>("qt_calendar_yearbutton");
+    ASSERT_NE(nullptr, yearButton);
+    EXPECT_EQ("2569", yearButton->text().toStdString());
+
+    QTest::mouseClick(calendar->findChild<QToolButton*>("qt_calendar_nextmonth"), Qt::LeftButton);
+    EXPECT_EQ(2027, calendar->yearShown());
+    EXPECT_EQ("2570", yearButton->text().toStdString());
+
+    // Typed in the era the header shows: 2571 is 2028.
+    QTest::mouseClick(yearButton, Qt::LeftButton);
+    auto* yearEdit = calendar->findChild<QSpinBox*>("yearEdit");
+    ASSERT_NE(nullptr, yearEdit);
+    ASSERT_TRUE(yearEdit->isVisible());
+    EXPECT_EQ(2570, yearEdit->value());
+    yearEdit->selectAll();
+    QTest::keyClicks(yearEdit, "2571");
+    QTest::keyClick(yearEdit, Qt::Key_Return);
+    EXPECT_FALSE(yearEdit->isVisible());
+    EXPECT_EQ(2028, calendar->yearShown());
+    EXPECT_EQ("2571", yearButton->text().toStdString());
+
+    // A day picked there is a day of 2028, which the field shows as 2571.
+    auto* grid = calendar->findChild<QTableView*>();
+    ASSERT_NE(nullptr, grid);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(host.editor->date().has_value());
+    EXPECT_EQ(year{2028}, host.editor->date()->year());
+    EXPECT_EQ(January, host.editor->date()->month());
+    EXPECT_TRUE(host.editor->text().endsWith(QStringLiteral("/1/2571")));
+}
+
+TEST_F(DateEditTest, CalendarHeaderKeepsTheChristianYearElsewhere)
+{
+    Host<DateEdit> host;
+    host.editor->setDate(year{2026} / December / day{10});
+    QTest::mouseClick(host.editor->findChild<QToolButton*>("dropDownButton"), Qt::LeftButton);
+    auto* calendar = host.editor->findChild<QCalendarWidget*>("calendar");
+    ASSERT_NE(nullptr, calendar);
+    EXPECT_EQ("2026", calendar->findChild<QToolButton*>("qt_calendar_yearbutton")->text().toStdString());
 }
 
 TEST_F(DateEditTest, CalendarPicksADay)

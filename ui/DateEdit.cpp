@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -55,16 +56,19 @@ public:
 // The drop-down: the platform's calendar and a row with "Today" and "Clear".
 class DatePopup : public QFrame {
 public:
-    explicit DatePopup(QWidget* owner) : QFrame(owner, Qt::Popup)
+    explicit DatePopup(QWidget* owner) : QFrame(owner, Qt::Popup), yearOffset_(systemDateFormat().yearOffset)
     {
         setObjectName(QStringLiteral("calendarPopup"));
         setFrameStyle(QFrame::Box | QFrame::Plain);
         calendar = new QCalendarWidget(this);
         calendar->setObjectName(QStringLiteral("calendar"));
-        today = new QPushButton(tr("Today"), this);
+        const bool thai = QLocale().language() == QLocale::Thai;
+        today = new QPushButton(thai ? QStringLiteral("วันนี้") : QStringLiteral("Today"), this);
         today->setObjectName(QStringLiteral("todayButton"));
-        clear = new QPushButton(tr("Clear"), this);
+        clear = new QPushButton(thai ? QStringLiteral("ล้าง") : QStringLiteral("Clear"), this);
         clear->setObjectName(QStringLiteral("clearButton"));
+        if (yearOffset_ != 0)
+            showYearsInTheFieldsEra();
         auto* buttons = new QHBoxLayout;
         buttons->addWidget(today);
         buttons->addStretch();
@@ -79,6 +83,55 @@ public:
     QCalendarWidget* calendar;
     QPushButton* today;
     QPushButton* clear;
+
+    // Qt writes the Christian year into the header each time the month
+    // changes; put the field's year back.
+    void showYear()
+    {
+        if (yearOffset_ != 0 && yearButton_)
+            yearButton_->setText(QString::number(calendar->yearShown() + yearOffset_));
+    }
+
+private:
+    // Qt has no Buddhist calendar: the calendar's header would say 2026 for a
+    // field that says 2569. The header's year button shows the year in the
+    // field's era, and a click on it edits that year in a box of our own,
+    // since Qt's would take the Christian one.
+    void showYearsInTheFieldsEra()
+    {
+        yearButton_ = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        if (!yearButton_)
+            return;
+        QObject::disconnect(yearButton_, &QToolButton::clicked, calendar, nullptr);
+        yearEdit_ = new QSpinBox(yearButton_->parentWidget());
+        yearEdit_->setObjectName(QStringLiteral("yearEdit"));
+        yearEdit_->setFrame(false);
+        yearEdit_->setRange(calendar->minimumDate().year() + yearOffset_, calendar->maximumDate().year() + yearOffset_);
+        yearEdit_->hide();
+        connect(calendar, &QCalendarWidget::currentPageChanged, this, [this] { showYear(); });
+        connect(yearButton_, &QToolButton::clicked, this, [this] {
+            yearEdit_->setValue(calendar->yearShown() + yearOffset_);
+            yearEdit_->setGeometry(
+                yearButton_->geometry().adjusted(0, 0, yearEdit_->sizeHint().width() - yearButton_->width(), 0));
+            yearEdit_->show();
+            yearEdit_->raise();
+            yearEdit_->selectAll();
+            yearEdit_->setFocus(Qt::MouseFocusReason);
+        });
+        connect(yearEdit_, &QSpinBox::editingFinished, this, [this] {
+            if (!yearEdit_->isVisible())
+                return;
+            yearEdit_->hide();
+            calendar->setCurrentPage(yearEdit_->value() - yearOffset_, calendar->monthShown());
+            showYear();
+            calendar->setFocus(Qt::OtherFocusReason);
+        });
+        showYear();
+    }
+
+    int yearOffset_;
+    QToolButton* yearButton_ = nullptr;
+    QSpinBox* yearEdit_ = nullptr;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -167,6 +220,7 @@ void DateEdit::showPopup()
     // Whatever half-typed text there is gives way to the date the field holds.
     settle();
     popup_->calendar->setSelectedDate(date_ ? toQDate(*date_) : QDate::currentDate());
+    popup_->showYear();
     popup_->adjustSize();
     QPoint at = mapToGlobal(QPoint(0, height()));
     if (const QScreen* screen = this->screen()) {
