@@ -1,7 +1,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -22,6 +25,7 @@
 #include "ui/OneLineEdit.h"
 #include "ui/ProfileTextEdit.h"
 #include "ui/SpinEdit.h"
+#include "ui/ThaiTranslation.h"
 #include "ui/UiFont.h"
 
 using namespace mervane;
@@ -674,6 +678,61 @@ TEST(OneLineEdit, RefusesWhatThePageCannotPrint)
         profile.insert(c.entered);
         EXPECT_EQ((c.profilePasteTaken ? before + c.entered : before).toStdString(), profile.text().toStdString());
     }
+}
+
+// ---- Qt's own words ----
+
+namespace {
+
+struct QtWords {
+    QString ok, cancel;
+    QStringList previewTips; // of the preview's toolbar buttons
+};
+
+// The words as a freshly built button box and preview window show them.
+QtWords qtWordsNow()
+{
+    QtWords words;
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    words.ok = box.button(QDialogButtonBox::Ok)->text();
+    words.cancel = box.button(QDialogButtonBox::Cancel)->text();
+    QPrinter printer;
+    QPrintPreviewDialog preview(&printer);
+    for (const QToolButton* button : preview.findChildren<QToolButton*>())
+        if (button->defaultAction())
+            words.previewTips << button->defaultAction()->toolTip();
+    return words;
+}
+
+} // namespace
+
+TEST(ThaiTranslation, QtsOwnWordsAreThaiOnlyUnderAThaiLocale)
+{
+    const QString next = QStringLiteral("\u0E2B\u0E19\u0E49\u0E32\u0E16\u0E31\u0E14\u0E44\u0E1B");
+    const QString zoomIn = QStringLiteral("\u0E02\u0E22\u0E32\u0E22");
+    const QString setup = QStringLiteral("\u0E15\u0E31\u0E49\u0E07\u0E04\u0E48\u0E32\u0E2B\u0E19\u0E49\u0E32"
+                                         "\u0E01\u0E23\u0E30\u0E14\u0E32\u0E29");
+
+    EXPECT_FALSE(InstallQtTranslation(QLocale(QLocale::English, QLocale::UnitedStates)));
+    const QtWords english = qtWordsNow();
+    EXPECT_EQ("OK", english.ok.toStdString());
+    EXPECT_EQ("Cancel", english.cancel.toStdString());
+    EXPECT_TRUE(english.previewTips.contains("Next page")) << english.previewTips.join(", ").toStdString();
+    EXPECT_TRUE(english.previewTips.contains("Zoom in"));
+    EXPECT_FALSE(english.previewTips.contains(next));
+
+    ASSERT_TRUE(InstallQtTranslation(QLocale(QLocale::Thai, QLocale::Thailand)));
+    const QtWords thai = qtWordsNow();
+    delete qApp->findChild<ThaiQtTranslator*>();
+    EXPECT_EQ("\u0E15\u0E01\u0E25\u0E07", thai.ok.toStdString());
+    EXPECT_EQ("\u0E22\u0E01\u0E40\u0E25\u0E34\u0E01", thai.cancel.toStdString());
+    EXPECT_TRUE(thai.previewTips.contains(next)) << thai.previewTips.join(", ").toStdString();
+    EXPECT_TRUE(thai.previewTips.contains(zoomIn));
+    EXPECT_TRUE(thai.previewTips.contains(setup));
+    EXPECT_FALSE(thai.previewTips.contains("Next page"));
+
+    // Gone with the translator.
+    EXPECT_EQ("OK", qtWordsNow().ok.toStdString());
 }
 
 // ---- error box ----
