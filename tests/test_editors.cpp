@@ -501,6 +501,7 @@ TEST_F(DateEditTest, CalendarHeaderShowsTheFieldsYear)
     auto* yearEdit = calendar->findChild<QSpinBox*>("yearEdit");
     ASSERT_NE(nullptr, yearEdit);
     ASSERT_TRUE(yearEdit->isVisible());
+    EXPECT_FALSE(calendar->findChild<QSpinBox*>("qt_calendar_yearedit")->isVisible()); // Qt's, in 2027
     EXPECT_EQ(2570, yearEdit->value());
     yearEdit->selectAll();
     QTest::keyClicks(yearEdit, "2571");
