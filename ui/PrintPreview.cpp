@@ -74,7 +74,7 @@ struct PreviewSearch {
 };
 
 // Every generation, for the preview or for the print dialog's job, fills the
-// page afresh. The dialog lives only while ShowPrintPreview runs, so the
+// page afresh; only the search's own layouts redraw it as it is. The dialog lives only while ShowPrintPreview runs, so the
 // arguments may be held by reference. An error inside a generation cannot travel up through the
 // dialog's event loop; it is reported, and the device is never opened: for
 // the preview an empty page, for the printer no job at all.
@@ -142,16 +142,19 @@ void addSearch(QPrintPreviewDialog& dialog, PreviewSearch& search)
     toolbar->addWidget(count);
     search.query = box->text().toStdString();
 
-    const auto show = [&search, view, count] {
-        search.marking = true;
-        view->updatePreview();
-        search.marking = false;
+    const auto showCount = [&search, count] {
         if (search.query.empty())
             count->clear();
         else if (search.matches.empty())
             count->setText(QStringLiteral("ไม่พบ"));
         else
             count->setText(QStringLiteral("%1/%2").arg(search.current + 1).arg(search.matches.size()));
+    };
+    const auto show = [&search, view, showCount] {
+        search.marking = true;
+        view->updatePreview();
+        search.marking = false;
+        showCount();
         if (search.current < search.areas.size())
             bringIntoView(*view, search.areas[search.current]);
     };
@@ -168,7 +171,8 @@ void addSearch(QPrintPreviewDialog& dialog, PreviewSearch& search)
     });
     // The preview lays itself out too (when it first shows, after a change of
     // page setup); the marks follow once it is done.
-    QObject::connect(view, &QPrintPreviewWidget::previewChanged, &dialog, [&search, view, show] {
+    QObject::connect(view, &QPrintPreviewWidget::previewChanged, &dialog, [&search, view, show, showCount] {
+        showCount();
         if (!search.marksMissing)
             return;
         search.marksMissing = false;
