@@ -54,25 +54,25 @@ bool MarkedCurrent(QRgb pixel) { return Marked(pixel) && qRed(pixel) - qGreen(pi
 TEST(SearchMarks, AreaCoversTheMatchedCharactersWhereTheyAreDrawn)
 {
     LoadPageFonts();
-    enum class Part { Whole, Start, End, CutOff };
+    enum class Piece { Whole, Start, End, CutOff };
     struct Case {
         const char* name;
         const char* element;
         std::string text; // empty: the design's
         std::string query;
-        Part part;
+        Piece piece;
     } const cases[] = {
-        {"left, Latin, the start", element::kPayerName, "Somchai Jaidee", "somchai", Part::Start},
-        {"left, Latin, the end", element::kPayerName, "Somchai Jaidee", "JAIDEE", Part::End},
-        {"left, Thai", element::kPayerName, "นายสมชาย ใจดี", "นายสมชาย ใจดี", Part::Whole},
-        {"left, Thai, the end", element::kPayerName, "นายสมชาย ใจดี", "ใจดี", Part::End},
-        {"centred", "ppLabel1", "", "หนังสือรับรองการหักภาษี ณ ที่จ่าย", Part::Whole},
-        {"centred, the start", "ppLabel1", "", "หนังสือ", Part::Start},
-        {"right", "ppAmount01", "1,234.50", "1,234.50", Part::Whole},
-        {"right, the end", "ppAmount01", "1,234.50", ".50", Part::End},
+        {"left, Latin, the start", element::kPayerName, "Somchai Jaidee", "somchai", Piece::Start},
+        {"left, Latin, the end", element::kPayerName, "Somchai Jaidee", "JAIDEE", Piece::End},
+        {"left, Thai", element::kPayerName, "นายสมชาย ใจดี", "นายสมชาย ใจดี", Piece::Whole},
+        {"left, Thai, the end", element::kPayerName, "นายสมชาย ใจดี", "ใจดี", Piece::End},
+        {"centred", "ppLabel1", "", "หนังสือรับรองการหักภาษี ณ ที่จ่าย", Piece::Whole},
+        {"centred, the start", "ppLabel1", "", "หนังสือ", Piece::Start},
+        {"right", "ppAmount01", "1,234.50", "1,234.50", Piece::Whole},
+        {"right, the end", "ppAmount01", "1,234.50", ".50", Piece::End},
         {"fixed box, cut at its edge", "ppLabel8", std::string(70, 'X') + "END", std::string(70, 'x') + "end",
-         Part::Whole},
-        {"fixed box, beyond its edge", "ppLabel8", std::string(70, 'X') + "END", "end", Part::CutOff},
+         Piece::Whole},
+        {"fixed box, beyond its edge", "ppLabel8", std::string(70, 'X') + "END", "end", Piece::CutOff},
     };
     constexpr double kTolerance = 3; // pixels at 150 per inch: half a millimetre
     for (const Case& c : cases) {
@@ -90,7 +90,7 @@ TEST(SearchMarks, AreaCoversTheMatchedCharactersWhereTheyAreDrawn)
         const QRectF area = MatchArea(page, matches[0], &device);
         const PageElement& element = page.elements()[index];
         const QRectF box = PaperBox(element);
-        if (c.part == Part::CutOff) {
+        if (c.piece == Piece::CutOff) {
             EXPECT_TRUE(area.isEmpty()) << area.left() << ".." << area.right();
             continue;
         }
@@ -103,11 +103,11 @@ TEST(SearchMarks, AreaCoversTheMatchedCharactersWhereTheyAreDrawn)
         }
         const auto [inkLeft, inkRight] = InkColumns(page, c.element);
         const double inkWidth = inkRight - inkLeft;
-        if (c.part == Part::End)
+        if (c.piece == Piece::End)
             EXPECT_GT(area.left(), inkLeft + inkWidth / 3);
         else
             EXPECT_NEAR(area.left(), inkLeft, kTolerance);
-        if (c.part == Part::Start)
+        if (c.piece == Piece::Start)
             EXPECT_LT(area.right(), inkRight - inkWidth / 3);
         else
             EXPECT_NEAR(area.right(), inkRight, kTolerance);
