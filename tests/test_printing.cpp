@@ -5,13 +5,21 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QToolBar>
 
@@ -25,6 +33,7 @@
 #include <unistd.h>
 
 #include "model/Error.h"
+#include "page/Elements.h"
 #include "page/PageFill.h"
 #include "qt_test_support.h"
 #include "render/PageFonts.h"
@@ -183,6 +192,166 @@ TEST(Printing, PreviewShowsOneFilledPageAtFullSize)
         const std::set<std::string> distinct(errors.begin(), errors.end());
         EXPECT_EQ(std::vector<std::string>(distinct.begin(), distinct.end()), k.errors);
     }
+}
+
+// Pixels the search's marks tint: the page itself is black, white and grey.
+bool Marked(QRgb pixel) { return qRed(pixel) - qBlue(pixel) > 40; }
+bool MarkedCurrent(QRgb pixel) { return Marked(pixel) && qRed(pixel) - qGreen(pixel) > 35; }
+
+struct MarkCount {
+    int marked = 0;
+    int current = 0;
+};
+
+MarkCount CountMarks(const QImage& image, const QRect& area)
+{
+    MarkCount count;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            count.marked += Marked(image.pixel(x, y));
+            count.current += MarkedCurrent(image.pixel(x, y));
+        }
+    return count;
+}
+
+// What the clerk sees of the preview's page, and where on it the line of an
+// element lies (from its box's left edge to the paper's right edge).
+struct PreviewScreen {
+    QPrintPreviewDialog* dialog;
+    QGraphicsView* graphics;
+
+    QImage grab() const { return graphics->viewport()->grab().toImage(); }
+    QRect lineOf(const Page& page, const char* name) const
+    {
+        const PageElement& e = page.elements()[page.indexOf(name)];
+        const double px = dialog->printer()->resolution() / 25400.0;
+        const QRectF onPaper((paper::kBandLeft + e.left) * px, (e.bandTop() + e.top) * px,
+                             (paper::kWidth - paper::kBandLeft - e.left) * px, e.height * px);
+        const QGraphicsItem* sheet = graphics->scene()->items(Qt::AscendingOrder).first();
+        return graphics->mapFromScene(sheet->mapRectToScene(onPaper)).boundingRect();
+    }
+};
+
+// The preview's search: the box starts with the page setup's text; what the
+// clerk types is marked on the screen (Latin in any case), Enter steps
+// through the matches with the current one stronger and in sight, and the
+// print job from the preview, named "Report", carries no mark.
+TEST(Printing, PreviewSearchMarksTheScreenOnly)
+{
+    Certificate c;
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("job.pdf"));
+    bool seen = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->printer()->docName(), QStringLiteral("Report"));
+        auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("previewSearch"));
+        auto* count = dialog->findChild<QLabel*>(QStringLiteral("previewSearchCount"));
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("<FindText>"));
+        auto* view = dialog->findChild<QPrintPreviewWidget*>();
+        view->updatePreview();
+        // A screen's worth of the page's top: the offscreen platform does not
+        // maximise windows.
+        dialog->showNormal();
+        dialog->resize(820, 560);
+        QApplication::processEvents();
+        const PreviewScreen screen{dialog, view->findChild<QGraphicsView*>()};
+        ASSERT_NE(screen.graphics, nullptr);
+        EXPECT_EQ(CountMarks(screen.grab(), screen.graphics->viewport()->rect()).marked, 0);
+        EXPECT_EQ(count->text(), QStringLiteral("ไม่พบ"));
+
+        const int fills = c.fills;
+        box->setText(QStringLiteral("somchai JAIDEE"));
+        EXPECT_EQ(count->text(), QStringLiteral("1/1"));
+        QImage shown = screen.grab();
+        EXPECT_GT(CountMarks(shown, screen.lineOf(c.page, element::kPayeeName)).current, 100);
+        EXPECT_EQ(CountMarks(shown, shown.rect()).marked,
+                  CountMarks(shown, screen.lineOf(c.page, element::kPayeeName)).marked);
+
+        // The citizen number's line lies above the tax number's.
+        box->setText(QStringLiteral("4567890"));
+        const struct Step {
+            const char* count;
+            const char* current;
+            const char* other;
+        } steps[] = {
+            {"1/2", element::kPayerIdNo, element::kPayerTaxNo},
+            {"2/2", element::kPayerTaxNo, element::kPayerIdNo},
+            {"1/2", element::kPayerIdNo, element::kPayerTaxNo},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.count);
+            EXPECT_EQ(count->text(), QString::fromUtf8(step.count));
+            shown = screen.grab();
+            EXPECT_GT(CountMarks(shown, screen.lineOf(c.page, step.current)).current, 100);
+            const MarkCount other = CountMarks(shown, screen.lineOf(c.page, step.other));
+            EXPECT_GT(other.marked, 100);
+            EXPECT_EQ(other.current, 0);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+
+        // The total lies below the first screen of the page at 100 %.
+        screen.graphics->verticalScrollBar()->setValue(0);
+        box->setText(QStringLiteral("1,234.50"));
+        EXPECT_EQ(count->text(), QStringLiteral("1/2"));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(count->text(), QStringLiteral("2/2"));
+        EXPECT_GT(screen.graphics->verticalScrollBar()->value(), 0);
+        EXPECT_GT(CountMarks(screen.grab(), screen.lineOf(c.page, "ppAmountTotal")).current, 50);
+
+        // Searching redraws the page as filled; it never runs the fill (which
+        // saves the profile) again.
+        EXPECT_EQ(c.fills, fills);
+
+        QPrinter* printer = dialog->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(job);
+        view->print();
+        dialog->reject();
+    });
+    ShowPrintPreview(nullptr, c.page, c.start(), nullptr);
+    ASSERT_TRUE(seen);
+
+    EXPECT_TRUE(PdfText(job).contains(QStringLiteral("Somchai Jaidee")));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {job});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Title: +Report\\n")));
+    QProcess raster;
+    raster.start(QStringLiteral("pdftoppm"), {"-r", "100", "-singlefile", "-png", job, dir.filePath("job")});
+    ASSERT_TRUE(raster.waitForFinished(60000));
+    const QImage printed(dir.filePath("job.png"));
+    ASSERT_FALSE(printed.isNull());
+    EXPECT_EQ(CountMarks(printed, printed.rect()).marked, 0);
+}
+
+// A page whose fill failed stays away however the clerk searches.
+TEST(Printing, PreviewSearchKeepsAFailedPageEmpty)
+{
+    Certificate c;
+    c.certificate.slot(2).Amount = 5.0; // counted without a tax amount
+    int errors = 0;
+    bool seen = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        auto* view = dialog->findChild<QPrintPreviewWidget*>();
+        view->updatePreview();
+        const int reported = errors;
+        dialog->findChild<QLineEdit*>(QStringLiteral("previewSearch"))->setText(QStringLiteral("Somchai"));
+        EXPECT_EQ(view->pageCount(), 0);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("previewSearchCount"))->text(), QStringLiteral("ไม่พบ"));
+        EXPECT_EQ(errors, reported);
+    });
+    ShowPrintPreview(nullptr, c.page, c.start(), [&](const QString&) { ++errors; });
+    EXPECT_TRUE(seen);
+    EXPECT_GE(errors, 1);
 }
 
 TEST(Printing, SavingIntoAMissingFolderIsAnError)

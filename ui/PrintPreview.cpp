@@ -2,14 +2,24 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 
+#include <vector>
+
 #include "model/Error.h"
+#include "page/TextSearch.h"
 #include "render/PageOutput.h"
+#include "render/SearchMarks.h"
 
 namespace mervane {
 
@@ -33,25 +43,141 @@ void report(const ErrorSink& onError, const Error& error)
         onError(QString::fromStdString(error.what()));
 }
 
+// The preview's text search. Its marks belong to the screen only, and the
+// print job is asked for through the same signal with the same printer as
+// the preview's pages, so they are drawn only while `marking` says that the
+// search itself is laying the preview out. Such a layout draws the page as
+// the last generation left it: a new generation would run the page-start
+// fill again, which saves the company profile, at every key the clerk types.
+struct PreviewSearch {
+    std::string query;
+    std::vector<TextMatch> matches; // on the page as last drawn
+    std::size_t current = 0;
+    std::vector<QRectF> areas; // the matches on the preview's printer
+    bool marking = false;
+    bool pageFilled = false;   // the last generation's fill succeeded
+    bool marksMissing = false; // the preview was laid out without the marks it should show
+
+    void find(const Page& page)
+    {
+        matches = FindOnPage(page, query);
+        if (current >= matches.size())
+            current = 0;
+    }
+    void mark(QPainter& painter, const Page& page)
+    {
+        areas.clear();
+        for (const TextMatch& match : matches)
+            areas.push_back(MatchArea(page, match, painter.device()));
+        DrawMatchMarks(painter, areas, current);
+    }
+};
+
 // Every generation, for the preview or for the print dialog's job, fills the
-// page afresh. The dialog lives only while ShowPrintPreview runs, so the
+// page afresh; only the search's own layouts redraw it as it is. The dialog lives only while ShowPrintPreview runs, so the
 // arguments may be held by reference. An error inside a generation cannot travel up through the
 // dialog's event loop; it is reported, and the device is never opened: for
 // the preview an empty page, for the printer no job at all.
-void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart, const ErrorSink& onError)
+void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart, const ErrorSink& onError,
+                       PreviewSearch& search)
 {
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&page, &pageStart, &onError](QPrinter* device) {
-                         try {
-                             PreparePage(page, pageStart);
-                         } catch (const Error& error) {
-                             report(onError, error);
-                             return;
+                     [&page, &pageStart, &onError, &search](QPrinter* device) {
+                         if (!search.marking) {
+                             search.pageFilled = false;
+                             try {
+                                 PreparePage(page, pageStart);
+                             } catch (const Error& error) {
+                                 report(onError, error);
+                                 search.matches.clear();
+                                 return;
+                             }
+                             search.pageFilled = true;
+                         } else if (!search.pageFilled) {
+                             return; // the page stays as empty as its failed generation left it
                          }
                          QPainter painter;
-                         if (painter.begin(device))
-                             renderPage(painter, page);
+                         if (!painter.begin(device))
+                             return;
+                         renderPage(painter, page);
+                         search.find(page);
+                         if (search.marking)
+                             search.mark(painter, page);
+                         else
+                             search.marksMissing = !search.matches.empty();
                      });
+}
+
+// Scrolls the preview so that an area of its page is in sight. The page is
+// drawn from its item's corner, since the printer prints the full page.
+void bringIntoView(QPrintPreviewWidget& view, const QRectF& area)
+{
+    auto* graphics = view.findChild<QGraphicsView*>();
+    if (!graphics || !graphics->scene() || area.isEmpty())
+        return;
+    const QList<QGraphicsItem*> pages = graphics->scene()->items(Qt::AscendingOrder);
+    if (!pages.isEmpty())
+        graphics->ensureVisible(pages.first()->mapRectToScene(area), 48, 48);
+}
+
+// The search box in the toolbar: each change of its text marks the matches,
+// Enter makes the next one current (after the last, the first again) and
+// brings it into sight; beside it, which match is current and how many.
+void addSearch(QPrintPreviewDialog& dialog, PreviewSearch& search)
+{
+    auto* toolbar = dialog.findChild<QToolBar*>();
+    auto* view = dialog.findChild<QPrintPreviewWidget*>();
+    if (!toolbar || !view)
+        return;
+    toolbar->addSeparator();
+    auto* box = new QLineEdit(QStringLiteral("<FindText>"), toolbar);
+    box->setObjectName(QStringLiteral("previewSearch"));
+    box->setToolTip(QStringLiteral("ค้นหาข้อความบนหน้า (Enter: รายการถัดไป)"));
+    box->setClearButtonEnabled(true);
+    box->setMaximumWidth(box->fontMetrics().averageCharWidth() * 30);
+    toolbar->addWidget(box);
+    auto* count = new QLabel(toolbar);
+    count->setObjectName(QStringLiteral("previewSearchCount"));
+    count->setContentsMargins(6, 0, 6, 0);
+    toolbar->addWidget(count);
+    search.query = box->text().toStdString();
+
+    const auto showCount = [&search, count] {
+        if (search.query.empty())
+            count->clear();
+        else if (search.matches.empty())
+            count->setText(QStringLiteral("ไม่พบ"));
+        else
+            count->setText(QStringLiteral("%1/%2").arg(search.current + 1).arg(search.matches.size()));
+    };
+    const auto show = [&search, view, showCount] {
+        search.marking = true;
+        view->updatePreview();
+        search.marking = false;
+        showCount();
+        if (search.current < search.areas.size())
+            bringIntoView(*view, search.areas[search.current]);
+    };
+    QObject::connect(box, &QLineEdit::textChanged, &dialog, [&search, show](const QString& text) {
+        search.query = text.toStdString();
+        search.current = 0;
+        show();
+    });
+    QObject::connect(box, &QLineEdit::returnPressed, &dialog, [&search, show] {
+        if (search.matches.empty())
+            return;
+        search.current = (search.current + 1) % search.matches.size();
+        show();
+    });
+    // The preview lays itself out too (when it first shows, after a change of
+    // page setup); the marks follow once it is done.
+    QObject::connect(view, &QPrintPreviewWidget::previewChanged, &dialog, [&search, view, show, showCount] {
+        showCount();
+        if (!search.marksMissing)
+            return;
+        search.marksMissing = false;
+        QTimer::singleShot(0, view, show);
+    });
 }
 
 // Clerks e-mail certificates: the preview can save the page as a PDF too.
@@ -125,12 +251,14 @@ void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
         return;
     }
 
+    PreviewSearch search; // outlives the dialog, whose handlers hold it
     QPrinter printer(QPrinter::HighResolution);
     SetUpCertificatePrinter(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Report"));
-    generateOnRequest(dialog, page, pageStart, onError);
+    generateOnRequest(dialog, page, pageStart, onError, search);
     addSavePdfAction(dialog, page, pageStart, onError);
+    addSearch(dialog, search);
     showMaximisedAtFullSize(dialog);
 }
 

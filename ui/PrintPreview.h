@@ -13,7 +13,8 @@ class QWidget;
 namespace mervane {
 
 // The modal preview: maximised, at 100 %; the clerk prints from it through the
-// print dialog or saves a PDF. Returns when it closes. An error raised by a
+// print dialog or saves a PDF, and finds texts on the page with the search box
+// in its toolbar (marked on the screen, never on paper or in the PDF). Returns when it closes. An error raised by a
 // generation inside the preview is passed to onError and nothing is drawn.
 void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
                       const std::function<void(const QString&)>& onError);
