@@ -1,6 +1,7 @@
 #include "amounts/IncomeRows.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "amounts/ThaiAmountWords.h"
 #include "model/Error.h"
@@ -17,10 +18,12 @@ SatangTotal AddToTotal(const SatangTotal& total, const Amount& amount)
 {
     if (!total || !amount)
         return std::nullopt;
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(total->value, AmountToSatang(*amount).value, &sum))
+    const std::int64_t line = AmountToSatang(*amount).value;
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    if (line > 0 ? total->value > kMost - line : total->value < kLeast - line)
         throw Error("The amounts add up to more than a total can hold");
-    return Satang{sum};
+    return Satang{total->value + line};
 }
 
 } // namespace

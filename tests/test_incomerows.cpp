@@ -235,7 +235,7 @@ TEST(IncomeRows, TaxTotalInWords)
               "Could not convert variant of type (Null) into type (String)");
 }
 
-// Fifteen lines at the fields' limit need 17 significant digits, one more than
+// Fifteen lines at the fields' limit need 17 significant digits, more than
 // a double holds; the totals and the words must still come out to the satang.
 TEST(IncomeRows, TotalsAtTheFieldsLimitKeepTheirSatang)
 {
@@ -315,9 +315,12 @@ TEST(IncomeRows, TotalsBeyondSixtyFourBitsOfSatangAreRefused)
     // Only lines far beyond what the fields take get here: three of 2^55 baht
     // overflow the count, one of 1e300 baht cannot be counted at all.
     TCertificate c;
-    for (const int n : {1, 2, 3})
-        c.slot(n).Amount = c.slot(n).TaxAmount = 0x1p55;
-    EXPECT_EQ(ErrorText([&] { evaluate(c, false); }), "The amounts add up to more than a total can hold");
+    for (const double line : {0x1p55, -0x1p55}) {
+        SCOPED_TRACE(line);
+        for (const int n : {1, 2, 3})
+            c.slot(n).Amount = c.slot(n).TaxAmount = line;
+        EXPECT_EQ(ErrorText([&] { evaluate(c, false); }), "The amounts add up to more than a total can hold");
+    }
     c = TCertificate{};
     c.slot(1).Amount = c.slot(1).TaxAmount = 1e300;
     EXPECT_EQ(ErrorText([&] { evaluate(c, false); }), "The amount is too large to count in satang");
