@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,20 +72,11 @@ void hundredths(double magnitude, std::string& integerPart, std::string& decimal
     integerPart = firstNonZero == std::string::npos ? "0" : integerPart.substr(firstNonZero);
 }
 
-} // namespace
-
-std::string AmountText(const Amount& amount, const NumberSeparators& separators)
+// The display form of a magnitude already brought to whole satang.
+std::string JoinAmountText(bool negative, const std::string& integerPart, const std::string& decimals,
+                           const NumberSeparators& separators)
 {
-    if (!amount)
-        return {};
-    const double value = *amount;
-    if (!std::isfinite(value))
-        throw Error("The amount is not a finite number");
-    std::string integerPart, decimals;
-    hundredths(std::fabs(value), integerPart, decimals);
-
     std::string out;
-    const bool negative = value < 0 && !(integerPart == "0" && decimals == "00");
     if (negative)
         out.push_back('-');
     const std::size_t n = integerPart.size();
@@ -97,6 +90,68 @@ std::string AmountText(const Amount& amount, const NumberSeparators& separators)
     return out;
 }
 
+} // namespace
+
+std::string AmountText(const Amount& amount, const NumberSeparators& separators)
+{
+    if (!amount)
+        return {};
+    const double value = *amount;
+    if (!std::isfinite(value))
+        throw Error("The amount is not a finite number");
+    std::string integerPart, decimals;
+    hundredths(std::fabs(value), integerPart, decimals);
+    const bool negative = value < 0 && !(integerPart == "0" && decimals == "00");
+    return JoinAmountText(negative, integerPart, decimals, separators);
+}
+
+std::string AmountText(const SatangTotal& total, const NumberSeparators& separators)
+{
+    if (!total)
+        return {};
+    // Through unsigned, so that even the most negative count has a magnitude.
+    const std::int64_t value = total->value;
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const char decimals[] = {static_cast<char>('0' + magnitude % 100 / 10), static_cast<char>('0' + magnitude % 10),
+                             '\0'};
+    return JoinAmountText(value < 0, std::to_string(magnitude / 100), decimals, separators);
+}
+
+Satang AmountToSatang(double value)
+{
+    if (!std::isfinite(value))
+        throw Error("The amount is not a finite number");
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 0x1p56))
+        throw Error("The amount is too large to count in satang");
+
+    // printf and to_chars round exact ties to even, and scaling by 100 in
+    // floating point rounds before the tie is seen, so the double is taken
+    // apart as mantissa * 2^exponent and the satang are worked out in integers.
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+
+    std::uint64_t satang = 0;
+    if (exponent >= 0) {
+        satang = (mantissa << exponent) * 100; // below 2^56 * 100 < 2^63
+    } else if (const int k = -exponent; k < 62) {
+        // From 62 on, mantissa * 100 < 2^60 lies below the half and rounds to 0.
+        const std::uint64_t scaled = mantissa * 100;
+        satang = scaled >> k;
+        if ((scaled & ((std::uint64_t{1} << k) - 1)) >= std::uint64_t{1} << (k - 1))
+            ++satang;
+    }
+    const auto count = static_cast<std::int64_t>(satang);
+    return Satang{value < 0 ? -count : count};
+}
+
 int DecimalPlaces(double value)
 {
     // Shortest round-trip form in fixed notation: the digits a person wrote,
@@ -108,13 +163,6 @@ int DecimalPlaces(double value)
     const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed).ptr;
     const char* point = std::find(text.data(), end, '.');
     return point == end ? 0 : static_cast<int>(end - point - 1);
-}
-
-std::string GeneralNumberText(double value)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
 }
 
 } // namespace mervane

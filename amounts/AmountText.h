@@ -23,9 +23,16 @@ int DecimalPlaces(double value);
 // a leading "-" for negatives, the empty text for an empty amount.
 std::string AmountText(const Amount& amount, const NumberSeparators& separators = {});
 
-// The general number form with at most 15 significant digits ("0" for zero,
-// "0.3" for the sum of 0.1 and 0.2), as the tax total is written before it is
-// read back and spelled out.
-std::string GeneralNumberText(double value);
+// The same display form for a total kept in whole satang; empty for an empty
+// total. Exact at any size, where a double would lose the satang.
+std::string AmountText(const SatangTotal& total, const NumberSeparators& separators = {});
+
+// The amount in whole satang, rounded half up on the double's exact binary
+// value, as its words are (an exact tie goes up, 2.675 stored just below its
+// tie gives 267). For every amount an amount field takes, that is the number
+// the clerk typed, and what its amount text prints. Throws mervane::Error for
+// NaN, infinities and amounts of 2^56 baht or more, whose satang would not
+// fit in 64 bits.
+Satang AmountToSatang(double value);
 
 } // namespace mervane

@@ -1,16 +1,37 @@
 #include "amounts/IncomeRows.h"
 
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
 
 #include "amounts/ThaiAmountWords.h"
 #include "model/Error.h"
 
 namespace mervane {
 
+namespace {
+
+const char* const kEmptyTotalMessage = "Could not convert variant of type (Null) into type (String)";
+
+// Summing the doubles would cost the satang of totals of 14 digits and more;
+// whole satang add up exactly. Empty absorbs, as in AddAmounts.
+SatangTotal AddToTotal(const SatangTotal& total, const Amount& amount)
+{
+    if (!total || !amount)
+        return std::nullopt;
+    const std::int64_t line = AmountToSatang(*amount).value;
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+    if (line > 0 ? total->value > kMost - line : total->value < kLeast - line)
+        throw Error("The amounts add up to more than a total can hold");
+    return Satang{total->value + line};
+}
+
+} // namespace
+
 void AddRowToTotals(WorkingState& state)
 {
-    state.TaxTotal = AddAmounts(state.TaxTotal, state.RowTax);
-    state.AmountTotal = AddAmounts(state.AmountTotal, state.RowAmount);
+    state.TaxTotal = AddToTotal(state.TaxTotal, state.RowTax);
+    state.AmountTotal = AddToTotal(state.AmountTotal, state.RowAmount);
 }
 
 void FillIncomeSlots(const TCertificate& certificate, WorkingState& state, const NumberSeparators& separators,
@@ -43,12 +64,18 @@ void FillIncomeSlots(const TCertificate& certificate, WorkingState& state, const
     }
 }
 
+std::string TaxTotalInWords(const SatangTotal& taxTotal)
+{
+    if (!taxTotal)
+        throw Error(kEmptyTotalMessage);
+    return SatangToThaiText(*taxTotal);
+}
+
 std::string TaxTotalInWords(const Amount& taxTotal)
 {
     if (!taxTotal)
-        throw Error("Could not convert variant of type (Null) into type (String)");
-    const std::string text = GeneralNumberText(*taxTotal);
-    return AmountToThaiText(std::strtod(text.c_str(), nullptr));
+        throw Error(kEmptyTotalMessage);
+    return SatangToThaiText(AmountToSatang(*taxTotal));
 }
 
 } // namespace mervane

@@ -13,7 +13,10 @@ namespace mervane {
 // Receives the text of a named page element.
 using SetElementText = std::function<void(std::string_view element, const std::string& text)>;
 
-// TaxTotal += RowTax, then AmountTotal += RowAmount (empty absorbs).
+// TaxTotal += RowTax, then AmountTotal += RowAmount (empty absorbs), each row
+// amount counted in whole satang (AmountToSatang), so that the totals are exact.
+// Throws mervane::Error should a total outgrow 64 bits of satang, which lines
+// the fields take cannot reach.
 void AddRowToTotals(WorkingState& state);
 
 // A line counts when its amount is not empty; zero and negatives count.
@@ -26,9 +29,12 @@ inline bool IsRowCounted(const TIncomeSlot& slot) { return slot.Amount.has_value
 void FillIncomeSlots(const TCertificate& certificate, WorkingState& state, const NumberSeparators& separators,
                      const DateFormat& dateFormat, const SetElementText& setText);
 
-// The tax total spelled out in Thai: written with at most 15 significant digits,
-// read back, then put into words, which drops the residue of the sum. An empty
-// total cannot be written and raises the error the clerk sees.
+// The tax total spelled out in Thai, to the satang. An empty total cannot be
+// written and raises the error the clerk sees.
+std::string TaxTotalInWords(const SatangTotal& taxTotal);
+
+// A tax total that is still a double, such as a single line's tax: counted in
+// whole satang first, as AddRowToTotals counts it.
 std::string TaxTotalInWords(const Amount& taxTotal);
 
 } // namespace mervane

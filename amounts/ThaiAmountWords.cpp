@@ -1,5 +1,6 @@
 #include "amounts/ThaiAmountWords.h"
 
+#include "amounts/AmountText.h"
 #include "model/Error.h"
 
 #include <array>
@@ -70,7 +71,7 @@ bool AppendDigitWord(std::string& out, int digit, int length, int position)
 
 // The amount's magnitude rounded to whole satang: the integer part as decimal
 // digits (most significant first) and the two decimals.
-struct Satang {
+struct RoundedAmount {
     // A double's integer part has at most 309 digits.
     std::array<char, 312> digits{};
     int length = 0;
@@ -78,7 +79,7 @@ struct Satang {
     bool IsZero() const { return satang == 0 && length == 1 && digits[0] == '0'; }
 };
 
-void WriteDecimal(std::uint64_t value, Satang& out)
+void WriteDecimal(std::uint64_t value, RoundedAmount& out)
 {
     char reversed[20];
     int n = 0;
@@ -91,7 +92,7 @@ void WriteDecimal(std::uint64_t value, Satang& out)
 }
 
 // mantissa * 2^shift for integers too large for 64 bits, in base 10^9 limbs.
-void WriteDecimalShifted(std::uint64_t mantissa, int shift, Satang& out)
+void WriteDecimalShifted(std::uint64_t mantissa, int shift, RoundedAmount& out)
 {
     constexpr std::uint32_t kBase = 1'000'000'000;
     std::array<std::uint32_t, 36> limbs{}; // least significant first
@@ -127,43 +128,26 @@ void WriteDecimalShifted(std::uint64_t mantissa, int shift, Satang& out)
     }
 }
 
-// Rounds |amount| half up to satang on its exact value. Formatting with
-// printf or to_chars would round exact ties to even, and scaling by 100 in
-// floating point rounds before the tie is seen, so the double is taken apart
-// as mantissa * 2^exponent and the cents are worked out in integers.
-Satang RoundToSatang(double magnitude)
+// A double too large for a count of satang is a whole number of baht, of up to
+// 309 digits.
+RoundedAmount WholeBaht(double magnitude)
 {
     const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    int exponent = -1074;
-    if (biased != 0) {
-        mantissa |= std::uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
+    const int exponent = static_cast<int>(bits >> 52) - 1075;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    RoundedAmount result;
+    if (exponent <= 10)
+        WriteDecimal(mantissa << exponent, result);
+    else
+        WriteDecimalShifted(mantissa, exponent, result);
+    return result;
+}
 
-    Satang result;
-    if (exponent >= 0) {
-        // A whole number: no satang, but possibly hundreds of digits.
-        if (exponent <= 10)
-            WriteDecimal(mantissa << exponent, result);
-        else
-            WriteDecimalShifted(mantissa, exponent, result);
-        return result;
-    }
-
-    // |amount| * 100 = mantissa * 100 / 2^k, with mantissa * 100 < 2^60.
-    const int k = -exponent;
-    const std::uint64_t scaled = mantissa * 100;
-    std::uint64_t cents = 0;
-    if (k < 62) { // from 62 on, scaled is below the half and everything rounds to 0
-        cents = scaled >> k;
-        const std::uint64_t remainder = scaled & ((std::uint64_t{1} << k) - 1);
-        if (remainder >= std::uint64_t{1} << (k - 1))
-            ++cents;
-    }
-    WriteDecimal(cents / 100, result);
-    result.satang = static_cast<int>(cents % 100);
+RoundedAmount FromSatang(std::uint64_t magnitude)
+{
+    RoundedAmount result;
+    WriteDecimal(magnitude / 100, result);
+    result.satang = static_cast<int>(magnitude % 100);
     return result;
 }
 
@@ -189,22 +173,14 @@ void AppendSatangWords(std::string& out, int satang)
     out += kSatang;
 }
 
-} // namespace
-
-std::string AmountToThaiText(double amount)
+std::string Words(const RoundedAmount& rounded, bool negative)
 {
-    if (std::isnan(amount))
-        throw Error("The amount to write in words is not a number");
-    if (std::isinf(amount))
-        throw Error("The amount to write in words is infinite");
-
-    const Satang rounded = RoundToSatang(std::fabs(amount));
     if (rounded.IsZero())
         return std::string(kZeroBaht);
 
     std::string out;
     out.reserve(kMinus.size() + static_cast<std::size_t>(rounded.length) * kMaxDigitBytes + kBaht.size() + 64);
-    if (std::signbit(amount))
+    if (negative)
         out += kMinus;
 
     std::string_view unit;
@@ -218,6 +194,30 @@ std::string AmountToThaiText(double amount)
     else
         out += kExact; // the integer part is not zero here: 0.00 returned above
     return out;
+}
+
+} // namespace
+
+std::string AmountToThaiText(double amount)
+{
+    if (std::isnan(amount))
+        throw Error("The amount to write in words is not a number");
+    if (std::isinf(amount))
+        throw Error("The amount to write in words is infinite");
+    // Rounding the stored value half up is the satang count's own rule, and a
+    // count that rounds to zero reads as zero whatever the sign.
+    if (std::fabs(amount) < 0x1p56)
+        return SatangToThaiText(AmountToSatang(amount));
+    return Words(WholeBaht(std::fabs(amount)), std::signbit(amount));
+}
+
+std::string SatangToThaiText(Satang amount)
+{
+    // Through unsigned, so that even the most negative count has a magnitude.
+    const std::int64_t value = amount.value;
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    return Words(FromSatang(magnitude), value < 0);
 }
 
 std::string DigitToThaiWord(const std::string& digit, int length, int position)

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "model/Certificate.h"
+
 namespace mervane {
 
 // Spells a money amount in Thai baht and satang words (UTF-8), the way the
@@ -13,6 +15,10 @@ namespace mervane {
 // plain zero text. Every finite double is spelt exactly, digit for digit.
 // Throws mervane::Error for NaN and infinities.
 std::string AmountToThaiText(double amount);
+
+// The same words for an exact number of satang, at any size a total reaches:
+// a double cannot hold 149,999,999,999,999.85, this can.
+std::string SatangToThaiText(Satang amount);
 
 // Words for one digit of an integer part of `length` digits, `position`
 // counted from the right (1 = units): the digit word followed by its place

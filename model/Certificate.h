@@ -23,6 +23,18 @@ inline Amount AddAmounts(const Amount& a, const Amount& b)
     return *a + *b;
 }
 
+// A whole number of satang, the hundredth of a baht. Totals are kept in it: a
+// double holds about 16 significant digits, fewer than fifteen lines at the
+// fields' 13-digit limit need to the satang. A type of its own, so that a
+// double never slips into a total unrounded.
+struct Satang {
+    std::int64_t value = 0;
+    bool operator==(const Satang&) const = default;
+};
+
+// A total of amounts, exact to the satang, or empty as an Amount can be.
+using SatangTotal = std::optional<Satang>;
+
 struct TCompanyProfile {
     std::string Name;
     std::string Address;

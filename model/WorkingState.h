@@ -9,9 +9,10 @@ namespace mervane {
 struct WorkingState {
     std::string ProfilePath;
     TCompanyProfile Profile;
-    // Totals and the last counted row; "no value" until the first fill.
-    Amount TaxTotal;
-    Amount AmountTotal;
+    // Totals and the last counted row; "no value" until the first fill. The
+    // totals are whole satang so that they stay exact however large the lines.
+    SatangTotal TaxTotal;
+    SatangTotal AmountTotal;
     Amount RowTax;
     Amount RowAmount;
     bool DividendWindowCreated = false;

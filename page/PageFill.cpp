@@ -10,8 +10,8 @@ void FillPage(Page& page, const TCertificate& certificate, WorkingState& state, 
 {
     auto set = [&page](std::string_view name, const std::string& text) { page.setText(name, text); };
 
-    state.TaxTotal = 0.0;
-    state.AmountTotal = 0.0;
+    state.TaxTotal = Satang{0};
+    state.AmountTotal = Satang{0};
 
     set(element::kPayerName, state.Profile.Name);
     set(element::kPayerAddress, state.Profile.Address);

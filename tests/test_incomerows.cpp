@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <vector>
 
 #include "amounts/AmountText.h"
 #include "amounts/IncomeRows.h"
+#include "amounts/ThaiAmountWords.h"
 #include "model/Error.h"
 #include "test_support.h"
 
 using namespace mervane;
 using mervane::testing::ErrorText;
 using namespace std::chrono;
+
+namespace mervane {
+inline void PrintTo(const Satang& s, std::ostream* os) { *os << s.value << " satang"; }
+} // namespace mervane
 
 namespace {
 
@@ -36,8 +43,8 @@ Evaluated evaluate(const TCertificate& c, bool dividendWindow)
 {
     Evaluated e;
     e.state.DividendWindowCreated = dividendWindow;
-    e.state.TaxTotal = 0.0;
-    e.state.AmountTotal = 0.0;
+    e.state.TaxTotal = Satang{0};
+    e.state.AmountTotal = Satang{0};
     FillIncomeSlots(c, e.state, NumberSeparators{}, ThaiDateFormat(), e.page.sink());
     return e;
 }
@@ -120,8 +127,7 @@ TEST(IncomeRows, RowTestCountsAnyNumberAndIgnoresTaxAndDate)
     EXPECT_EQ(e.page.texts.at("ppDate04"), "");
     // Slot 01 has an empty tax amount, so the tax total is empty for good.
     EXPECT_FALSE(e.state.TaxTotal.has_value());
-    ASSERT_TRUE(e.state.AmountTotal.has_value());
-    EXPECT_DOUBLE_EQ(*e.state.AmountTotal, 0.0 - 1234.5 + 100.0);
+    EXPECT_EQ(e.state.AmountTotal, Satang{0 - 123450 + 10000});
 }
 
 TEST(IncomeRows, EvaluationOrderAndWhatEachLineWrites)
@@ -141,8 +147,8 @@ TEST(IncomeRows, EvaluationOrderAndWhatEachLineWrites)
             expected.emplace_back(desp);
     }
     EXPECT_EQ(e.page.order, expected);
-    EXPECT_DOUBLE_EQ(*e.state.AmountTotal, 100.0 * 120);
-    EXPECT_DOUBLE_EQ(*e.state.TaxTotal, 120.0);
+    EXPECT_EQ(e.state.AmountTotal, Satang{100 * 120 * 100});
+    EXPECT_EQ(e.state.TaxTotal, Satang{120 * 100});
     // The last counted line in evaluation order is slot 13.
     EXPECT_DOUBLE_EQ(*e.state.RowAmount, 1300.0);
     EXPECT_DOUBLE_EQ(*e.state.RowTax, 13.0);
@@ -161,15 +167,15 @@ TEST(IncomeRows, DividendLinesOnlyOnceTheWindowExists)
     EXPECT_FALSE(closed.page.has("ppAmount05"));
     EXPECT_FALSE(closed.page.has("ppDesp7"));
     EXPECT_FALSE(closed.page.has("ppdesp8"));
-    EXPECT_DOUBLE_EQ(*closed.state.AmountTotal, 0.0);
-    EXPECT_DOUBLE_EQ(*closed.state.TaxTotal, 0.0);
+    EXPECT_EQ(closed.state.AmountTotal, Satang{0});
+    EXPECT_EQ(closed.state.TaxTotal, Satang{0});
 
     const Evaluated open = evaluate(c, true);
     EXPECT_EQ(open.page.texts.at("ppAmount05"), "500.00");
     EXPECT_EQ(open.page.texts.at("ppDesp7"), "15%");
     EXPECT_EQ(open.page.texts.at("ppdesp8"), " ");
-    EXPECT_DOUBLE_EQ(*open.state.AmountTotal, 501.0);
-    EXPECT_DOUBLE_EQ(*open.state.TaxTotal, 50.0);
+    EXPECT_EQ(open.state.AmountTotal, Satang{50100});
+    EXPECT_EQ(open.state.TaxTotal, Satang{5000});
 }
 
 TEST(IncomeRows, DescriptionRules)
@@ -202,7 +208,7 @@ TEST(IncomeRows, DescriptionRules)
     }
 }
 
-TEST(IncomeRows, SumsKeepTheirResidueButPrintRounded)
+TEST(IncomeRows, SumsHaveNoResidue)
 {
     TCertificate c;
     c.slot(1).Amount = 0.10;
@@ -210,6 +216,7 @@ TEST(IncomeRows, SumsKeepTheirResidueButPrintRounded)
     c.slot(2).Amount = 0.20;
     c.slot(2).TaxAmount = 0.20;
     const Evaluated e = evaluate(c, false);
+    EXPECT_EQ(e.state.AmountTotal, Satang{30});
     EXPECT_EQ(AmountText(e.state.AmountTotal), "0.30");
     EXPECT_EQ(TaxTotalInWords(e.state.TaxTotal), "สามสิบสตางค์");
 }
@@ -218,8 +225,103 @@ TEST(IncomeRows, TaxTotalInWords)
 {
     EXPECT_EQ(TaxTotalInWords(0.0), "ศูนย์บาท");
     EXPECT_EQ(TaxTotalInWords(1234567.89), "หนึ่งล้านสองแสนสามหมื่นสี่พันห้าร้อยหกสิบเจ็ดบาทแปดสิบเก้าสตางค์");
-    // 12 + 0.1 + 0.2 carries a residue that the 15-digit text drops.
+    // 12 + 0.1 + 0.2 carries a residue that counting in satang drops.
     EXPECT_EQ(TaxTotalInWords(12.0 + 0.1 + 0.2), "สิบสองบาทสามสิบสตางค์");
-    EXPECT_EQ(ErrorText([] { TaxTotalInWords(std::nullopt); }),
+    EXPECT_EQ(TaxTotalInWords(SatangTotal{Satang{0}}), "ศูนย์บาท");
+    EXPECT_EQ(TaxTotalInWords(SatangTotal{Satang{123456789}}), "หนึ่งล้านสองแสนสามหมื่นสี่พันห้าร้อยหกสิบเจ็ดบาทแปดสิบเก้าสตางค์");
+    EXPECT_EQ(ErrorText([] { TaxTotalInWords(SatangTotal{}); }),
               "Could not convert variant of type (Null) into type (String)");
+    EXPECT_EQ(ErrorText([] { TaxTotalInWords(Amount{}); }),
+              "Could not convert variant of type (Null) into type (String)");
+}
+
+// Fifteen lines at the fields' limit need 17 significant digits, more than
+// a double holds; the totals and the words must still come out to the satang.
+TEST(IncomeRows, TotalsAtTheFieldsLimitKeepTheirSatang)
+{
+    const std::string nines = "เก้าแสนเก้าหมื่นเก้าพันเก้าร้อยเก้าสิบเก้า";
+    struct Case {
+        const char* name;
+        std::vector<double> lines;
+        std::int64_t satang;
+        const char* text;
+        std::string words;
+    } const cases[] = {
+        {"two lines at the limit",
+         {9999999999999.99, 9999999999999.99},
+         1999999999999998,
+         "19,999,999,999,999.98",
+         "สิบเก้าล้าน" + nines + "ล้าน" + nines + "บาทเก้าสิบแปดสตางค์"},
+        {"fifteen lines at the limit", std::vector<double>(15, 9999999999999.99), 14999999999999985,
+         "149,999,999,999,999.85", "หนึ่งร้อยสี่สิบเก้าล้าน" + nines + "ล้าน" + nines + "บาทแปดสิบห้าสตางค์"},
+        {"a satang over the limit",
+         {9999999999999.99, 0.01},
+         1000000000000000,
+         "10,000,000,000,000.00",
+         "สิบล้านล้านบาทถ้วน"},
+        {"large lines that cancel", {9999999999999.99, -9999999999999.98}, 1, "0.01", "หนึ่งสตางค์"},
+        {"a negative total",
+         {-9999999999999.99, -9999999999999.99, 0.03},
+         -1999999999999995,
+         "-19,999,999,999,999.95",
+         "ลบสิบเก้าล้าน" + nines + "ล้าน" + nines + "บาทเก้าสิบห้าสตางค์"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TCertificate c;
+        for (std::size_t i = 0; i < k.lines.size(); ++i) {
+            TIncomeSlot& slot = c.slot(kEvaluationOrder[i]);
+            slot.Amount = k.lines[i];
+            slot.TaxAmount = k.lines[i];
+        }
+        const Evaluated e = evaluate(c, true);
+        EXPECT_EQ(e.state.AmountTotal, Satang{k.satang});
+        EXPECT_EQ(e.state.TaxTotal, Satang{k.satang});
+        EXPECT_EQ(AmountText(e.state.AmountTotal), k.text);
+        EXPECT_EQ(TaxTotalInWords(e.state.TaxTotal), k.words);
+    }
+}
+
+TEST(IncomeRows, EachLineCountsItsStoredValueHalfUp)
+{
+    // Stored just below (2.675), just above (2.665) or exactly on (0.125) a
+    // tie: amounts the fields never hold, whose words a one-line total keeps.
+    // Typed amounts sit a long way from any tie.
+    struct Case {
+        const char* name;
+        double amount;
+        std::int64_t satang;
+    } const cases[] = {
+        {"typed", 1234.56, 123456},
+        {"below a tie", 2.675, 267},
+        {"above a tie", 2.665, 267},
+        {"on a tie", 0.125, 13},
+        {"negative below a tie", -2.675, -267},
+        {"under half a satang", -0.004, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TCertificate c;
+        c.slot(1).Amount = k.amount;
+        c.slot(1).TaxAmount = k.amount;
+        const Evaluated e = evaluate(c, false);
+        EXPECT_EQ(e.state.AmountTotal, Satang{k.satang});
+        EXPECT_EQ(TaxTotalInWords(e.state.TaxTotal), AmountToThaiText(k.amount));
+    }
+}
+
+TEST(IncomeRows, TotalsBeyondSixtyFourBitsOfSatangAreRefused)
+{
+    // Only lines far beyond what the fields take get here: three of 2^55 baht
+    // overflow the count, one of 1e300 baht cannot be counted at all.
+    TCertificate c;
+    for (const double line : {0x1p55, -0x1p55}) {
+        SCOPED_TRACE(line);
+        for (const int n : {1, 2, 3})
+            c.slot(n).Amount = c.slot(n).TaxAmount = line;
+        EXPECT_EQ(ErrorText([&] { evaluate(c, false); }), "The amounts add up to more than a total can hold");
+    }
+    c = TCertificate{};
+    c.slot(1).Amount = c.slot(1).TaxAmount = 1e300;
+    EXPECT_EQ(ErrorText([&] { evaluate(c, false); }), "The amount is too large to count in satang");
 }

@@ -193,3 +193,33 @@ TEST(PageFill, FollowsTheGivenConventions)
     FillPage(f.page, sampleCertificate(), f.state, german, nullptr);
     EXPECT_EQ(f["ppAmountTotal"], "12.500,50");
 }
+
+TEST(PageFill, TotalsAtTheFieldsLimitPrintToTheSatang)
+{
+    const std::string nines = "เก้าแสนเก้าหมื่นเก้าพันเก้าร้อยเก้าสิบเก้า";
+    struct Case {
+        const char* name;
+        int lines;
+        const char* total;
+        std::string words;
+    } const cases[] = {
+        {"two lines", 2, "19,999,999,999,999.98", "สิบเก้าล้าน" + nines + "ล้าน" + nines + "บาทเก้าสิบแปดสตางค์"},
+        {"all fifteen lines", 15, "149,999,999,999,999.85",
+         "หนึ่งร้อยสี่สิบเก้าล้าน" + nines + "ล้าน" + nines + "บาทแปดสิบห้าสตางค์"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Fixture f;
+        f.state.DividendWindowCreated = true;
+        TCertificate c;
+        for (int i = 0; i < k.lines; ++i) {
+            TIncomeSlot& slot = c.slot(kEvaluationOrder[static_cast<std::size_t>(i)]);
+            slot.Amount = 9999999999999.99;
+            slot.TaxAmount = 9999999999999.99;
+        }
+        f.generate(c);
+        EXPECT_EQ(f["ppAmountTotal"], k.total);
+        EXPECT_EQ(f["ppAmountTaxTotal"], k.total);
+        EXPECT_EQ(f["ppWordAmount"], k.words);
+    }
+}
