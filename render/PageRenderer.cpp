@@ -181,7 +181,7 @@ PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const s
     double advance = 0;
     if (auto line =
             shaper_.shape(PageFontFile(element), font, font.pointSizeF() * device->logicalDpiY() / 72.0, text)) {
-        entry.runs = {line->run};
+        entry.runs = line->runs;
         advance = line->advance;
     } else {
         entry.runs = layOutWithFallback(font, text, device, baseline, advance);

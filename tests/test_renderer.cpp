@@ -410,8 +410,8 @@ TEST(TextBoxes, FixedBoxesCutAtTheirSideEdges)
     }
 }
 
-// The substitutes' tone marks rise above the box and their lower vowels reach
-// below it: a cut text keeps them, exactly as an uncut one does.
+// The substitutes' tone marks reach the box's top edge and their lower vowels
+// reach below it: a cut text keeps them, exactly as an uncut one does.
 TEST(TextBoxes, FixedBoxesKeepMarksAboveAndBelow)
 {
     const Page page;
@@ -428,7 +428,7 @@ TEST(TextBoxes, FixedBoxesKeepMarksAboveAndBelow)
     const std::optional<Ink> fits = inkOf(marks);
     const std::optional<Ink> cut = inkOf(overflowing);
     ASSERT_TRUE(fits && cut);
-    EXPECT_LT(fits->top, top - 300);
+    EXPECT_LT(fits->top, top + kTolerance);
     EXPECT_GT(fits->bottom, top + box.height + 200);
     EXPECT_NEAR(fits->top, cut->top, kTolerance);
     EXPECT_NEAR(fits->bottom, cut->bottom, kTolerance);
@@ -457,6 +457,31 @@ TEST(TextBoxes, BaselineSitsBelowTheBoxTop)
         ASSERT_TRUE(ink);
         EXPECT_NEAR(baseline + bar.top() * pointsPerPixel * kPoint, ink->top, kTolerance);
         EXPECT_NEAR(baseline + bar.bottom() * pointsPerPixel * kPoint, ink->bottom, kTolerance);
+    }
+}
+
+// A tone mark over an upper vowel stays within one em above the baseline, as
+// in the font the page was designed with, and still stands well above the
+// consonants' tops (0.6 em).
+TEST(TextBoxes, StackedMarksStayWithinOneEm)
+{
+    const char* const cases[] = {"ปั้น", "กิ่ง", "ที่", "น้ำ", "ขึ้น", "ฤทธิ์", "ชื่อ"};
+    const Page page;
+    for (const char* name : {element::kPayerName, testing::Label(5), "ppLabel47"}) { // regular, bold, italic
+        const PageElement& element = elementNamed(page, name);
+        const double top = element.bandTop() + element.top;
+        const double baseline = top + PageFontBaseline(element) * kPoint;
+        const double em = element.fontSize * kPoint;
+        const auto inkOf = [&](const char* text) {
+            return textInk(name, text, paperX(element.left) - 3000, top - 3000, 30000, element.height + 6000);
+        };
+        for (const char* text : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + text);
+            const std::optional<Ink> stacked = inkOf(text);
+            ASSERT_TRUE(stacked);
+            EXPECT_GT(stacked->top, baseline - em - kTolerance);
+            EXPECT_LT(stacked->top, baseline - 0.9 * em);
+        }
     }
 }
 
