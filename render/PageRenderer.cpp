@@ -125,6 +125,31 @@ void drawCircle(QPainter& painter, const DeviceScale& scale, const PageElement& 
     painter.setBrush(QBrush());
 }
 
+// The design's dotted lines: a run of periods in a label's own text.
+constexpr std::string_view kDots = "...";
+
+// The stored widths of the auto-sized labels are the original font's, taken
+// on two devices: rows of these heights were measured at the printer's
+// resolution, so their stored width is the printed one; the others on a
+// 96-per-inch screen with hinting, about a tenth wider than the print, and
+// their dotted lines ended short of the stored edge on the original page too.
+bool measuredOnPaper(const PageElement& element)
+{
+    switch (element.height) {
+    case 3387:
+    case 3810:
+    case 3895:
+    case 4318:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A value box standing over a label's dots: its left edge is where the
+// label's words must end.
+constexpr double kWordsClearance = 200; // thousandths of a millimetre
+
 } // namespace
 
 void PageRenderer::useStretch(QPainter& painter, PainterState& state, double stretch)
@@ -143,14 +168,16 @@ std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKey& key) const
     mix(std::hash<double>()(key.size));
     mix(std::size_t(key.bold) << 1 | std::size_t(key.italic));
     mix(std::size_t(key.dpiX) << 16 ^ std::size_t(key.dpiY));
+    mix(std::hash<double>()(key.leaderRight) ^ std::hash<double>()(key.wordsEnd) << 1);
     return hash;
 }
 
 const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element, const std::string& text,
-                                                     QPaintDevice* device)
+                                                     const Leader& leader, QPaintDevice* device)
 {
-    ShapeKey key{element.font,          element.fontSize,      element.bold, element.italic,
-                 device->logicalDpiX(), device->logicalDpiY(), text};
+    ShapeKey key{element.font,   element.fontSize,      element.bold,
+                 element.italic, device->logicalDpiX(), device->logicalDpiY(),
+                 text,           leader.right,          leader.wordsEnd};
     if (const auto found = shapes_.find(key); found != shapes_.end())
         return found->second;
 
@@ -159,11 +186,37 @@ const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element,
     constexpr std::size_t kMaxShapes = 4096;
     if (shapes_.size() >= kMaxShapes)
         shapes_.clear();
-    ShapedText entry = shape(element, text, device);
+    ShapedText entry = shape(element, text, leader, device);
     return shapes_.emplace(std::move(key), std::move(entry)).first->second;
 }
 
-PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const std::string& text, QPaintDevice* device)
+std::vector<PageRenderer::Leader> PageRenderer::leadersOf(const Page& page)
+{
+    const auto elements = page.elements();
+    std::vector<Leader> leaders(elements.size(), Leader{-1, -1});
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const PageElement& label = elements[i];
+        if (!label.isText() || label.align != Align::Left || label.text.find(kDots) == std::string_view::npos
+            || page.textAt(i) != label.text)
+            continue;
+        Leader& leader = leaders[i];
+        // A fixed box's width is the box the designer drew, not a measure of
+        // its text: its dots keep their natural length.
+        if (label.autoSize && measuredOnPaper(label))
+            leader.right = label.width;
+        for (const PageElement& value : elements) {
+            const bool over = value.isText() && value.text.empty() && value.band == label.band
+                              && value.top < label.top + label.height && value.top + value.height > label.top
+                              && value.left > label.left && value.left < label.left + label.width;
+            if (over && (leader.wordsEnd < 0 || value.left - label.left < leader.wordsEnd))
+                leader.wordsEnd = value.left - label.left;
+        }
+    }
+    return leaders;
+}
+
+PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const std::string& text, const Leader& leader,
+                                             QPaintDevice* device)
 {
     ShapedText entry;
     if (text.empty())
@@ -175,20 +228,105 @@ PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const s
     // positions stay on the grid below in a PDF, where a stretched font's
     // positions are divided by the stretch and written out digit by digit.
     QFont font = PageFont(element);
-    entry.stretch = font.stretch() > 0 ? font.stretch() / 100.0 : 1.0;
+    const double stretch = font.stretch() > 0 ? font.stretch() / 100.0 : 1.0;
     font.setStretch(QFont::Unstretched);
+    const double pixelSize = font.pointSizeF() * device->logicalDpiY() / 72.0;
     double baseline = 0;
     double advance = 0;
-    if (auto line =
-            shaper_.shape(PageFontFile(element), font, font.pointSizeF() * device->logicalDpiY() / 72.0, text)) {
-        entry.runs = {line->run};
+    if (shapeLeader(entry, element, text, leader, font, pixelSize, device)) {
+        placeOnGrid(entry, 0, device->logicalDpiX(), device->logicalDpiY());
+        return entry;
+    }
+    QList<QGlyphRun> runs;
+    if (auto line = shaper_.shape(PageFontFile(element), font, pixelSize, text)) {
+        runs = line->runs;
         advance = line->advance;
     } else {
-        entry.runs = layOutWithFallback(font, text, device, baseline, advance);
+        runs = layOutWithFallback(font, text, device, baseline, advance);
     }
-    entry.advance = advance * entry.stretch;
+    for (const QGlyphRun& run : std::as_const(runs))
+        entry.pieces.append(Piece{run, stretch, 0});
+    entry.advance = advance * stretch;
     placeOnGrid(entry, baseline, device->logicalDpiX(), device->logicalDpiY());
     return entry;
+}
+
+bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, const std::string& text,
+                               const Leader& leader, const QFont& font, double pixelSize, QPaintDevice* device)
+{
+    if (leader.right < 0 && leader.wordsEnd < 0)
+        return false;
+    const std::size_t dotsFrom = text.find(kDots);
+    if (dotsFrom == std::string::npos)
+        return false;
+    const std::size_t dotsTo = text.find_first_not_of('.', dotsFrom);
+    const std::string words = text.substr(0, dotsFrom);
+    const std::string tail = dotsTo == std::string::npos ? std::string() : text.substr(dotsTo);
+    const QString file = PageFontFile(element);
+    const auto head = shaper_.shape(file, font, pixelSize, words);
+    const auto after = shaper_.shape(file, font, pixelSize, tail);
+    const auto dot = shaper_.shape(file, font, pixelSize, ".");
+    if (!head || !after || !dot || dot->runs.size() != 1)
+        return false;
+
+    const int fontStretch = PageFont(element).stretch();
+    const double calibrated = fontStretch > 0 ? fontStretch / 100.0 : 1.0;
+    const double perMicron = device->logicalDpiX() / 25400.0;
+    const auto inkRightOf = [](const TextShaper::Line& line) {
+        double right = 0;
+        for (const QGlyphRun& run : line.runs)
+            right = std::max(right, run.boundingRect().right());
+        return right;
+    };
+
+    // The words at the calibrated width, narrowed only as far as the value
+    // box over the dots needs.
+    double wordsStretch = calibrated;
+    if (leader.wordsEnd >= 0) {
+        const double room = (leader.wordsEnd - kWordsClearance) * perMicron;
+        const double inkRight = inkRightOf(*head) * wordsStretch;
+        if (inkRight > room && inkRight > 0)
+            wordsStretch *= room / inkRight;
+    }
+    if (leader.right < 0 && wordsStretch == calibrated)
+        return false; // nothing to fit: the text as one line, as any other
+    for (const QGlyphRun& run : head->runs)
+        entry.pieces.append(Piece{run, wordsStretch, 0});
+    const double dotsStart = head->advance * wordsStretch;
+
+    // The dots fill what is left up to the stored edge, where the last glyph's
+    // ink ends; on a row measured on a screen they keep their natural width.
+    const double dotCount = double(dotsTo == std::string::npos ? text.size() - dotsFrom : dotsTo - dotsFrom);
+    const double dotAdvance = dot->advance * calibrated;
+    const QGlyphRun& dotRun = dot->runs.front();
+    const double dotInkRight = dotRun.boundingRect().right() * calibrated;
+    double count = dotCount;
+    double step = dotAdvance;
+    if (leader.right >= 0) {
+        // The last period's place: its ink ends at the edge, or the words
+        // after the dots do, one period's advance on.
+        const double right = leader.right * perMicron;
+        const double last = tail.empty() ? right - dotInkRight : right - inkRightOf(*after) * calibrated - dotAdvance;
+        // As many periods as fit at about their own pitch, spread evenly.
+        count = std::max(2.0, std::round((last - dotsStart) / dotAdvance) + 1);
+        step = (last - dotsStart) / (count - 1);
+    }
+    const double tailStart = dotsStart + (count - 1) * step + dotAdvance;
+    QGlyphRun dots = dotRun;
+    const quint32 period = dotRun.glyphIndexes().value(0);
+    QList<quint32> glyphs;
+    QList<QPointF> places;
+    for (int i = 0; i < int(count); ++i) {
+        glyphs.append(period);
+        places.append(QPointF(i * step / calibrated, 0));
+    }
+    dots.setGlyphIndexes(glyphs);
+    dots.setPositions(places);
+    entry.pieces.append(Piece{dots, calibrated, dotsStart});
+    for (const QGlyphRun& run : after->runs)
+        entry.pieces.append(Piece{run, calibrated, tailStart});
+    entry.advance = tailStart + after->advance * calibrated;
+    return true;
 }
 
 QList<QGlyphRun> PageRenderer::layOutWithFallback(const QFont& font, const std::string& text, QPaintDevice* device,
@@ -218,28 +356,29 @@ void PageRenderer::placeOnGrid(ShapedText& entry, double baseline, int dpiX, int
     const double gridX = dpiX / 1200.0;
     const double gridY = dpiY / 1200.0;
     bool first = true;
-    for (QGlyphRun& run : entry.runs) {
-        QList<QPointF> positions = run.positions();
+    for (Piece& piece : entry.pieces) {
+        QList<QPointF> positions = piece.run.positions();
         for (QPointF& position : positions)
             position = QPointF(std::round(position.x() / gridX) * gridX,
                                std::round((position.y() - baseline) / gridY) * gridY);
-        run.setPositions(positions);
-        const QRectF ink = run.boundingRect();
+        piece.run.setPositions(positions);
+        const QRectF ink = piece.run.boundingRect();
         if (ink.isEmpty())
             continue;
-        entry.inkLeft = first ? ink.left() : std::min(entry.inkLeft, ink.left());
-        entry.inkRight = first ? ink.right() : std::max(entry.inkRight, ink.right());
+        const double left = piece.x + ink.left() * piece.stretch;
+        const double right = piece.x + ink.right() * piece.stretch;
+        entry.inkLeft = first ? left : std::min(entry.inkLeft, left);
+        entry.inkRight = first ? right : std::max(entry.inkRight, right);
         first = false;
     }
-    entry.inkLeft *= entry.stretch;
-    entry.inkRight *= entry.stretch;
 }
 
-void PageRenderer::drawText(QPainter& painter, PainterState& state, const PageElement& element, const std::string& text)
+void PageRenderer::drawText(QPainter& painter, PainterState& state, const PageElement& element, const std::string& text,
+                            const Leader& leader)
 {
     QPaintDevice* device = painter.device();
     const DeviceScale scale{device->logicalDpiX() / kMicronsPerInch, device->logicalDpiY() / kMicronsPerInch};
-    const ShapedText& shape = shaped(element, text, device);
+    const ShapedText& shape = shaped(element, text, leader, device);
     const PaperBox box = paperBox(element);
     const double boxLeft = box.left * scale.x;
     const double boxWidth = box.width * scale.x;
@@ -271,7 +410,7 @@ void PageRenderer::drawText(QPainter& painter, PainterState& state, const PageEl
             painter.fillRect(area, fill);
         }
     }
-    if (shape.runs.isEmpty())
+    if (shape.pieces.isEmpty())
         return;
 
     const double baseline = box.top * scale.y + PageFontBaseline(element) * device->logicalDpiY() / 72.0;
@@ -292,12 +431,12 @@ void PageRenderer::drawText(QPainter& painter, PainterState& state, const PageEl
         painter.save();
         painter.setClipRect(QRectF(boxLeft, 0, boxWidth, paper::kHeight * scale.y), Qt::IntersectClip);
     }
-    useStretch(painter, state, shape.stretch);
     // Glyphs stay on their grid relative to each other wherever the text
     // starts, so the PDF still gets whole-number steps between them.
-    const QPointF origin(textLeft / shape.stretch, baseline);
-    for (const QGlyphRun& run : shape.runs)
-        painter.drawGlyphRun(origin, run);
+    for (const Piece& piece : shape.pieces) {
+        useStretch(painter, state, piece.stretch);
+        painter.drawGlyphRun(QPointF((textLeft + piece.x) / piece.stretch, baseline), piece.run);
+    }
     if (cut) {
         painter.restore(); // back to the transform saved at stretch 1
         state.stretch = 1;
@@ -316,10 +455,11 @@ void PageRenderer::render(QPainter& painter, const Page& page)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QBrush());
     PainterState state{painter.worldTransform(), 1, QColor()};
+    const std::vector<Leader> leaders = leadersOf(page);
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const PageElement& element = elements[i];
         if (element.isText()) {
-            drawText(painter, state, element, page.textAt(i));
+            drawText(painter, state, element, page.textAt(i), leaders[i]);
             continue;
         }
         useStretch(painter, state, 1);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "page/Layout.h"
 #include "render/TextShaper.h"
@@ -33,16 +34,27 @@ public:
     void render(QPainter& painter, const Page& page);
 
 private:
-    struct ShapedText {
-        // Glyphs placed from the pen's start on the baseline, before the
-        // font's horizontal stretch, which the painter applies.
-        QList<QGlyphRun> runs;
+    // A run of glyphs drawn at its own horizontal stretch, from `x` (device
+    // units, stretched) after the text's start.
+    struct Piece {
+        QGlyphRun run; // glyphs placed from the piece's start on the baseline, unstretched
         double stretch = 1;
+        double x = 0;
+    };
+
+    struct ShapedText {
+        QList<Piece> pieces;
         double advance = 0; // device units, stretched: the width anchors use
         double inkLeft = 0; // stretched ink extent from the pen's start
         double inkRight = 0;
     };
 
+    // Where a dotted design label ends and where its words must stop,
+    // thousandths of a millimetre from its box's left edge; negative: no bound.
+    struct Leader {
+        double right;
+        double wordsEnd;
+    };
     struct ShapeKey {
         FontFace face;
         double size;
@@ -51,6 +63,8 @@ private:
         int dpiX;
         int dpiY;
         std::string text;
+        double leaderRight;
+        double wordsEnd;
         bool operator==(const ShapeKey&) const = default;
     };
     struct ShapeKeyHash {
@@ -68,13 +82,18 @@ private:
 
     // The text as drawn in the element's font on the device, from the store
     // or shaped now.
-    const ShapedText& shaped(const PageElement& element, const std::string& text, QPaintDevice* device);
-    ShapedText shape(const PageElement& element, const std::string& text, QPaintDevice* device);
+    const ShapedText& shaped(const PageElement& element, const std::string& text, const Leader& leader,
+                             QPaintDevice* device);
+    ShapedText shape(const PageElement& element, const std::string& text, const Leader& leader, QPaintDevice* device);
+    static std::vector<Leader> leadersOf(const Page& page);
+    bool shapeLeader(ShapedText& entry, const PageElement& element, const std::string& text, const Leader& leader,
+                     const QFont& font, double pixelSize, QPaintDevice* device);
     static QList<QGlyphRun> layOutWithFallback(const QFont& font, const std::string& text, QPaintDevice* device,
                                                double& baseline, double& advance);
     static void placeOnGrid(ShapedText& entry, double baseline, int dpiX, int dpiY);
     static void useStretch(QPainter& painter, PainterState& state, double stretch);
-    void drawText(QPainter& painter, PainterState& state, const PageElement& element, const std::string& text);
+    void drawText(QPainter& painter, PainterState& state, const PageElement& element, const std::string& text,
+                  const Leader& leader);
 
     std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash> shapes_;
     TextShaper shaper_;

@@ -4,9 +4,39 @@
 #include <QFontDatabase>
 #include <hb.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 #include "model/Error.h"
 
 namespace mervane {
+
+namespace {
+
+// In em: how high any mark may reach, where Tahoma's ascent ends; the gap a
+// compacted stack keeps above its consonant and between its marks; and the
+// height from which a mark counts as an upper one (Thai upper vowels and tone
+// marks start above the consonants' tops, lower vowels hang below the line).
+constexpr double kMarkCeiling = 2049.0 / 2048.0;
+constexpr double kStackGap = 0.03;
+constexpr double kUpperMarkFloor = 0.55;
+// Stacks are drawn at a few sizes only, so that a page needs few font sizes.
+constexpr double kScaleStep = 0.05;
+
+} // namespace
+
+struct TextShaper::Placed {
+    quint32 glyph = 0;
+    unsigned cluster = 0;
+    double x = 0, y = 0; // pen position in font units, y up
+    double scale = 1;
+    bool mark = false; // no advance of its own
+    hb_glyph_extents_t ink{};
+
+    double inkBottom() const { return y + scale * (ink.y_bearing + ink.height); }
+    double inkTop() const { return y + scale * ink.y_bearing; }
+};
 
 TextShaper::~TextShaper()
 {
@@ -61,26 +91,96 @@ std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer_, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer_, &count);
-    const double scale = pixelSize / f.unitsPerEm;
 
-    QList<quint32> glyphs;
-    QList<QPointF> places;
-    glyphs.reserve(count);
-    places.reserve(count);
+    QList<Placed> placed;
+    placed.reserve(count);
     double pen = 0;
     for (unsigned i = 0; i < count; ++i) {
         if (infos[i].codepoint == 0)
             return std::nullopt;
-        glyphs.append(infos[i].codepoint);
-        places.append(QPointF((pen + positions[i].x_offset) * scale, -positions[i].y_offset * scale));
+        Placed g;
+        g.glyph = infos[i].codepoint;
+        g.cluster = infos[i].cluster;
+        g.x = pen + positions[i].x_offset;
+        g.y = positions[i].y_offset;
+        g.mark = positions[i].x_advance == 0;
+        hb_font_get_glyph_extents(f.font, g.glyph, &g.ink);
+        placed.append(g);
         pen += positions[i].x_advance;
     }
+    compactStacks(f, placed);
+
+    // One run per size, the text's own first.
+    const double scale = pixelSize / f.unitsPerEm;
+    std::map<double, std::pair<QList<quint32>, QList<QPointF>>> bySize;
+    for (const Placed& g : std::as_const(placed)) {
+        auto& [glyphs, places] = bySize[-g.scale];
+        glyphs.append(g.glyph);
+        places.append(QPointF(g.x * scale, -g.y * scale));
+    }
     Line line;
-    line.run.setRawFont(rawFont(font, pixelSize));
-    line.run.setGlyphIndexes(glyphs);
-    line.run.setPositions(places);
+    for (auto& [size, glyphsAndPlaces] : bySize) {
+        QGlyphRun run;
+        run.setRawFont(rawFont(font, pixelSize * -size));
+        run.setGlyphIndexes(glyphsAndPlaces.first);
+        run.setPositions(glyphsAndPlaces.second);
+        line.runs.append(run);
+    }
     line.advance = pen * scale;
     return line;
+}
+
+void TextShaper::compactStacks(const Face& f, QList<Placed>& glyphs) const
+{
+    const double em = f.unitsPerEm;
+    const double ceiling = kMarkCeiling * em;
+    const double gap = kStackGap * em;
+    for (qsizetype start = 0; start < glyphs.size();) {
+        qsizetype end = start + 1;
+        while (end < glyphs.size() && glyphs[end].cluster == glyphs[start].cluster)
+            ++end;
+
+        // The cluster's upper marks from the lowest up, and the consonant's top.
+        QList<Placed*> upper;
+        double top = -1e9, baseTop = -1e9;
+        for (qsizetype i = start; i < end; ++i) {
+            Placed& g = glyphs[i];
+            if (!g.mark)
+                baseTop = std::max(baseTop, g.inkTop());
+            else if (g.inkBottom() >= kUpperMarkFloor * em) {
+                upper.append(&g);
+                top = std::max(top, g.inkTop());
+            }
+        }
+        start = end;
+        if (upper.isEmpty() || top <= ceiling)
+            continue;
+        std::sort(upper.begin(), upper.end(),
+                  [](const Placed* a, const Placed* b) { return a->inkBottom() < b->inkBottom(); });
+        if (upper.size() == 1) {
+            upper.front()->y -= top - ceiling;
+            continue;
+        }
+
+        // The stack sits a gap above the consonant (or where it was, over a
+        // tall one whose stem it clears) and shrinks until it fits.
+        double bottom = upper.front()->inkBottom();
+        if (baseTop > 0 && baseTop + gap < bottom)
+            bottom = baseTop + gap;
+        double height = 0;
+        for (const Placed* g : std::as_const(upper))
+            height += -double(g->ink.height);
+        height += gap * (upper.size() - 1);
+        const double fitting = (ceiling - bottom) / height;
+        const double scale = std::floor(std::min(1.0, fitting) / kScaleStep) * kScaleStep;
+        for (Placed* g : std::as_const(upper)) {
+            const double centre = g->x + g->ink.x_bearing + g->ink.width / 2.0;
+            g->scale = scale;
+            g->x = centre - scale * (g->ink.x_bearing + g->ink.width / 2.0);
+            g->y = bottom - scale * (g->ink.y_bearing + g->ink.height);
+            bottom = g->inkTop() + scale * gap;
+        }
+    }
 }
 
 } // namespace mervane

@@ -17,10 +17,18 @@ namespace mervane {
 // the general text layout's line breaking (a dictionary walk for Thai) and its
 // font merging are work it does not need: this is most of the cost of a page
 // drawn the first time.
+//
+// Thai marks are kept within one em above the baseline, where the page's
+// original font kept them: the substitutes stack a tone mark over an upper
+// vowel up to 1.2 em, into the letters of the line above, which stands only a
+// little more than an em higher. Such a stack is drawn smaller and lower, its
+// marks each about their own centre; everything else is as HarfBuzz set it.
 class TextShaper {
 public:
     struct Line {
-        QGlyphRun run;      // glyphs placed from the pen's start on the baseline
+        // Glyphs placed from the pen's start on the baseline: the text at the
+        // font's size, then any stacks drawn smaller, one run per size.
+        QList<QGlyphRun> runs;
         double advance = 0; // device units
     };
 
@@ -40,7 +48,9 @@ private:
         hb_font_t* font = nullptr;
         double unitsPerEm = 0;
     };
+    struct Placed;
     const Face& face(const QString& fontFile);
+    void compactStacks(const Face& f, QList<Placed>& glyphs) const;
     const QRawFont& rawFont(const QFont& font, double pixelSize);
 
     QHash<QString, Face> faces_;

@@ -410,8 +410,8 @@ TEST(TextBoxes, FixedBoxesCutAtTheirSideEdges)
     }
 }
 
-// The substitutes' tone marks rise above the box and their lower vowels reach
-// below it: a cut text keeps them, exactly as an uncut one does.
+// The substitutes' tone marks reach the box's top edge and their lower vowels
+// reach below it: a cut text keeps them, exactly as an uncut one does.
 TEST(TextBoxes, FixedBoxesKeepMarksAboveAndBelow)
 {
     const Page page;
@@ -428,7 +428,7 @@ TEST(TextBoxes, FixedBoxesKeepMarksAboveAndBelow)
     const std::optional<Ink> fits = inkOf(marks);
     const std::optional<Ink> cut = inkOf(overflowing);
     ASSERT_TRUE(fits && cut);
-    EXPECT_LT(fits->top, top - 300);
+    EXPECT_LT(fits->top, top + kTolerance);
     EXPECT_GT(fits->bottom, top + box.height + 200);
     EXPECT_NEAR(fits->top, cut->top, kTolerance);
     EXPECT_NEAR(fits->bottom, cut->bottom, kTolerance);
@@ -457,6 +457,110 @@ TEST(TextBoxes, BaselineSitsBelowTheBoxTop)
         ASSERT_TRUE(ink);
         EXPECT_NEAR(baseline + bar.top() * pointsPerPixel * kPoint, ink->top, kTolerance);
         EXPECT_NEAR(baseline + bar.bottom() * pointsPerPixel * kPoint, ink->bottom, kTolerance);
+    }
+}
+
+// A tone mark over an upper vowel stays within one em above the baseline, as
+// in the font the page was designed with, and still stands well above the
+// consonants' tops (0.6 em).
+TEST(TextBoxes, StackedMarksStayWithinOneEm)
+{
+    const char* const cases[] = {"ปั้น", "กิ่ง", "ที่", "น้ำ", "ขึ้น", "ฤทธิ์", "ชื่อ"};
+    const Page page;
+    for (const char* name : {element::kPayerName, testing::Label(5), "ppLabel47"}) { // regular, bold, italic
+        const PageElement& element = elementNamed(page, name);
+        const double top = element.bandTop() + element.top;
+        const double baseline = top + PageFontBaseline(element) * kPoint;
+        const double em = element.fontSize * kPoint;
+        const auto inkOf = [&](const char* text) {
+            return textInk(name, text, paperX(element.left) - 3000, top - 3000, 30000, element.height + 6000);
+        };
+        for (const char* text : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + text);
+            const std::optional<Ink> stacked = inkOf(text);
+            ASSERT_TRUE(stacked);
+            EXPECT_GT(stacked->top, baseline - em - kTolerance);
+            EXPECT_LT(stacked->top, baseline - 0.9 * em);
+        }
+    }
+}
+
+// A dotted line ends where the design's did. Auto-sized rows measured at the
+// printer's resolution stored the printed width: their dots end at the stored
+// edge. Rows measured on a screen stored a width a tenth wider than the print:
+// their dots end short of it, as they did on the original page. A fixed box is
+// the box the designer drew: its dots keep their length, inside it.
+TEST(TextBoxes, DottedLinesEndWhereTheDesignEnds)
+{
+    enum class Row { OnPaper, OnScreen, FixedBox };
+    struct Case {
+        const char* label;
+        Row row;
+    };
+    const Case cases[] = {
+        {"ppLabel4", Row::OnPaper},   {"ppLabel7", Row::OnPaper},   {"ppLabel36", Row::OnPaper},
+        {"ppLabel44", Row::OnPaper},  {"ppLabel46", Row::OnPaper},  {"ppLabel50", Row::OnPaper},
+        {"ppLabel95", Row::OnPaper},  {"ppLabel9", Row::OnScreen},  {"ppLabel11", Row::OnScreen},
+        {"ppLabel12", Row::OnScreen}, {"ppLabel14", Row::OnScreen}, {"ppLabel8", Row::FixedBox},
+        {"ppLabel74", Row::FixedBox}, {"ppLabel76", Row::FixedBox}, {"ppLabel78", Row::FixedBox},
+        {"ppLabel79", Row::FixedBox}, {"ppLabel81", Row::FixedBox},
+    };
+    const Page page;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const PageElement& element = elementNamed(page, c.label);
+        const double left = paperX(element.left), right = left + element.width;
+        const double top = element.bandTop() + element.top;
+        const std::optional<Ink> ink = textInk(c.label, std::string(element.text), left - 1000, top - 2000,
+                                               element.width + 8000, element.height + 4000);
+        ASSERT_TRUE(ink);
+        switch (c.row) {
+        case Row::OnPaper:
+            EXPECT_NEAR(right, ink->right, 300);
+            break;
+        case Row::OnScreen:
+            EXPECT_LT(ink->right, right - 0.02 * element.width);
+            EXPECT_GT(ink->right, right - 0.15 * element.width);
+            break;
+        case Row::FixedBox:
+            EXPECT_LT(ink->right, right - 1000);
+            break;
+        }
+    }
+}
+
+// The words before a dotted line end before the value box that stands over
+// its dots, so a value never prints over them.
+TEST(TextBoxes, CaptionsEndBeforeTheValueOverTheirDots)
+{
+    struct Case {
+        const char* label;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"ppLabel46", "ppDesp05"},          // line 5: มาตรา 3 เตรส (ระบุ)
+        {"ppLabel44", "ppdesp8"},           // line (2.5)
+        {"ppLabel50", "ppDesp06"},          // line 6
+        {"ppLabel36", "ppDesp7"},           // rate of line (1.4)
+        {"ppLabel95", "ppLabel63"},         // payer condition (4)
+        {"ppLabel9", element::kPayerName},  // payer's name
+        {"ppLabel74", element::kPayeeName}, // payee's name
+    };
+    const Page page;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const PageElement& label = elementNamed(page, c.label);
+        const PageElement& value = elementNamed(page, c.value);
+        const double top = label.bandTop() + label.top;
+        // The words are what reaches higher than a dot: the strip above the
+        // dots, up to a little inside the value's box (words after the dots,
+        // as on line (1.4), lie further on).
+        const double dotsTop = top + PageFontBaseline(label) * kPoint - 600;
+        const double wordsEnd = paperX(value.left);
+        const std::optional<Ink> ink = textInk(c.label, std::string(label.text), paperX(label.left) - 1000, top - 2000,
+                                               value.left - label.left + 4000, dotsTop - (top - 2000));
+        ASSERT_TRUE(ink);
+        EXPECT_LT(ink->right, wordsEnd);
     }
 }
 
@@ -625,6 +729,8 @@ TEST(Renderer, PdfMatchesTheImage)
         {testing::Label(5), "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},               // Tahoma bold
         {testing::Label(10), "ผู้มีหน้าที่หักภาษี ณ ที่จ่าย 0123456789"},              // BrowalliaUPC
         {"ppAmount05", "1,234,567.89"},                                     // Arial, right-aligned
+        {"ppLabel46",
+         "มาตรา 3 เตรส (ระบุ).............................................................."}, // dots fitted
     };
 
     // The page without texts, then one page per case.

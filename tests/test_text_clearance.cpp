@@ -1,0 +1,310 @@
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "page/Elements.h"
+#include "page/Layout.h"
+#include "qt_test_support.h"
+#include "render/PageRenderer.h"
+
+// Thai stacks an upper vowel and a tone mark over a consonant and hangs lower
+// vowels under it, and the page's lines stand close: a text's marks must not
+// reach into the line above, whatever the clerk types. Each text is drawn
+// alone, and no two texts may put ink on touching pixels.
+
+namespace mervane {
+namespace {
+
+// Coarse enough to be quick, fine enough that one pixel (0.085 mm) is a gap
+// the eye sees.
+constexpr double kDpi = 300;
+constexpr double kPixelsPerMicron = kDpi / 25400;
+// Marks reach this far above a box's top and below its bottom.
+constexpr int kReachMicrons = 4000;
+
+// Ink of one text element in page pixels: a bounding rectangle and its
+// pixels, row by row.
+struct Ink {
+    QRect rect;
+    std::vector<std::uint8_t> bits;
+
+    bool at(int x, int y) const
+    {
+        return rect.contains(x, y) && bits[std::size_t((y - rect.top()) * rect.width() + (x - rect.left()))];
+    }
+    // Adds another ink of the same element (another value it can hold).
+    void add(const Ink& other)
+    {
+        if (other.rect.isEmpty())
+            return;
+        const QRect united = rect.isEmpty() ? other.rect : rect.united(other.rect);
+        std::vector<std::uint8_t> merged(std::size_t(united.width()) * united.height(), 0);
+        for (const Ink* ink : {static_cast<const Ink*>(this), &other})
+            for (int y = ink->rect.top(); y <= ink->rect.bottom(); ++y)
+                for (int x = ink->rect.left(); x <= ink->rect.right(); ++x)
+                    if (ink->at(x, y))
+                        merged[std::size_t((y - united.top()) * united.width() + (x - united.left()))] = 1;
+        rect = united;
+        bits = std::move(merged);
+    }
+};
+
+// Draws single texts at 300 per inch against the page without any text, so
+// that frames, rules and fills cancel out and only the text's ink is left.
+class InkMeter {
+public:
+    InkMeter()
+        : bare_(testing::WhiteImage(
+            QSize(int(std::ceil(paper::kWidth * kPixelsPerMicron)), int(std::ceil(paper::kHeight * kPixelsPerMicron))),
+            kDpi))
+    {
+        QPainter painter(&bare_);
+        renderer_.render(painter, blank());
+    }
+
+    static Page blank()
+    {
+        Page page;
+        for (const PageElement& element : page.elements())
+            if (element.isText())
+                page.setText(element.name, "");
+        return page;
+    }
+
+    Ink ink(const PageElement& element, const std::string& text)
+    {
+        Ink result;
+        if (text.empty())
+            return result;
+        Page page = blank();
+        page.setText(element.name, text);
+        // A strip across the whole paper: auto-sized texts run on to the right.
+        const int top = std::max(0, int((element.bandTop() + element.top - kReachMicrons) * kPixelsPerMicron));
+        const int bottom = std::min(
+            bare_.height(), int((element.bandTop() + element.top + element.height + kReachMicrons) * kPixelsPerMicron));
+        QImage strip = testing::WhiteImage(QSize(bare_.width(), bottom - top), kDpi);
+        {
+            QPainter painter(&strip);
+            painter.translate(0, -top);
+            renderer_.render(painter, page);
+        }
+        int left = strip.width(), right = -1, first = strip.height(), last = -1;
+        std::vector<std::uint8_t> marked(std::size_t(strip.width()) * strip.height(), 0);
+        for (int y = 0; y < strip.height(); ++y) {
+            const auto* drawn = reinterpret_cast<const QRgb*>(strip.constScanLine(y));
+            const auto* under = reinterpret_cast<const QRgb*>(bare_.constScanLine(top + y));
+            for (int x = 0; x < strip.width(); ++x) {
+                if (std::abs(qGray(drawn[x]) - qGray(under[x])) < 128)
+                    continue;
+                marked[std::size_t(y) * strip.width() + x] = 1;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+        }
+        if (right < 0)
+            return result;
+        result.rect = QRect(QPoint(left, top + first), QPoint(right, top + last));
+        result.bits.resize(std::size_t(result.rect.width()) * result.rect.height());
+        for (int y = first; y <= last; ++y)
+            std::copy_n(marked.begin() + std::ptrdiff_t(y) * strip.width() + left, result.rect.width(),
+                        result.bits.begin() + std::ptrdiff_t(y - first) * result.rect.width());
+        return result;
+    }
+
+private:
+    PageRenderer renderer_;
+    QImage bare_;
+};
+
+// Whether two inks lie on the same or on neighbouring pixels (either ink
+// grown by one pixel reaches the other).
+std::optional<QPoint> touchPoint(const Ink& a, const Ink& b)
+{
+    const QRect grown = a.rect.adjusted(-1, -1, 1, 1);
+    const QRect common = grown.intersected(b.rect);
+    if (common.isEmpty())
+        return std::nullopt;
+    for (int y = common.top(); y <= common.bottom(); ++y)
+        for (int x = common.left(); x <= common.right(); ++x) {
+            if (!b.at(x, y))
+                continue;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (a.at(x + dx, y + dy))
+                        return QPoint(x, y);
+        }
+    return std::nullopt;
+}
+
+// A value written on a dotted line stands a little above its dots, as the
+// form has it (from 0.26 mm for the payee's citizen number to 1.3 mm): its
+// lower vowels, and on the closest ones its digits, reach the dots, as a
+// hand-written value would. Every other pair must keep clear.
+const std::set<std::pair<std::string, std::string>> kWrittenOnItsLine = {
+    {"ppLabel59", "ppLabel9"},  // payer's name
+    {"ppLabel60", "ppLabel12"}, // payer's address
+    {"ppLabel25", "ppLabel11"}, // payer's tax number
+    {"ppLabel58", "ppLabel8"},  // payer's citizen number
+    {"ppBookNo", "ppLabel4"},   // book number
+    {"ppRunNo", "ppLabel7"},    // running number
+    {"ppLabel83", "ppLabel74"}, // payee's name
+    {"ppLabel84", "ppLabel81"}, // payee's address
+    {"ppLabel85", "ppLabel78"}, // payee's citizen number
+    {"ppLabel86", "ppLabel79"}, // payee's tax number
+    {"ppDesp7", "ppLabel36"},   // rate of line (1.4)
+    {"ppdesp8", "ppLabel44"},   // description of line (2.5)
+    {"ppDesp05", "ppLabel46"},  // description of line 5
+    {"ppDesp06", "ppLabel50"},  // description of line 6
+    {"ppLabel63", "ppLabel95"}, // text of payer condition (4)
+};
+
+bool writtenOnItsLine(const std::string& a, const std::string& b)
+{
+    return kWrittenOnItsLine.count({a, b}) || kWrittenOnItsLine.count({b, a});
+}
+
+// The names of every pair of elements whose inks touch.
+std::vector<std::string> touchingPairs(const std::map<std::string, Ink>& inks)
+{
+    std::vector<std::string> pairs;
+    for (auto a = inks.begin(); a != inks.end(); ++a)
+        for (auto b = std::next(a); b != inks.end(); ++b)
+            if (writtenOnItsLine(a->first, b->first))
+                continue;
+            else if (const auto at = touchPoint(a->second, b->second))
+                pairs.push_back(a->first + " / " + b->first + " at " + std::to_string(at->x() / kPixelsPerMicron / 1000)
+                                + ", " + std::to_string(at->y() / kPixelsPerMicron / 1000) + " mm");
+    return pairs;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "\n  " + line;
+    return text;
+}
+
+// Values as clerks type them: tone marks over upper vowels (ปั้น, กิ่ง, ที่,
+// น้ำ), over tall consonants (ป่า, ฟ้า), letters with tails below (ฐ ญ ฎ ฏ)
+// and lower vowels (ุ ู ฺ).
+const std::vector<std::string> kNames = {
+    "บริษัท ปั้นจั่น จำกัด",     "บริษัท กิ่งทองการช่าง จำกัด", "ห้างหุ้นส่วนจำกัด น้ำใจไทย", "นางสาวปิ่นฤดี ศรีสุขใจ",
+    "นายฐิติพงศ์ ญาณวุฒิ",     "บริษัท ปฏิบัติการเร็ว จำกัด",  "นายพุฒิพงษ์ ชื่นชูใจ",       "บริษัท ฟื้นฟูเศรษฐกิจ จำกัด (มหาชน)",
+    "นางบุญชู ผู้ดีมั่น",        "สมาคมผู้ปลูกฝ้ายไทย",       "นายปู่ทวด ฝั่งน้ำ",         "บริษัท ยิ้มแย้มแจ่มใส จำกัด",
+    "นายญาณพัฒน์ ฐานะวุฒิกุล", "นางสาวกุลฤดี เรืองฤทธิ์",    "มูลนิธิพุทธธรรมเพื่อสังคม",   "บริษัท ทุ่งกุลาร้องไห้ จำกัด",
+    "นายสุรพงษ์ ปิ่นเกล้า",    "คณะบุคคล ชื่นชม-ภูมิใจ",     "นายธีรวุฒิ กิ่งแก้ว",        "บริษัท พรีเมี่ยม ฟู้ด จำกัด",
+    "นายพฺรหฺมา ศรีสุข",      "บริษัท กฎหมายฎีกา จำกัด",
+};
+const std::vector<std::string> kAddresses = {
+    "99/1 หมู่ที่ 4 ถนนสุขุมวิท แขวงคลองเตย เขตคลองเตย กรุงเทพฯ 10110",
+    "12 ซอยปั้นจั่น ตำบลบ้านกุ่ม อำเภอเมือง จังหวัดเพชรบุรี 76000",
+    "45/6 ถนนพหลโยธิน ตำบลท่าฬ่อ อำเภอเมือง จังหวัดพิจิตร",
+    "8 หมู่บ้านฟ้าคราม ซอยทุ่งครุ 61 แขวงทุ่งครุ เขตทุ่งครุ กรุงเทพฯ",
+    "1 อาคารฐานเศรษฐกิจ ชั้นที่ 11 ถนนรัชดาภิเษก แขวงดินแดง",
+    "77 ถนนกิ่งแก้ว ตำบลราชาเทวะ อำเภอบางพลี จังหวัดสมุทรปราการ",
+    "3 ตำบลนาญ่า อำเภอปากพนัง จังหวัดนครศรีธรรมราช 80140",
+    "5 ซอยน้ำพุ ถนนศรีอยุธยา แขวงทุ่งพญาไท เขตราชเทวี",
+    "ศาลฎีกา ถนนราชดำเนินใน แขวงพระบรมมหาราชวัง เขตพระนคร",
+    "31 ซอยปุณณวิถี ถนนสุขุมวิท 101 แขวงบางจาก เขตพระโขนง",
+    "200 หมู่ 9 ตำบลปึกเตียน อำเภอท่ายาง จังหวัดเพชรบุรี",
+};
+const std::vector<std::string> kDescriptions = {
+    "ค่าจ้างทำของ ตามสัญญาเลขที่ 12/2567",
+    "ค่าเช่าเครื่องปั้นจั่น",
+    "ค่าบริการขนส่งสินค้า ฟื้นฟู",
+    "ค่านายหน้า (กิ่งทอง)",
+    "ค่าซ่อมบำรุงปั๊มน้ำ",
+    "ผู้รับเหมาช่วงงานฐานราก",
+    "ค่าที่ปรึกษากฎหมาย",
+    "ค่าเบี้ยประชุม ญาติผู้ใหญ่",
+};
+const std::vector<std::string> kWords = {
+    "หนึ่งล้านสองแสนสามหมื่นสี่พันห้าร้อยหกสิบเจ็ดบาทแปดสิบเก้าสตางค์",
+    "เก้าพันเก้าร้อยยี่สิบเอ็ดบาทถ้วน",
+};
+const std::vector<std::string> kNumbers = {"0105556012345", "3101234567890", "1234", "99999"};
+const std::vector<std::string> kDates = {"30/11/2567", "01/01/2568", "2567"};
+const std::vector<std::string> kAmounts = {"1,234,567.89", "300.00", "75.02"};
+
+// What each element the fill writes can hold.
+std::map<std::string, std::vector<std::string>> fillValues()
+{
+    std::map<std::string, std::vector<std::string>> values;
+    for (const char* name : {element::kPayerName, element::kPayeeName})
+        values[name] = kNames;
+    for (const char* name : {element::kPayerAddress, element::kPayeeAddress})
+        values[name] = kAddresses;
+    for (const char* name : {element::kPayerTaxNo, element::kPayerIdNo, element::kPayeeIdNo, element::kPayeeTaxNo,
+                             element::kBookNo, element::kRunNo})
+        values[name] = kNumbers;
+    values[element::kDateOut] = kDates;
+    for (const char* name : element::kTaxTypeCells)
+        values[name] = {"X"};
+    for (const char* name : element::kConditionCells)
+        values[name] = {"X"};
+    for (const char* name : {element::kConditionText, element::kDesp13, element::kDesp14, element::kDesp15})
+        values[name] = kDescriptions;
+    values[element::kDesp08] = {"ร้อยละ 12.5", "10%"};
+    values[element::kTaxInWords] = kWords;
+    for (const char* name : {element::kTaxTotal, element::kAmountTotal})
+        values[name] = kAmounts;
+    for (int slot = 1; slot <= 15; ++slot) {
+        const std::string nn = (slot < 10 ? "0" : "") + std::to_string(slot);
+        values["ppDate" + nn] = kDates;
+        values["ppAmount" + nn] = kAmounts;
+        values["ppTaxAmount" + nn] = kAmounts;
+    }
+    return values;
+}
+
+// The design's own texts: headings, captions, dotted lines and notes.
+TEST(TextClearance, StaticTextsKeepClearOfEachOther)
+{
+    InkMeter meter;
+    std::map<std::string, Ink> inks;
+    const Page page;
+    for (const PageElement& element : page.elements())
+        if (element.isText() && !element.text.empty())
+            inks[std::string(element.name)] = meter.ink(element, std::string(element.text));
+    EXPECT_GT(inks.size(), 60u);
+    const std::vector<std::string> pairs = touchingPairs(inks);
+    EXPECT_TRUE(pairs.empty()) << pairs.size() << " pairs touch:" << joined(pairs);
+}
+
+// Every value the fill writes, in every element, against the design's texts
+// and against every value of the other elements.
+TEST(TextClearance, ValuesKeepClearOfTheTextsAround)
+{
+    InkMeter meter;
+    std::map<std::string, Ink> inks;
+    const Page page;
+    const auto values = fillValues();
+    for (const PageElement& element : page.elements()) {
+        if (!element.isText())
+            continue;
+        Ink& ink = inks[std::string(element.name)];
+        if (const auto found = values.find(std::string(element.name)); found != values.end()) {
+            for (const std::string& value : found->second)
+                ink.add(meter.ink(element, value));
+        } else {
+            ink = meter.ink(element, std::string(element.text));
+        }
+    }
+    const std::vector<std::string> pairs = touchingPairs(inks);
+    EXPECT_TRUE(pairs.empty()) << pairs.size() << " pairs touch:" << joined(pairs);
+}
+
+} // namespace
+} // namespace mervane
