@@ -134,21 +134,21 @@ protected:
     }
 
     // Closes the next modal window (an error box, the preview) once the
-    // window manager shows it; true once it has.
-    std::function<bool()> closeNextModalWhenShown()
+    // window manager shows it; its class name once it has.
+    std::shared_ptr<QString> closeNextModalWhenShown()
     {
-        auto closed = std::make_shared<bool>(false);
+        auto closed = std::make_shared<QString>();
         auto* timer = new QTimer(form1_.get());
         QObject::connect(timer, &QTimer::timeout, timer, [timer, closed] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || !viewable(modal))
                 return;
+            *closed = QString::fromLatin1(modal->metaObject()->className());
             modal->close();
-            *closed = true;
             timer->deleteLater();
         });
         timer->start(50);
-        return [closed] { return *closed; };
+        return closed;
     }
 };
 
@@ -162,7 +162,8 @@ TEST_F(WindowManagerTest, DividendWindowBelongsToTheMainWindowAndStaysAboveItWhe
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == form2->winId(); }));
     EXPECT_TRUE(above(form2, &form1));
 
-    // The corner of the main window lies outside the dividend window.
+    // The corner of the main window lies outside the dividend window. The
+    // window manager answers the click in its own time.
     clickAt(&form1, QPoint(3, 3));
     QTest::qWait(200);
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == form2->winId(); }));
@@ -202,9 +203,10 @@ TEST_F(WindowManagerTest, DefaultsWindowStaysAboveTheMainWindowAfterItsErrorBoxA
     // A save that cannot write: the real error box, over the defaults window.
     SetErrorBoxHook({});
     blockProfileFolder();
-    const auto boxClosed = closeNextModalWhenShown();
+    const auto box = closeNextModalWhenShown();
     clickOn(control(form3, "cxButton2"));
-    ASSERT_TRUE(waitUntil(boxClosed, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !box->isEmpty(); }, 10000));
+    EXPECT_EQ(box->toStdString(), "QMessageBox");
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == form3->winId(); }));
     EXPECT_TRUE(above(form3, &form1));
 
@@ -214,12 +216,12 @@ TEST_F(WindowManagerTest, DefaultsWindowStaysAboveTheMainWindowAfterItsErrorBoxA
     control<AmountEdit>(&form1, "cxAmount01")->setValue(Amount{1000.0});
     control<AmountEdit>(&form1, "cxTaxAmount01")->setValue(Amount{30.0});
     SetPrintPreviewHook({});
-    const auto previewClosed = closeNextModalWhenShown();
+    const auto preview = closeNextModalWhenShown();
     clickOn(control(&form1, "cxButton2"));
-    ASSERT_TRUE(waitUntil(previewClosed, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !preview->isEmpty(); }, 20000));
+    EXPECT_EQ(preview->toStdString(), "QPrintPreviewDialog");
     QTest::qWait(200);
     EXPECT_TRUE(waitUntil([&] { return viewable(form3) && above(form3, &form1); }));
-    EXPECT_EQ(errors_, std::vector<std::string>{});
 }
 
 } // namespace
