@@ -1,10 +1,12 @@
 #include <QApplication>
 
+#include "model/CompanyProfileFile.h"
 #include "model/Error.h"
 #include "render/PageFonts.h"
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
+#include "ui/SingleInstance.h"
 
 int main(int argc, char** argv)
 {
@@ -12,6 +14,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Mervane"));
     // Ties the windows to the desktop entry, whose icon the shell shows.
     QApplication::setDesktopFileName(QStringLiteral("mervane"));
+
+    // Held until the program ends; a second start on the same profile says
+    // so and ends before it could overwrite this one's counters.
+    const mervane::ProfileClaim claim = mervane::ClaimProfile(mervane::DefaultProfilePath());
+    if (claim.heldElsewhere)
+        return 1;
 
     // Without its fonts the page would print in faces that lack Thai or sit
     // off the form's lines; better to say so and stop.

@@ -10,6 +10,7 @@ packages=(
   fonts-tlwg-waree-ttf fonts-tlwg-garuda-ttf fonts-liberation2
   poppler-utils hyperfine
   cups cups-client cups-bsd printer-driver-cups-pdf
+  xvfb openbox x11-utils xdotool qt6-qpa-plugins
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -333,6 +334,42 @@ TEST_F(SpinEditTest, ArrowButtonsStep)
         host.editor->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, host.editor);
     QTest::mouseClick(host.editor, Qt::LeftButton, Qt::NoModifier, up.center());
     EXPECT_EQ(std::optional<std::int32_t>(1), host.editor->value());
+}
+
+// Notches of a mouse wheel over the edit, delivered as the application
+// delivers them (the application also hands the focus to a wheel-focus widget).
+void turnWheel(QWidget* widget, int notches)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+    }
+}
+
+TEST_F(SpinEditTest, WheelStepsOnlyTheFocusedEdit)
+{
+    struct Case {
+        const char* name;
+        bool focused;
+        std::int32_t expected;
+    } const cases[] = {
+        {"passing over leaves the number and the focus alone", false, 27},
+        {"the focused edit steps", true, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host<SpinEdit> host;
+        host.editor->setValue(27);
+        if (c.focused)
+            host.enter();
+        else
+            host.leave();
+        turnWheel(host.editor, 2);
+        EXPECT_EQ(std::optional<std::int32_t>(c.expected), host.editor->value());
+        EXPECT_EQ(c.focused, host.editor->hasFocus());
+    }
 }
 
 // ---- date edit ----

@@ -497,6 +497,58 @@ TEST_F(WindowTest, DividendWindowIsMadeOnceKeepsItsEntriesAndDisablesTheMainWind
     EXPECT_EQ(dividendWindows, 1);
 }
 
+// The innermost editor of a control: where its keys go.
+QWidget* editorOf(QWidget* control)
+{
+    while (control->focusProxy())
+        control = control->focusProxy();
+    return control;
+}
+
+// Waits until the application has a focus widget in an active window.
+QWidget* settledFocus(const QWidget* window)
+{
+    for (int i = 0; i < 200 && QApplication::activeWindow() != window; ++i)
+        QTest::qWait(5);
+    return QApplication::focusWidget();
+}
+
+TEST_F(WindowTest, DividendWindowOpensEveryTimeWithTheFocusInItsFirstDate)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    click(&form1, "cxButton1");
+    DividendWindow* form2 = form1.dividendWindow();
+    ASSERT_NE(form2, nullptr);
+    QWidget* firstDate = editorOf(control(form2, "cxDate05"));
+    EXPECT_EQ(settledFocus(form2), firstDate);
+
+    // Left elsewhere before the back button, the focus still starts at the
+    // first date the next time.
+    type(form2, "cxAmount07", "55");
+    click(form2, "cxButton1");
+    click(&form1, "cxButton1");
+    EXPECT_EQ(settledFocus(form2), firstDate);
+}
+
+TEST_F(WindowTest, DividendBackButtonReturnsTheFocusToTheMainWindowsDividendButton)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    type(&form1, "cxDateOut", "");
+    click(&form1, "cxButton1");
+    DividendWindow* form2 = form1.dividendWindow();
+    ASSERT_NE(form2, nullptr);
+    settledFocus(form2);
+
+    click(form2, "cxButton1");
+    QWidget* dividendButton = control(&form1, "cxButton1");
+    EXPECT_EQ(settledFocus(&form1), dividendButton);
+    // Digits typed next reach no field: above all not the date of issue.
+    QTest::keyClicks(QApplication::focusWidget(), "55");
+    EXPECT_EQ(control<DateEdit>(&form1, "cxDateOut")->text().toStdString(), "");
+}
+
 TEST_F(WindowTest, AmountFieldsReadASeparatorAsTheirColumnWants)
 {
     MainWindow& form1 = openMainWindow();

@@ -42,7 +42,10 @@ DefaultsWindow::DefaultsWindow(QWidget* mainWindow, const std::string& profilePa
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Mervane : กำหนดค่าเริ่มต้น"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    // A dialog, so that the window manager knows it belongs to the main window
+    // (WM_TRANSIENT_FOR) and keeps it above that one, also when the clerk
+    // clicks the main window or an error box or the preview closes.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     // A hidden defaults window must not keep the program alive once the main
     // window has closed.

@@ -80,8 +80,12 @@ DividendWindow::DividendWindow(QWidget* mainWindow)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("MERVANE (2) ส่วนบันทึกเงินได้ตามมาตรา 40 (4) (ข)"));
-    // Caption only: no system menu, no minimise, maximise or close box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Caption only: no system menu, no minimise, maximise or close box. A
+    // dialog, not a plain window, so that the window manager is told whose it
+    // is (WM_TRANSIENT_FOR): it then keeps it above the disabled main window,
+    // which a click would otherwise raise over it, and most managers then
+    // offer no minimise button either.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(WindowFont());
     setFixedSize(664, 349);
@@ -92,10 +96,30 @@ DividendWindow::DividendWindow(QWidget* mainWindow)
     connect(backButton_, &QPushButton::clicked, this, &DividendWindow::backToMainWindow); // cxButton1
 
     CentreWindow(this, mainWindow);
+    // Parentless, so that disabling the main window leaves this one usable;
+    // the window manager learns the tie from the transient parent, which has
+    // to be set before the first show.
     winId();
     if (windowHandle() && mainWindow->windowHandle())
         windowHandle()->setTransientParent(mainWindow->windowHandle());
-    show();
+    showForEntry();
+}
+
+void DividendWindow::showForEntry()
+{
+    bringToFront();
+    Child<QWidget>(this, "cxDate05")->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void DividendWindow::bringToFront()
+{
+    // Also after a window manager minimised it: the main window waits on it.
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 void DividendWindow::backToMainWindow() { close(); }

@@ -18,6 +18,13 @@ public:
     // Shows itself at once, centred over the main window, every field empty.
     explicit DividendWindow(QWidget* mainWindow);
 
+    // Shows the window in front and active, with the focus in its first field
+    // (slot 05's date), so that the clerk can type at once.
+    void showForEntry();
+    // Back in front and active, restored if it was minimised; the focus stays
+    // where the clerk left it.
+    void bringToFront();
+
     void backToMainWindow();
 
     // The clear command's share of this window: every text, date and amount.

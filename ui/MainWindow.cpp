@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -268,16 +269,32 @@ void MainWindow::openDividendWindow()
 {
     setEnabled(false);
     if (state_.DividendWindowCreated) {
-        dividendWindow_->show();
-        dividendWindow_->raise();
-        dividendWindow_->activateWindow();
+        dividendWindow_->showForEntry();
     } else {
         dividendWindow_ = new DividendWindow(this);
         // This window stays disabled while the dividend window shows; however
-        // that one goes, this one takes the clerk back.
-        connect(dividendWindow_, &DividendWindow::closed, this, [this] { setEnabled(true); });
+        // that one goes, this one takes the clerk back, to the button that
+        // opened it: disabling the window took the focus off it, and without
+        // this the focus would come back to the first field, the date of issue.
+        connect(dividendWindow_, &DividendWindow::closed, this, [this] {
+            setEnabled(true);
+            dividendButton_->setFocus(Qt::ActiveWindowFocusReason);
+            raise();
+            activateWindow();
+        });
         state_.DividendWindowCreated = true;
     }
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A click on this window while the dividend window has it disabled, or
+    // its restoring by the window manager, brings the dividend window back
+    // in front, also one that the window manager minimised on its own.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isEnabled() && dividendWindow_
+        && dividendWindow_->isVisible())
+        dividendWindow_->bringToFront();
 }
 
 void MainWindow::print()
@@ -289,7 +306,15 @@ void MainWindow::print()
 
 void MainWindow::printCertificate()
 {
+    // The preview takes the activation; when it closes, the window the clerk
+    // printed from is in front again, and the window manager keeps any
+    // defaults window above this one.
+    const QPointer<QWidget> before = QApplication::activeWindow();
     RunCommand(this, [this] { print(); });
+    if (before && before->isVisible() && before->isEnabled()) {
+        before->raise();
+        before->activateWindow();
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -345,8 +370,10 @@ void MainWindow::clearEntries()
 
 void MainWindow::openDefaultsWindow()
 {
-    RunCommand(this, [this] {
+    QPointer<DefaultsWindow> opened;
+    RunCommand(this, [this, &opened] {
         auto* defaults = new DefaultsWindow(this, profileLocation_);
+        opened = defaults;
         connect(defaults, &DefaultsWindow::backRequested, this, [this] { setEnabled(true); });
         connect(defaults, &DefaultsWindow::profileSaved, this, &MainWindow::takeSavedProfile);
         defaultsWindows_.removeIf([](const QPointer<DefaultsWindow>& gone) { return gone.isNull(); });
@@ -356,6 +383,12 @@ void MainWindow::openDefaultsWindow()
         defaults->activateWindow();
         loadCompanyProfile();
     });
+    // A failed reload's error box belongs to this window, which the box's
+    // going would make active; the clerk is working in the new defaults window.
+    if (opened) {
+        opened->raise();
+        opened->activateWindow();
+    }
 }
 
 } // namespace mervane

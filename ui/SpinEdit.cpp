@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <limits>
@@ -23,6 +24,9 @@ SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setWrapping(false);
+    // A wheel turned to scroll past the counters must neither take the focus
+    // nor change a book or running number the clerk is not looking at.
+    setFocusPolicy(Qt::StrongFocus);
     connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::onTextChanged);
     // "+7", "007" and a sign left alone settle into the number's own text.
     connect(this, &QAbstractSpinBox::editingFinished, this, &SpinEdit::showValue);
@@ -72,6 +76,15 @@ QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
     if (valueOrZero() > kMin)
         enabled |= StepDownEnabled;
     return enabled;
+}
+
+void SpinEdit::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QAbstractSpinBox::wheelEvent(event);
 }
 
 QValidator::State SpinEdit::validate(QString& input, int&) const

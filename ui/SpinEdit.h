@@ -10,7 +10,8 @@ namespace mervane {
 // takes digits and one leading + or - only; the arrows, the arrow keys and
 // the page keys step by 1 (10 for the page keys) and stop at the ends of the
 // signed 32-bit range instead of wrapping. A number outside that range is
-// refused as it is typed: the company profile could not read it back.
+// refused as it is typed: the company profile could not read it back. The
+// mouse wheel steps only the edit that has the keyboard focus.
 class SpinEdit : public QAbstractSpinBox {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ public:
 
 protected:
     StepEnabled stepEnabled() const override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void onTextChanged(const QString& text);

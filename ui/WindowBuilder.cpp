@@ -235,6 +235,13 @@ void RunCommand(QWidget* parent, const std::function<void()>& steps)
         steps();
     } catch (const Error& error) {
         ShowErrorBox(parent, QString::fromStdString(error.what()));
+        // When the box goes, the window manager picks the next active window,
+        // not always the one the command ran in; the clerk goes on there.
+        QWidget* window = parent ? parent->window() : nullptr;
+        if (window && window->isVisible() && window->isEnabled()) {
+            window->raise();
+            window->activateWindow();
+        }
     }
 }
 

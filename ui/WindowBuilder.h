@@ -48,7 +48,8 @@ void ApplyTabOrder(QWidget* window, std::span<const ControlRow> rows);
 void CentreWindow(QWidget* window, const QWidget* over);
 
 // Runs one command: a mervane::Error ends it at the failing step and goes to
-// the error box; what ran before stays done.
+// the error box; what ran before stays done. After the box the parent's
+// window, when shown, is the active one again.
 void RunCommand(QWidget* parent, const std::function<void()>& steps);
 
 // A control of a window by its name. A missing one is a programming error.

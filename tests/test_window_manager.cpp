@@ -1,0 +1,228 @@
+// What only a real window manager shows: which window stays above which, what
+// it knows of the windows' ties, and minimising. Runs under openbox on a
+// private X display (tests/with_window_manager.sh); the program's windows are
+// real X windows, read and driven with xprop, xwininfo and xdotool.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "render/PageFonts.h"
+#include "ui/AmountEdit.h"
+#include "window_test_support.h"
+
+namespace mervane::testing {
+namespace {
+
+// What an X tool prints, or the test's failure when it cannot run.
+QString runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << program.toStdString() << " did not run";
+        return {};
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+// The window ids in a property's value ("... # 0x400006, 0x400010").
+QList<WId> windowIds(const QString& propertyText)
+{
+    QList<WId> ids;
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (const QRegularExpressionMatch& match : hex.globalMatch(propertyText.section(QLatin1Char('#'), 1)))
+        ids.append(match.captured().toULongLong(nullptr, 16));
+    return ids;
+}
+
+// The managed windows, bottom first.
+QList<WId> stacking()
+{
+    return windowIds(
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}));
+}
+
+std::optional<WId> activeWindow()
+{
+    const QList<WId> ids =
+        windowIds(runTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}));
+    if (ids.isEmpty())
+        return std::nullopt;
+    return ids.first();
+}
+
+std::optional<WId> transientFor(const QWidget* window)
+{
+    const QList<WId> ids =
+        windowIds(runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                                    QStringLiteral("WM_TRANSIENT_FOR")}));
+    if (ids.isEmpty())
+        return std::nullopt;
+    return ids.first();
+}
+
+bool viewable(const QWidget* window)
+{
+    return runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())})
+        .contains(QLatin1String("IsViewable"));
+}
+
+bool managed(const QWidget* window) { return stacking().contains(window->winId()); }
+
+// `upper` is above `lower` in the window manager's stacking order.
+bool above(const QWidget* upper, const QWidget* lower)
+{
+    const QList<WId> order = stacking();
+    const qsizetype u = order.indexOf(upper->winId());
+    const qsizetype l = order.indexOf(lower->winId());
+    return u >= 0 && l >= 0 && u > l;
+}
+
+// Where the X server has a window's client area: Qt learns of the window
+// manager's placement late, and a click must not miss.
+QPoint screenPosition(const QWidget* window)
+{
+    const QString info = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())});
+    static const QRegularExpression x(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)"));
+    static const QRegularExpression y(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)"));
+    return {x.match(info).captured(1).toInt(), y.match(info).captured(1).toInt()};
+}
+
+// A real click through the X server, where the window manager sees it too.
+void clickAt(const QWidget* widget, QPoint local)
+{
+    const QPoint global = screenPosition(widget->window()) + widget->mapTo(widget->window(), local);
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+             QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void clickOn(const QWidget* control) { clickAt(control, control->rect().center()); }
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    return QTest::qWaitFor(condition, milliseconds);
+}
+
+class WindowManagerTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display with a window manager (tests/with_window_manager.sh)";
+        LoadPageFonts();
+    }
+
+    MainWindow& openManaged()
+    {
+        MainWindow& form1 = openMainWindow();
+        EXPECT_TRUE(waitUntil([&] { return managed(&form1) && activeWindow() == form1.winId(); }));
+        return form1;
+    }
+
+    DividendWindow* openDividendWindow(MainWindow& form1)
+    {
+        clickOn(control(&form1, "cxButton1"));
+        EXPECT_TRUE(waitUntil([&] { return form1.dividendWindow() && managed(form1.dividendWindow()); }));
+        return form1.dividendWindow();
+    }
+
+    // Closes the next modal window (an error box, the preview) once the
+    // window manager shows it; its class name once it has.
+    std::shared_ptr<QString> closeNextModalWhenShown()
+    {
+        auto closed = std::make_shared<QString>();
+        auto* timer = new QTimer(form1_.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, closed] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !viewable(modal))
+                return;
+            *closed = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+            timer->deleteLater();
+        });
+        timer->start(50);
+        return closed;
+    }
+};
+
+TEST_F(WindowManagerTest, DividendWindowBelongsToTheMainWindowAndStaysAboveItWhenTheMainWindowIsClicked)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openManaged();
+    DividendWindow* form2 = openDividendWindow(form1);
+    ASSERT_NE(form2, nullptr);
+    EXPECT_EQ(transientFor(form2), form1.winId());
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == form2->winId(); }));
+    EXPECT_TRUE(above(form2, &form1));
+
+    // The corner of the main window lies outside the dividend window. The
+    // window manager answers the click in its own time.
+    clickAt(&form1, QPoint(3, 3));
+    QTest::qWait(200);
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == form2->winId(); }));
+    EXPECT_TRUE(above(form2, &form1));
+    EXPECT_TRUE(viewable(form2));
+    EXPECT_FALSE(form1.isEnabled());
+}
+
+TEST_F(WindowManagerTest, AMinimisedDividendWindowComesBackWhenTheMainWindowIsActivated)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openManaged();
+    DividendWindow* form2 = openDividendWindow(form1);
+    ASSERT_NE(form2, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == form2->winId(); }));
+
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(form2->winId())});
+    ASSERT_TRUE(waitUntil([&] { return !viewable(form2); }));
+
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(form1.winId())});
+    EXPECT_TRUE(waitUntil([&] { return viewable(form2) && activeWindow() == form2->winId(); }));
+    EXPECT_TRUE(above(form2, &form1));
+    EXPECT_FALSE(form2->isMinimized());
+    EXPECT_FALSE(form1.isEnabled());
+}
+
+TEST_F(WindowManagerTest, DefaultsWindowStaysAboveTheMainWindowAfterItsErrorBoxAndAfterThePreview)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openManaged();
+    clickOn(control(&form1, "cxButton5"));
+    ASSERT_TRUE(waitUntil([&] { return form1.defaultsWindows().size() == 1 && managed(form1.defaultsWindows()[0]); }));
+    DefaultsWindow* form3 = form1.defaultsWindows()[0];
+    EXPECT_EQ(transientFor(form3), form1.winId());
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == form3->winId(); }));
+
+    // A save that cannot write: the real error box, over the defaults window.
+    SetErrorBoxHook({});
+    blockProfileFolder();
+    const auto box = closeNextModalWhenShown();
+    clickOn(control(form3, "cxButton2"));
+    ASSERT_TRUE(waitUntil([&] { return !box->isEmpty(); }, 10000));
+    EXPECT_EQ(box->toStdString(), "QMessageBox");
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == form3->winId(); }));
+    EXPECT_TRUE(above(form3, &form1));
+
+    // A print from the main window, through the real preview.
+    QFile::remove(QFileInfo(QString::fromStdString(profilePath_)).absolutePath());
+    writeSampleProfile();
+    control<AmountEdit>(&form1, "cxAmount01")->setValue(Amount{1000.0});
+    control<AmountEdit>(&form1, "cxTaxAmount01")->setValue(Amount{30.0});
+    SetPrintPreviewHook({});
+    const auto preview = closeNextModalWhenShown();
+    clickOn(control(&form1, "cxButton2"));
+    ASSERT_TRUE(waitUntil([&] { return !preview->isEmpty(); }, 20000));
+    EXPECT_EQ(preview->toStdString(), "QPrintPreviewDialog");
+    QTest::qWait(200);
+    EXPECT_TRUE(waitUntil([&] { return viewable(form3) && above(form3, &form1); }));
+}
+
+} // namespace
+} // namespace mervane::testing
