@@ -7,6 +7,7 @@
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/SingleInstance.h"
+#include "ui/ThaiTranslation.h"
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Mervane"));
     // Ties the windows to the desktop entry, whose icon the shell shows.
     QApplication::setDesktopFileName(QStringLiteral("mervane"));
+    // Before any window or box: Qt's dialogs take their words when built.
+    mervane::InstallQtTranslation(QLocale());
 
     // Held until the program ends; a second start on the same profile says
     // so and ends before it could overwrite this one's counters.
