@@ -334,14 +334,7 @@ QList<QGlyphRun> PageRenderer::layOutWithFallback(const QFont& font, const std::
 {
     // A character the face lacks: the general layout finds it another font.
     QTextLayout layout(QString::fromUtf8(text.data(), qsizetype(text.size())), font, device);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setUseDesignMetrics(true);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e7);
-    layout.endLayout();
+    const QTextLine line = LayOutSingleLine(layout);
     baseline = line.ascent();
     advance = line.horizontalAdvance();
     return layout.glyphRuns();

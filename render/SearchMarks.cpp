@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "render/PageFonts.h"
+#include "render/TextShaper.h"
 
 namespace mervane {
 
@@ -32,14 +33,7 @@ QRectF MatchArea(const Page& page, const TextMatch& match, QPaintDevice* device)
     // that cursor positions fall between the glyphs as drawn, clusters of Thai
     // marks included.
     QTextLayout layout(QString::fromUtf8(text.data(), qsizetype(text.size())), PageFont(element), device);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setUseDesignMetrics(true);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e7);
-    layout.endLayout();
+    const QTextLine line = LayOutSingleLine(layout);
     const double advance = line.horizontalAdvance();
 
     const double boxLeft = (paper::kBandLeft + element.left) * scaleX;

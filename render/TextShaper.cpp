@@ -183,4 +183,17 @@ void TextShaper::compactStacks(const Face& f, QList<Placed>& glyphs) const
     }
 }
 
+QTextLine LayOutSingleLine(QTextLayout& layout)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e7);
+    layout.endLayout();
+    return line;
+}
+
 } // namespace mervane

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRawFont>
 #include <QString>
+#include <QTextLayout>
 
 #include <optional>
 #include <string>
@@ -57,5 +58,9 @@ private:
     QHash<QString, QRawFont> rawFonts_;
     hb_buffer_t* buffer_ = nullptr;
 };
+
+// Lays `layout` out the way the page draws a text that HarfBuzz alone cannot:
+// one line, never wrapped, in design metrics. Returns that line.
+QTextLine LayOutSingleLine(QTextLayout& layout);
 
 } // namespace mervane
