@@ -11,6 +11,7 @@ packages=(
   poppler-utils hyperfine
   cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb openbox x11-utils xdotool qt6-qpa-plugins
+  clang libclang-rt-14-dev
 )
 
 missing=()
