@@ -12,8 +12,10 @@
 #include "model/IntegerEntry.h"
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -97,8 +99,10 @@ private:
     int fd_;
 };
 
-// mkdir -p: 0 on success, else the errno of the step that failed.
-int MakeDirectories(const std::string& dir)
+// mkdir -p: 0 on success, else the errno of the step that failed. The folders
+// it made, outermost first, go to `made`, so that a failed save can take them
+// back.
+int MakeDirectories(const std::string& dir, std::vector<std::string>& made)
 {
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0)
@@ -107,8 +111,10 @@ int MakeDirectories(const std::string& dir)
         if (pos != dir.size() && dir[pos] != '/')
             continue;
         const std::string prefix = dir.substr(0, pos);
-        if (::mkdir(prefix.c_str(), 0755) == 0)
+        if (::mkdir(prefix.c_str(), 0755) == 0) {
+            made.push_back(prefix);
             continue;
+        }
         const int err = errno;
         if (err != EEXIST)
             return err;
@@ -120,43 +126,157 @@ int MakeDirectories(const std::string& dir)
     return 0;
 }
 
+// Only what mkstemp makes from our template: "." + base + "." and six of
+// its characters.
+bool IsOurTemporaryName(std::string_view name, std::string_view base)
+{
+    constexpr std::size_t kRandom = 6;
+    if (name.size() != base.size() + 2 + kRandom || name[0] != '.' || name.substr(1, base.size()) != base
+        || name[base.size() + 1] != '.')
+        return false;
+    for (const char c : name.substr(base.size() + 2)) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
+// A save holds an exclusive flock on its temporary file from creation to rename,
+// and the kernel drops it when the saver dies, so an unlocked one is left over
+// from a killed save. Timestamps would not tell a slow save from a dead one.
+// Best effort: whatever cannot be cleared now is tried again next time.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base)
+{
+    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0)
+        return;
+    const int listFd = ::dup(dirFd.get());
+    if (listFd < 0)
+        return;
+    DIR* list = ::fdopendir(listFd);
+    if (!list) {
+        ::close(listFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(list)) {
+        if (!IsOurTemporaryName(entry->d_name, base))
+            continue;
+        // O_NOFOLLOW and the type check keep links and folders of that name alone.
+        int fd = ::openat(dirFd.get(), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::openat(dirFd.get(), entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        Fd file(fd);
+        struct stat st {};
+        struct stat now {};
+        if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // The name may have been renamed into place or reused since it was opened.
+        if (::fstatat(dirFd.get(), entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev
+            && now.st_ino == st.st_ino)
+            ::unlinkat(dirFd.get(), entry->d_name, 0);
+    }
+    ::closedir(list);
+}
+
+// A temporary file in `dir`, created and locked. A cleaner may remove the file
+// in the moment between creation and lock; then it has no name left and
+// another is made.
+int CreateLockedTemporary(std::string& tmp, const std::string& pattern)
+{
+    for (;;) {
+        tmp = pattern;
+        const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            errno = err;
+            return -1;
+        }
+        if (st.st_nlink > 0)
+            return fd;
+        ::close(fd);
+    }
+}
+
 void ReplaceFile(const std::string& path, const std::string& content, const ProfileWriteFault* fault)
 {
     // A profile reached through a symbolic link is updated where it really lies,
-    // so the link survives the rename.
+    // so the link survives the rename. A link that leads nowhere is refused
+    // rather than replaced by a plain file.
     std::string target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real)
+            ThrowCannotCreate(path, errno);
+        target = real;
+        std::free(real);
     }
 
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
-    if (const int err = MakeDirectories(dir))
+    std::vector<std::string> madeDirs;
+    const auto takeBackDirs = [&] {
+        for (auto it = madeDirs.rbegin(); it != madeDirs.rend(); ++it)
+            if (::rmdir(it->c_str()) != 0)
+                break;
+    };
+    if (const int err = MakeDirectories(dir, madeDirs)) {
+        takeBackDirs();
         ThrowCannotCreate(path, err);
+    }
 
     mode_t mode = 0644;
-    if (::stat(target.c_str(), &st) == 0)
+    std::optional<struct stat> old;
+    if (::stat(target.c_str(), &st) == 0) {
+        old = st;
         mode = st.st_mode & 07777;
+        // The rename needs only the folder's permission, so the file's own is
+        // checked here. access() lets root write anything; a file without a single
+        // write bit is still read-only on purpose, and root is no exception.
+        if (S_ISREG(st.st_mode)) {
+            if (::access(target.c_str(), W_OK) != 0)
+                ThrowCannotCreate(path, errno);
+            if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+                ThrowCannotCreate(path, EACCES);
+        }
+    }
 
-    std::string tmp = (dir == "/" ? std::string() : dir) + "/." + base + ".XXXXXX";
-    Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        ThrowCannotCreate(path, errno);
+    RemoveStaleTemporaries(dir, base);
+
+    std::string tmp;
+    Fd fd(CreateLockedTemporary(tmp, (dir == "/" ? std::string() : dir) + "/." + base + ".XXXXXX"));
+    if (fd.get() < 0) {
+        const int err = errno;
+        takeBackDirs();
+        ThrowCannotCreate(path, err);
+    }
 
     const auto fail = [&](int err) {
         if (fd.get() >= 0)
             fd.close();
         ::unlink(tmp.c_str());
+        takeBackDirs();
         ThrowCannotCreate(path, err);
     };
     const auto faultAt = [&](ProfileWriteFault::Stage stage) { return fault && fault->stage == stage; };
 
+    // Saving as root must not take the profile away from its owner. Anyone else
+    // may only give a file to themselves, so EPERM just means the saver's own
+    // ownership, as any editor's save would give. fchown comes first because it
+    // may clear the set-id bits that fchmod then restores.
+    if (old && (old->st_uid != ::geteuid() || old->st_gid != ::getegid())
+        && ::fchown(fd.get(), old->st_uid, old->st_gid) != 0 && errno != EPERM)
+        fail(errno);
     if (::fchmod(fd.get(), mode) != 0)
         fail(errno);
 
@@ -180,13 +300,15 @@ void ReplaceFile(const std::string& path, const std::string& content, const Prof
         fail(fault->error);
     if (::fsync(fd.get()) != 0)
         fail(errno);
-    if (fd.close() != 0)
-        fail(errno);
 
+    // The descriptor, and with it the lock, stays open through the rename, or a
+    // cleaner could take the finished file away just before it.
     if (faultAt(ProfileWriteFault::Stage::Rename))
         fail(fault->error);
     if (::rename(tmp.c_str(), target.c_str()) != 0)
         fail(errno);
+    // Everything was synced before, so a late close error loses nothing.
+    fd.close();
 
     // Makes the rename itself durable. The new file is already in place, so a
     // failure here is not worth an error: the save did happen.

@@ -96,13 +96,22 @@ struct ProfileWriteFault {
 // 874. The replacement is atomic: a temporary file in the same folder is written
 // and synced, then renamed over the old file, so a failure at any point leaves the
 // old file byte for byte as it was. The folder is created when missing (mode
-// 0755); an existing file keeps its permissions, a new one gets 0644.
+// 0755) and removed again when that first save fails; an existing file keeps its
+// permissions, and its owner and group as far as the saver may give them (root
+// may, anyone else keeps their own), a new one gets 0644. A path that is a
+// symbolic link updates the link's target. Temporary files left by saves that
+// were killed are removed when the next save starts; one a running save still
+// holds is left alone.
 // Throws mervane::Error:
 //  - the code page error of Utf8ToCp874 for a character code page 874 cannot hold;
 //  - "The character U+000A cannot be stored in the company profile" (likewise CR
 //    and NUL), since a line break inside a value would cut the line when read;
 //  - "Cannot create file "<path>". <system error text>" when the folder or the
-//    file cannot be created or written.
+//    file cannot be created or written; also when the existing file may not be
+//    written ("Permission denied", which for root means: no write bit set at
+//    all), and when the path is a symbolic link leading nowhere (the link's
+//    error, such as "No such file or directory" or "Too many levels of symbolic
+//    links"), both without touching anything.
 void WriteProfileFile(const std::string& path, const ProfileFields& utf8Fields,
                       const ProfileWriteFault* fault = nullptr);
 

@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -517,6 +521,195 @@ TEST_F(ProfileFileTest, SaveThroughALinkUpdatesItsTarget)
     WriteProfileFile(path, kExampleFields);
     EXPECT_TRUE(fs::is_symlink(path));
     EXPECT_EQ(Utf8ToCp874(kExampleLine) + "\r\n", ReadBytes(target));
+}
+
+struct FileInfo {
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+FileInfo InfoOf(const std::string& p)
+{
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0)
+        return {};
+    return {st.st_mode & 07777, st.st_uid, st.st_gid};
+}
+
+constexpr uid_t kNobody = 65534;
+
+// Runs `f` in a child that has given up root for the user nobody and returns what
+// it returned, so a test sees what the kernel lets an ordinary clerk do; nullopt
+// when the tests do not run as root and so cannot switch.
+std::optional<std::string> AsNobody(const std::function<std::string()>& f)
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string result = "(could not become nobody)";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0)
+            result = f();
+        (void)!::write(fds[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        result.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return result;
+}
+
+// Root passes every permission check, so the saver goes by the mode bits there:
+// a profile that nobody may write is not replaced, whoever saves it.
+TEST_F(ProfileFileTest, ReadOnlyProfileIsLeftAlone)
+{
+    const std::string old = Utf8ToCp874(kExampleLine) + "\r\n";
+    const ProfileFields other{"New", "Other", "1", "2", "3", "4"};
+    for (const mode_t mode : {0444, 0400, 0000}) {
+        SCOPED_TRACE(mode);
+        WriteBytes(path, old);
+        ::chmod(path.c_str(), mode);
+        EXPECT_EQ("Cannot create file \"" + path + "\". Permission denied",
+                  ErrorText([&] { WriteProfileFile(path, other); }));
+        EXPECT_EQ(old, ReadBytes(path));
+        EXPECT_EQ(mode, InfoOf(path).mode);
+        EXPECT_EQ(std::vector<std::string>{"COMP.TXT"}, dir.listing());
+        ::chmod(path.c_str(), 0644);
+    }
+}
+
+// In a folder everyone may write to, the rename alone would let anyone replace
+// the profile; what counts is whether the saver may write the file itself.
+TEST_F(ProfileFileTest, OtherUsersProfileFollowsItsPermissions)
+{
+    const std::string old = Utf8ToCp874(kExampleLine) + "\r\n";
+    ::chmod(dir.path().c_str(), 0777);
+    WriteBytes(path, old);
+    ::chmod(path.c_str(), 0644);
+    const auto refused = AsNobody([&] { return ErrorText([&] { WriteProfileFile(path, kExampleFields); }); });
+    if (!refused)
+        GTEST_SKIP() << "needs root to act as another user";
+    EXPECT_EQ("Cannot create file \"" + path + "\". Permission denied", *refused);
+    EXPECT_EQ(old, ReadBytes(path));
+
+    // Writable for all: nobody may save it, but may not give the new file to
+    // root, so it becomes nobody's, as with any editor.
+    ::chmod(path.c_str(), 0666);
+    EXPECT_EQ("(no error)", AsNobody([&] {
+                  return ErrorText([&] { WriteProfileFile(path, {"Nobody", "", "", "", "1", "2"}); });
+              }));
+    EXPECT_EQ(",Nobody, ,, ,, ,, ,1, ,2,\r\n", ReadBytes(path));
+    EXPECT_EQ(kNobody, InfoOf(path).uid);
+    EXPECT_EQ(0666u, InfoOf(path).mode);
+    EXPECT_EQ(std::vector<std::string>{"COMP.TXT"}, dir.listing());
+}
+
+// Saving as root must not take a clerk's profile away from the clerk.
+TEST_F(ProfileFileTest, KeepsOwnerAndGroupOfTheOldFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    WriteBytes(path, "old\r\n");
+    ASSERT_EQ(0, ::chown(path.c_str(), kNobody, kNobody));
+    WriteProfileFile(path, kExampleFields);
+    EXPECT_EQ(Utf8ToCp874(kExampleLine) + "\r\n", ReadBytes(path));
+    EXPECT_EQ(kNobody, InfoOf(path).uid);
+    EXPECT_EQ(kNobody, InfoOf(path).gid);
+}
+
+// A link that leads nowhere says the profile is not where it was meant to be;
+// putting a plain file in its place would hide that.
+TEST_F(ProfileFileTest, BrokenLinkIsRefusedAndKept)
+{
+    struct Case {
+        const char* name;
+        std::string target;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"dangling", dir.file("gone/COMP.TXT"), "No such file or directory"},
+        {"looping to itself", path, "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_symlink(c.target, path);
+        EXPECT_EQ("Cannot create file \"" + path + "\". " + c.error,
+                  ErrorText([&] { WriteProfileFile(path, kExampleFields); }));
+        EXPECT_TRUE(fs::is_symlink(path));
+        EXPECT_EQ(c.target, fs::read_symlink(path).string());
+        EXPECT_EQ(std::vector<std::string>{"COMP.TXT"}, dir.listing());
+        fs::remove(path);
+    }
+}
+
+// A save killed half-way leaves its temporary file; the next save clears such
+// files away, but nothing else and none that a running save still holds.
+TEST_F(ProfileFileTest, NextSaveRemovesStaleTemporaryFiles)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"stale, lower case", ".COMP.TXT.abc123", true},
+        {"stale, mixed case and digits", ".COMP.TXT.Zz09yY", true},
+        {"five characters", ".COMP.TXT.abc12", false},
+        {"seven characters", ".COMP.TXT.abc1234", false},
+        {"character mkstemp never uses", ".COMP.TXT.abc-12", false},
+        {"no leading dot", "COMP.TXT.abc123", false},
+        {"another file's", ".OTHER.TXT.abc123", false},
+        {"the program's lock", "COMP.TXT.lock", false},
+    };
+    for (const auto& c : cases)
+        WriteBytes(dir.file(c.file), "partial");
+    fs::create_directory(dir.file(".COMP.TXT.dir123"));
+    fs::create_symlink(dir.file("COMP.TXT.lock"), dir.file(".COMP.TXT.lnk123"));
+    const std::string live = dir.file(".COMP.TXT.live12");
+    WriteBytes(live, "being written");
+    const int liveFd = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(0, ::flock(liveFd, LOCK_EX | LOCK_NB));
+
+    WriteProfileFile(path, kExampleFields);
+    ::close(liveFd);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(!c.removed, fs::exists(fs::symlink_status(dir.file(c.file))));
+    }
+    EXPECT_TRUE(fs::is_directory(dir.file(".COMP.TXT.dir123")));
+    EXPECT_TRUE(fs::is_symlink(dir.file(".COMP.TXT.lnk123")));
+    EXPECT_EQ("being written", ReadBytes(live));
+    EXPECT_EQ(Utf8ToCp874(kExampleLine) + "\r\n", ReadBytes(path));
+}
+
+// The first save creates the folders it needs; when it fails, it takes back the
+// ones it made and only those.
+TEST_F(ProfileFileTest, FailedFirstSaveLeavesNoNewFolder)
+{
+    using Stage = ProfileWriteFault::Stage;
+    const ProfileWriteFault faults[] = {{Stage::Write, 5, ENOSPC}, {Stage::Sync, 0, EIO}, {Stage::Rename, 0, EROFS}};
+    fs::create_directory(dir.file("kept"));
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(static_cast<int>(fault.stage));
+        for (const std::string& nested : {dir.file("made/deeper/COMP.TXT"), dir.file("kept/new/COMP.TXT")}) {
+            SCOPED_TRACE(nested);
+            EXPECT_EQ("Cannot create file \"" + nested + "\". " + std::strerror(fault.error),
+                      ErrorText([&] { WriteProfileFile(nested, kExampleFields, &fault); }));
+            EXPECT_EQ(std::vector<std::string>{"kept"}, dir.listing());
+            EXPECT_TRUE(fs::is_empty(dir.file("kept")));
+        }
+    }
 }
 
 // ---- where the file lies ----
