@@ -368,3 +368,28 @@ TEST(MervanePrint, PngBatchIsAllOrNothing)
     EXPECT_FALSE(QImage(prefix + "-1.png").isNull());
     EXPECT_EQ(readFile(prefix + "-3.png"), "older page");
 }
+
+TEST(MervanePrint, OutOfMemoryIsOneLine)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // Three million certificates, each a full record, exceed a limit of
+    // 600 MB of address space that the tool itself starts well within.
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("many.json"));
+    QByteArray json = "{\"certificates\": [{}";
+    json += QByteArray(", {}").repeated(3'000'000 - 1) + "]}";
+    writeFile(input, json);
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments({"-c", "ulimit -v 600000; exec \"$0\" \"$@\"", MERVANE_PRINT_EXE, "--profile", kData + "COMP.TXT",
+                    "--pdf", dir.filePath("out.pdf"), input});
+    p.start();
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
+              "mervane-print: out of memory; the input is too large to print at once\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.pdf")));
+}
