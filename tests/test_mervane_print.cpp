@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "qt_test_support.h"
 
 namespace {
@@ -157,4 +160,236 @@ TEST(MervanePrint, PngPagesAtTheAskedResolution)
     const QImage page(prefix + "-1.png");
     EXPECT_EQ(page.width(), 595);
     EXPECT_EQ(page.height(), 842);
+}
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString listing(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(' ');
+}
+
+} // namespace
+
+TEST(MervanePrint, InputTheWindowsWouldNotTake)
+{
+    const QByteArray longName = "{\"PayeeName\": \"" + QByteArray(32768, 'a') + "\"}";
+    QByteArray pairs = "{\"ConditionText\": \"";
+    for (int i = 0; i < 16384; ++i)
+        pairs += "\\ud83d\\ude00";
+    pairs += "\"}";
+    struct Case {
+        const char* name;
+        QByteArray json;
+        const char* message; // after "mervane-print: <path>"
+    } cases[] = {
+        {"sign before a slot number", R"({"Slots": {"+1": {"Amount": 1}}})",
+         ": certificate 1: Slots.+1: unknown slot (slots are \"01\" to \"15\")\n"},
+        {"space before a slot number", R"({"Slots": {" 2": {"Amount": 1}}})",
+         ": certificate 1: Slots. 2: unknown slot (slots are \"01\" to \"15\")\n"},
+        {"one digit", R"({"Slots": {"1": {}}})",
+         ": certificate 1: Slots.1: unknown slot (slots are \"01\" to \"15\")\n"},
+        {"three digits", R"({"Slots": {"001": {}}})",
+         ": certificate 1: Slots.001: unknown slot (slots are \"01\" to \"15\")\n"},
+        {"slot given twice", R"({"Slots": {"02": {"Amount": 1}, "02": {"Amount": 2}}})",
+         ": certificate 1: Slots.02: appears twice; give each key once\n"},
+        {"slot given twice, once escaped", R"({"Slots": {"02": {}, "0\u0032": {}}})",
+         ": certificate 1: Slots.02: appears twice; give each key once\n"},
+        {"field given twice in a batch", R"({"certificates": [{}, {"PayeeName": "a", "PayeeName": "b"}]})",
+         ": certificate 2: PayeeName: appears twice; give each key once\n"},
+        {"year 0", R"({"DateOut": "0000-01-01"})",
+         ": certificate 1: DateOut: \"0000-01-01\" has a year outside 1000 to 9999\n"},
+        {"year 999", R"({"Slots": {"01": {"Date": "0999-12-31"}}})",
+         ": certificate 1: Slots.01.Date: \"0999-12-31\" has a year outside 1000 to 9999\n"},
+        {"lone high surrogate", R"({"PayeeName": "a\ud800b"})",
+         ": certificate 1: PayeeName: contains \\ud800, half of a UTF-16 surrogate pair without the other half\n"},
+        {"high surrogate at the end", R"({"PayeeAddress": "a\uD83D"})",
+         ": certificate 1: PayeeAddress: contains \\ud83d, half of a UTF-16 surrogate pair without the other half\n"},
+        {"lone low surrogate", R"({"certificates": [{}, {"Slots": {"13": {"Desp": "\udc00"}}}]})",
+         ": certificate 2: Slots.13.Desp: contains \\udc00, half of a UTF-16 surrogate pair without the other half\n"},
+        {"pair in the wrong order", R"({"PayeeName": "\ude00\ud83d"})",
+         ": certificate 1: PayeeName: contains \\ude00, half of a UTF-16 surrogate pair without the other half\n"},
+        {"escaped pair", R"({"PayeeName": "\ud83d\ude00"})",
+         ": certificate 1: PayeeName: contains U+1F600, a character outside code page 874; the page cannot print it\n"},
+        {"line break in a key", R"({"Pay\neeName": "a"})", ": certificate 1: Pay\\neeName: unknown key\n"},
+        {"escape sequence in a key", R"({"Slots": {"01": {"\u001b[31mX": 1}}})",
+         ": certificate 1: Slots.01.\\x1b[31mX: unknown key\n"},
+        {"line break in a slot key", R"({"Slots": {"0\n": {}}})",
+         ": certificate 1: Slots.0\\n: unknown slot (slots are \"01\" to \"15\")\n"},
+        {"tab in a date", R"({"DateOut": "2026\t01-01"})",
+         ": certificate 1: DateOut: \"2026\\t01-01\" is not a date \"YYYY-MM-DD\"\n"},
+        {"text longer than the windows take", longName,
+         ": certificate 1: PayeeName: is 32768 characters long; the windows take at most 32767\n"},
+        {"length in UTF-16 units", pairs,
+         ": certificate 1: ConditionText: is 32768 characters long; the windows take at most 32767\n"},
+    };
+    QTemporaryDir in;
+    QTemporaryDir out;
+    const QString input = in.filePath(QStringLiteral("in.json"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(input, c.json);
+        const Outcome r = runPrint({"--profile", kData + "COMP.TXT", "--pdf", out.filePath("out.pdf"), input});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.toStdString(), ("mervane-print: " + input + c.message).toStdString());
+        EXPECT_EQ(listing(out.path()).toStdString(), "");
+    }
+}
+
+TEST(MervanePrint, InputThatIsNoFileOfBoundedSize)
+{
+    QTemporaryDir in;
+    QTemporaryDir out;
+    const QString fifo = in.filePath(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = in.filePath(QStringLiteral("big.json"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize((qint64(64) << 20) + 1)); // sparse
+    }
+    struct Case {
+        const char* name;
+        QString input;
+        const char* reason;
+    } cases[] = {
+        {"folder", in.path(), "It is a folder; give a JSON file"},
+        {"device without end", "/dev/zero", "It is not a regular file (a device, pipe or socket); give a JSON file"},
+        {"pipe without a writer", fifo, "It is not a regular file (a device, pipe or socket); give a JSON file"},
+        {"over 64 MiB", big, "It is larger than 64 MiB, the most mervane-print reads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = runPrint({"--profile", kData + "COMP.TXT", "--pdf", out.filePath("out.pdf"), c.input});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.toStdString(),
+                  ("mervane-print: Cannot open file \"" + c.input + "\". " + c.reason + "\n").toStdString());
+        EXPECT_EQ(listing(out.path()).toStdString(), "");
+    }
+}
+
+TEST(MervanePrint, NeverWritesOverItsInputOrProfile)
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("in.json"));
+    const QString pageInput = dir.filePath(QStringLiteral("page-1.png"));
+    const QString profile = dir.filePath(QStringLiteral("comp.txt"));
+    const QByteArray json = readFile(kData + "good-one.json");
+    const QByteArray comp = readFile(kData + "COMP.TXT");
+    writeFile(input, json);
+    writeFile(pageInput, json);
+    writeFile(profile, comp);
+    ASSERT_TRUE(QFile::link(input, dir.filePath(QStringLiteral("link.pdf"))));
+    ASSERT_EQ(::link(QFile::encodeName(input).constData(), QFile::encodeName(dir.filePath("hard.pdf")).constData()), 0);
+    const QString before = listing(dir.path());
+    const QString isInput = "\". It is the input file \"" + input + "\"; choose another output\n";
+    struct Case {
+        const char* name;
+        QStringList args;
+        QString message;
+    } cases[] = {
+        {"the input itself", {"--pdf", input, input}, "Cannot create file \"" + input + isInput},
+        {"a symbolic link to the input",
+         {"--pdf", dir.filePath("link.pdf"), input},
+         "Cannot create file \"" + dir.filePath("link.pdf") + isInput},
+        {"a hard link to the input",
+         {"--pdf", dir.filePath("hard.pdf"), input},
+         "Cannot create file \"" + dir.filePath("hard.pdf") + isInput},
+        {"the input by another path",
+         {"--pdf", dir.path() + "/./in.json", input},
+         "Cannot create file \"" + dir.path() + "/./in.json" + isInput},
+        {"the profile",
+         {"--pdf", profile, input},
+         "Cannot create file \"" + profile + "\". It is the profile file \"" + profile + "\"; choose another output\n"},
+        {"a page of the batch",
+         {"--png", dir.filePath("page"), pageInput},
+         "Cannot create file \"" + pageInput + "\". It is the input file \"" + pageInput
+             + "\"; choose another output\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = runPrint(QStringList{"--profile", profile} + c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.toStdString(), ("mervane-print: " + c.message).toStdString());
+        EXPECT_EQ(readFile(input), json);
+        EXPECT_EQ(readFile(pageInput), json);
+        EXPECT_EQ(readFile(profile), comp);
+        EXPECT_EQ(listing(dir.path()), before);
+    }
+}
+
+TEST(MervanePrint, PngBatchIsAllOrNothing)
+{
+    QTemporaryDir out;
+    const QString prefix = out.filePath(QStringLiteral("page"));
+    const QStringList args = {"--profile", kData + "COMP.TXT",       "--png", prefix, "--dpi",
+                              "72",        kData + "good-batch.json"};
+
+    // A second page that cannot be written leaves no first page behind.
+    ASSERT_TRUE(QDir(out.path()).mkdir(QStringLiteral("page-2.png")));
+    Outcome r = runPrint(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              ("mervane-print: Cannot create file \"" + prefix + "-2.png\". Is a directory\n").toStdString());
+    EXPECT_EQ(listing(out.path()).toStdString(), "page-2.png");
+    ASSERT_TRUE(QDir(out.path()).rmdir(QStringLiteral("page-2.png")));
+
+    // A write that fails names its cause, and the older pages stay as they were.
+    writeFile(prefix + "-1.png", "older page");
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments(QStringList{"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"", MERVANE_PRINT_EXE} + args);
+    p.start();
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
+              ("mervane-print: Cannot create file \"" + prefix + "-1.png\". File too large\n").toStdString());
+    EXPECT_EQ(listing(out.path()).toStdString(), "page-1.png");
+    EXPECT_EQ(readFile(prefix + "-1.png"), "older page");
+
+    // A shorter batch replaces its own pages and leaves a longer one's last page.
+    writeFile(prefix + "-3.png", "older page");
+    r = runPrint(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(listing(out.path()).toStdString(), "page-1.png page-2.png page-3.png");
+    EXPECT_FALSE(QImage(prefix + "-1.png").isNull());
+    EXPECT_EQ(readFile(prefix + "-3.png"), "older page");
+}
+
+TEST(MervanePrint, OutOfMemoryIsOneLine)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // Three million certificates, each a full record, exceed a limit of
+    // 600 MB of address space that the tool itself starts well within.
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("many.json"));
+    QByteArray json = "{\"certificates\": [{}";
+    json += QByteArray(", {}").repeated(3'000'000 - 1) + "]}";
+    writeFile(input, json);
+    QProcess p;
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments({"-c", "ulimit -v 600000; exec \"$0\" \"$@\"", MERVANE_PRINT_EXE, "--profile", kData + "COMP.TXT",
+                    "--pdf", dir.filePath("out.pdf"), input});
+    p.start();
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
+              "mervane-print: out of memory; the input is too large to print at once\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.pdf")));
 }

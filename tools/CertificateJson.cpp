@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <set>
 
 #include "amounts/AmountText.h"
 #include "amounts/IncomeRows.h"
@@ -30,6 +32,23 @@ std::string slotsWithDescription()
     return list;
 }
 
+// QLineEdit's default maxLength, which the windows' text fields keep.
+constexpr qsizetype kMaxTextUnits = 32767;
+
+bool isLineBreakOrControl(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
+std::string codePoint(char32_t c)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return code;
+}
+
 class Reader {
 public:
     Reader(const std::string& file, std::size_t index) : prefix_(file + ": certificate " + std::to_string(index) + ": ")
@@ -45,21 +64,22 @@ public:
         if (!v.isString())
             fail(field, "expected text");
         const QString s = v.toString();
+        // Counted as the windows count, in UTF-16 units; a longer text could
+        // never be typed there, and a huge one would exhaust the fill.
+        if (s.size() > kMaxTextUnits)
+            fail(field, "is " + std::to_string(s.size()) + " characters long; the windows take at most "
+                            + std::to_string(kMaxTextUnits));
         // Every text prints on one line; a line break or other control
         // character would be dropped or run the words together.
         for (const char32_t c : s.toUcs4()) {
-            const QChar::Category category = QChar::category(c);
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-            if (category == QChar::Other_Control || category == QChar::Separator_Line
-                || category == QChar::Separator_Paragraph)
+            if (isLineBreakOrControl(c))
                 fail(field,
-                     std::string("contains ") + code + ", a line break or control character; texts print on one line");
+                     "contains " + codePoint(c) + ", a line break or control character; texts print on one line");
             // The certificate is single bytes of code page 874; a character
             // without one would print as an empty box.
             if (!Cp874CanPrint(c))
                 fail(field,
-                     std::string("contains ") + code + ", a character outside code page 874; the page cannot print it");
+                     "contains " + codePoint(c) + ", a character outside code page 874; the page cannot print it");
         }
         return s.toStdString();
     }
@@ -109,8 +129,13 @@ public:
         if (!v.isString())
             fail(field, "expected a date \"YYYY-MM-DD\" or null");
         const auto d = ParseIsoDate(v.toString().toStdString());
+        const std::string quoted = "\"" + PrintableText(v.toString()) + "\"";
         if (!d)
-            fail(field, "\"" + v.toString().toStdString() + "\" is not a date \"YYYY-MM-DD\"");
+            fail(field, quoted + " is not a date \"YYYY-MM-DD\"");
+        // The date fields take four-digit years; year 0 would print as a
+        // Buddhist year of three digits.
+        if (static_cast<int>(d->year()) < 1000)
+            fail(field, quoted + " has a year outside 1000 to 9999");
         return d;
     }
 
@@ -122,7 +147,7 @@ public:
         const QJsonObject o = v.toObject();
         for (auto it = o.begin(); it != o.end(); ++it) {
             const std::string k = it.key().toStdString();
-            const std::string field = base + "." + k;
+            const std::string field = base + "." + PrintableText(it.key());
             if (k == "Date")
                 s.Date = date(it.value(), field);
             else if (k == "Amount")
@@ -176,15 +201,17 @@ public:
                     fail(k, "expected an object keyed \"01\" to \"15\"");
                 const QJsonObject slotObject = val.toObject();
                 for (auto s = slotObject.begin(); s != slotObject.end(); ++s) {
-                    const std::string key = s.key().toStdString();
-                    bool ok = false;
-                    const int n = s.key().toInt(&ok);
-                    if (!ok || key.size() != 2 || n < 1 || n > kSlotCount)
+                    const std::string key = PrintableText(s.key());
+                    // Exactly two digits: toInt alone would take "+1" and " 2".
+                    const bool digits =
+                        key.size() == 2 && key[0] >= '0' && key[0] <= '9' && key[1] >= '0' && key[1] <= '9';
+                    const int n = digits ? (key[0] - '0') * 10 + (key[1] - '0') : 0;
+                    if (n < 1 || n > kSlotCount)
                         fail("Slots." + key, "unknown slot (slots are \"01\" to \"15\")");
                     slot(s.value(), key, slotInfo(n), c.slot(n));
                 }
             } else
-                fail(k, "unknown key");
+                fail(PrintableText(it.key()), "unknown key");
         }
         return c;
     }
@@ -209,7 +236,184 @@ std::string position(const QByteArray& json, int offset)
     return std::to_string(line) + ":" + std::to_string(column);
 }
 
+// QJsonDocument keeps only one of two equal keys and turns an escaped lone
+// surrogate into U+FFFD, both without a word, so the page would print other
+// than what was written. This walk over text that QJsonDocument has already
+// accepted finds both, with the field they are in.
+class RawWalk {
+public:
+    RawWalk(const QByteArray& json, const std::string& fileName) : json_(json), fileName_(fileName) {}
+
+    void run() { value(); }
+
+private:
+    // An object's key, or an array's index when index >= 0.
+    struct Step {
+        std::string key;
+        qsizetype index = -1;
+    };
+
+    char at() const { return pos_ < json_.size() ? json_[pos_] : '\0'; }
+
+    void skipSpace()
+    {
+        while (at() == ' ' || at() == '\t' || at() == '\n' || at() == '\r')
+            ++pos_;
+    }
+
+    // "certificate N: A.B" as the reader names fields.
+    std::string where() const
+    {
+        std::size_t first = 0;
+        std::string out = fileName_ + ": ";
+        if (!path_.empty() && path_[0].index < 0 && path_[0].key == "certificates") {
+            if (path_.size() < 2)
+                return out + "certificates: ";
+            out += "certificate " + std::to_string(path_[1].index + 1) + ": ";
+            first = 2;
+        } else {
+            out += "certificate 1: ";
+        }
+        for (std::size_t i = first; i < path_.size(); ++i) {
+            out += i == first ? "" : ".";
+            out += path_[i].index >= 0 ? std::to_string(path_[i].index)
+                                       : PrintableText(QString::fromStdString(path_[i].key));
+        }
+        return out + ": ";
+    }
+
+    [[noreturn]] void fail(const std::string& message) const { throw Error(where() + message); }
+
+    void value()
+    {
+        skipSpace();
+        if (at() == '{')
+            object();
+        else if (at() == '[')
+            array();
+        else if (at() == '"')
+            string();
+        else
+            while (pos_ < json_.size() && !std::strchr(",]} \t\n\r", at()))
+                ++pos_;
+        skipSpace();
+    }
+
+    void object()
+    {
+        ++pos_;
+        skipSpace();
+        std::set<std::string> keys;
+        while (at() == '"') {
+            std::string key = string();
+            path_.push_back({std::move(key)});
+            if (!keys.insert(path_.back().key).second)
+                fail("appears twice; give each key once");
+            skipSpace();
+            ++pos_; // ':'
+            value();
+            path_.pop_back();
+            if (at() == ',') {
+                ++pos_;
+                skipSpace();
+            }
+        }
+        ++pos_; // '}'
+    }
+
+    void array()
+    {
+        ++pos_;
+        skipSpace();
+        path_.push_back({{}, 0});
+        while (at() != ']' && pos_ < json_.size()) {
+            value();
+            if (at() == ',') {
+                ++pos_;
+                ++path_.back().index;
+            }
+        }
+        path_.pop_back();
+        ++pos_; // ']'
+    }
+
+    unsigned hex4()
+    {
+        const QByteArray digits = json_.mid(pos_, 4);
+        pos_ += 4;
+        return digits.toUInt(nullptr, 16);
+    }
+
+    // The text with its escapes resolved, as UTF-8.
+    std::string string()
+    {
+        ++pos_;
+        std::string out;
+        auto lone = [this](unsigned unit) {
+            char code[128];
+            std::snprintf(code, sizeof code, "contains \\u%04x, half of a UTF-16 surrogate pair without the other half",
+                          unit);
+            fail(code);
+        };
+        while (pos_ < json_.size() && at() != '"') {
+            if (at() != '\\') {
+                out += at();
+                ++pos_;
+                continue;
+            }
+            ++pos_;
+            const char e = at();
+            ++pos_;
+            if (e != 'u') {
+                const char* const from = "bfnrt";
+                const char* const to = "\b\f\n\r\t";
+                const char* const found = std::strchr(from, e);
+                out += found && e ? to[found - from] : e;
+                continue;
+            }
+            char32_t c = hex4();
+            if (c >= 0xDC00 && c <= 0xDFFF)
+                lone(c);
+            if (c >= 0xD800 && c <= 0xDBFF) {
+                if (json_.mid(pos_, 2) != "\\u")
+                    lone(c);
+                pos_ += 2;
+                const unsigned low = hex4();
+                if (low < 0xDC00 || low > 0xDFFF)
+                    lone(c);
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            }
+            out += QString::fromUcs4(&c, 1).toStdString();
+        }
+        ++pos_; // '"'
+        return out;
+    }
+
+    const QByteArray& json_;
+    const std::string& fileName_;
+    qsizetype pos_ = 0;
+    std::vector<Step> path_;
+};
+
 } // namespace
+
+std::string PrintableText(const QString& text)
+{
+    std::string out;
+    for (const char32_t c : text.toUcs4()) {
+        if (!isLineBreakOrControl(c)) {
+            out += QString::fromUcs4(&c, 1).toStdString();
+            continue;
+        }
+        char code[16];
+        if (c == '\n' || c == '\t' || c == '\r')
+            std::snprintf(code, sizeof code, "\\%c", c == '\n' ? 'n' : c == '\t' ? 't' : 'r');
+        else
+            std::snprintf(code, sizeof code, c <= 0xFF ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(c));
+        out += code;
+    }
+    return out;
+}
 
 std::vector<TCertificate> ParseCertificatesJson(const QByteArray& json, const std::string& fileName,
                                                 const ProfileRecord& profile)
@@ -220,6 +424,7 @@ std::vector<TCertificate> ParseCertificatesJson(const QByteArray& json, const st
         throw Error(fileName + ":" + position(json, error.offset) + ": " + error.errorString().toStdString());
     if (!doc.isObject())
         throw Error(fileName + ": expected a certificate object or {\"certificates\": [...]}");
+    RawWalk(json, fileName).run();
 
     const QJsonObject top = doc.object();
     std::vector<TCertificate> out;

@@ -6,17 +6,27 @@
 // Every certificate is read and filled before anything is written, and every
 // output is written atomically, so bad input leaves no output file at all.
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <memory>
+#include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "model/CompanyProfileFile.h"
@@ -33,6 +43,10 @@ namespace {
 const char* const kUsage =
     "usage: mervane-print [--profile FILE] [--locale NAME] --pdf OUT.pdf INPUT.json\n"
     "       mervane-print [--profile FILE] [--locale NAME] --png OUT_PREFIX [--dpi N] INPUT.json\n";
+
+// Far above any real batch (a certificate takes about a kilobyte), and low
+// enough that parsing stays within memory.
+constexpr qint64 kMaxInputBytes = qint64(64) << 20;
 
 // A command line that cannot be run; the usage follows its message.
 struct UsageError : Error {
@@ -56,7 +70,7 @@ Options parseOptions(const QStringList& args)
         const QString& a = args[i];
         auto value = [&]() -> QString {
             if (i + 1 >= args.size())
-                throw UsageError("option " + a.toStdString() + " needs a value");
+                throw UsageError("option " + PrintableText(a) + " needs a value");
             return args[++i];
         };
         if (a == "--profile")
@@ -66,7 +80,7 @@ Options parseOptions(const QStringList& args)
             // QLocale takes any name and falls back to C; a mistyped name
             // would quietly print Gregorian dates on a Thai certificate.
             if (QLocale(o.locale).language() == QLocale::C && o.locale != "C" && o.locale != "POSIX")
-                throw UsageError("unknown locale \"" + o.locale.toStdString() + "\" (try th_TH or en_US)");
+                throw UsageError("unknown locale \"" + PrintableText(o.locale) + "\" (try th_TH or en_US)");
         } else if (a == "--pdf")
             o.pdf = value();
         else if (a == "--png")
@@ -76,14 +90,14 @@ Options parseOptions(const QStringList& args)
             const QString v = value();
             o.dpi = v.toInt(&ok);
             if (!ok || o.dpi < 10 || o.dpi > 2400)
-                throw UsageError("--dpi takes a whole number from 10 to 2400, not \"" + v.toStdString() + "\"");
+                throw UsageError("--dpi takes a whole number from 10 to 2400, not \"" + PrintableText(v) + "\"");
             dpiGiven = true;
         } else if (a.startsWith("--"))
-            throw UsageError("unknown option " + a.toStdString());
+            throw UsageError("unknown option " + PrintableText(a));
         else if (o.input.isEmpty())
             o.input = a;
         else
-            throw UsageError("only one input file is read; \"" + a.toStdString() + "\" is one too many");
+            throw UsageError("only one input file is read; \"" + PrintableText(a) + "\" is one too many");
     }
     if (o.input.isEmpty())
         throw UsageError("no input file given");
@@ -114,30 +128,159 @@ void writePdf(const QString& path, Filler& filler, const std::vector<TCertificat
     SavePagesPdf(path, filler.page, starts);
 }
 
+[[noreturn]] void cannotCreate(const QString& path, const std::string& reason)
+{
+    throw Error("Cannot create file \"" + PrintableText(path) + "\". " + reason);
+}
+
+// The device and inode of a file, following symbolic links; none when it
+// does not exist.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool exists = false;
+    QString canonical;
+};
+
+FileId fileId(const QString& path)
+{
+    FileId id;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        id = {st.st_dev, st.st_ino, true, QFileInfo(path).canonicalFilePath()};
+    }
+    return id;
+}
+
+bool sameFile(const FileId& a, const FileId& b)
+{
+    return a.exists && b.exists
+           && ((a.device == b.device && a.inode == b.inode) || (!a.canonical.isEmpty() && a.canonical == b.canonical));
+}
+
+// The input is read whole, so it must be a file of bounded size: a pipe
+// without a writer would never end, and /dev/zero would never stop.
+QByteArray readInput(const QString& path, FileId& id)
+{
+    const std::string name = PrintableText(path);
+    auto refuse = [&](const std::string& reason) -> QByteArray {
+        throw Error("Cannot open file \"" + name + "\". " + reason);
+    };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        refuse(std::strerror(errno));
+    auto checkKind = [&](const struct stat& s) {
+        if (S_ISDIR(s.st_mode))
+            refuse("It is a folder; give a JSON file");
+        if (!S_ISREG(s.st_mode))
+            refuse("It is not a regular file (a device, pipe or socket); give a JSON file");
+        if (s.st_size > kMaxInputBytes)
+            refuse("It is larger than 64 MiB, the most mervane-print reads");
+    };
+    checkKind(st);
+    // Non-blocking, in case a pipe took the file's place after the check.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        refuse(std::strerror(errno));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        refuse(file.errorString().toStdString());
+    }
+    if (::fstat(fd, &st) != 0)
+        refuse(std::strerror(errno));
+    checkKind(st);
+    id = {st.st_dev, st.st_ino, true, QFileInfo(path).canonicalFilePath()};
+    // The file may have grown since; read one byte past the limit to see.
+    const QByteArray json = file.read(kMaxInputBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        refuse(file.errorString().toStdString());
+    if (json.size() > kMaxInputBytes)
+        refuse("It is larger than 64 MiB, the most mervane-print reads");
+    return json;
+}
+
+// Writing over the input or the profile would lose what the certificates
+// were made from.
+void refuseOverwriting(const QString& output, const QString& input, const FileId& inputId, const QString& profile)
+{
+    const FileId out = fileId(output);
+    if (sameFile(out, inputId))
+        cannotCreate(output, "It is the input file \"" + PrintableText(input) + "\"; choose another output");
+    if (sameFile(out, fileId(profile)))
+        cannotCreate(output, "It is the profile file \"" + PrintableText(profile) + "\"; choose another output");
+}
+
+QString pngPath(const QString& prefix, std::size_t index) { return prefix + "-" + QString::number(index + 1) + ".png"; }
+
+// All pages or none: every page goes to a temporary file beside its target,
+// and only when all are written are they renamed into place.
 void writePngs(const QString& prefix, int dpi, Filler& filler, const std::vector<TCertificate>& certificates)
 {
+    std::vector<std::unique_ptr<QTemporaryFile>> temps;
     for (std::size_t i = 0; i < certificates.size(); ++i) {
+        const QString path = pngPath(prefix, i);
+        if (QFileInfo(path).isDir())
+            cannotCreate(path, std::strerror(EISDIR));
         PreparePage(filler.page, filler.startFor(certificates[i]));
-        const QImage image = PageImage(filler.page, dpi);
-        const QString path = prefix + "-" + QString::number(i + 1) + ".png";
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-            throw Error("Cannot create file \"" + path.toStdString() + "\". " + file.errorString().toStdString());
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!PageImage(filler.page, dpi).save(&buffer, "PNG"))
+                cannotCreate(path, "The PNG encoder failed");
+        }
+        const QFileInfo target(path);
+        auto temp = std::make_unique<QTemporaryFile>(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
+        if (!temp->open())
+            cannotCreate(path, temp->errorString().toStdString());
+        // Both the PNG writer and QFile's buffer report a failed write as
+        // "Unknown error"; the system's own write keeps the cause.
+        for (qsizetype done = 0; done < png.size();) {
+            const ssize_t n = ::write(temp->handle(), png.constData() + done, static_cast<size_t>(png.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                cannotCreate(path, std::strerror(errno));
+            done += n;
+        }
+        if (::fsync(temp->handle()) != 0)
+            cannotCreate(path, std::strerror(errno));
+        temp->close();
+        temps.push_back(std::move(temp));
+    }
+    for (std::size_t i = 0; i < temps.size(); ++i) {
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(temps[i]->fileName()).toStdString(),
+                                QFile::encodeName(pngPath(prefix, i)).toStdString(), error);
+        if (error) {
+            // The pages placed so far belong to a batch that did not happen.
+            for (std::size_t j = 0; j < i; ++j)
+                QFile::remove(pngPath(prefix, j));
+            cannotCreate(pngPath(prefix, i), error.message());
+        }
+        temps[i]->setAutoRemove(false);
     }
 }
 
 int run(const QStringList& args)
 {
     const Options o = parseOptions(args);
-    const std::string inputName = o.input.toStdString();
+    const std::string inputName = PrintableText(o.input);
 
-    QFile input(o.input);
-    if (!input.open(QIODevice::ReadOnly))
-        throw Error("Cannot open file \"" + inputName + "\". " + input.errorString().toStdString());
-    const QByteArray json = input.readAll();
+    FileId inputId;
+    const QByteArray json = readInput(o.input, inputId);
 
     const ProfileRecord profile = LoadProfileRecord(o.profile);
     std::vector<TCertificate> certificates = ParseCertificatesJson(json, inputName, profile);
+
+    const QString profilePath = QString::fromStdString(o.profile);
+    if (!o.pdf.isEmpty())
+        refuseOverwriting(o.pdf, o.input, inputId, profilePath);
+    else
+        for (std::size_t i = 0; i < certificates.size(); ++i)
+            refuseOverwriting(pngPath(o.pngPrefix, i), o.input, inputId, profilePath);
 
     Filler filler;
     filler.state.Profile = profile.profile;
@@ -168,7 +311,7 @@ int run(const QStringList& args)
 void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "mervane-print: %s\n", qPrintable(message));
+        std::fprintf(stderr, "mervane-print: %s\n", PrintableText(message).c_str());
 }
 
 } // namespace
@@ -198,6 +341,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mervane-print: %s\n%s", e.what(), kUsage);
     } catch (const Error& e) {
         std::fprintf(stderr, "mervane-print: %s\n", e.what());
+    } catch (const std::bad_alloc&) {
+        std::fputs("mervane-print: out of memory; the input is too large to print at once\n", stderr);
     }
     return 1;
 }
