@@ -109,13 +109,10 @@ std::string AmountText(const SatangTotal& total, const NumberSeparators& separat
 {
     if (!total)
         return {};
-    // Through unsigned, so that even the most negative count has a magnitude.
-    const std::int64_t value = total->value;
-    const std::uint64_t magnitude =
-        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude = total->magnitude();
     const char decimals[] = {static_cast<char>('0' + magnitude % 100 / 10), static_cast<char>('0' + magnitude % 10),
                              '\0'};
-    return JoinAmountText(value < 0, std::to_string(magnitude / 100), decimals, separators);
+    return JoinAmountText(total->value < 0, std::to_string(magnitude / 100), decimals, separators);
 }
 
 Satang AmountToSatang(double value)

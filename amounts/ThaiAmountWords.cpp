@@ -211,14 +211,7 @@ std::string AmountToThaiText(double amount)
     return Words(WholeBaht(std::fabs(amount)), std::signbit(amount));
 }
 
-std::string SatangToThaiText(Satang amount)
-{
-    // Through unsigned, so that even the most negative count has a magnitude.
-    const std::int64_t value = amount.value;
-    const std::uint64_t magnitude =
-        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    return Words(FromSatang(magnitude), value < 0);
-}
+std::string SatangToThaiText(Satang amount) { return Words(FromSatang(amount.magnitude()), amount.value < 0); }
 
 std::string DigitToThaiWord(const std::string& digit, int length, int position)
 {

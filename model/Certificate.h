@@ -29,6 +29,12 @@ inline Amount AddAmounts(const Amount& a, const Amount& b)
 // double never slips into a total unrounded.
 struct Satang {
     std::int64_t value = 0;
+    // The count without its sign; through unsigned, so that even the most
+    // negative count has one.
+    std::uint64_t magnitude() const
+    {
+        return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    }
     bool operator==(const Satang&) const = default;
 };
 

@@ -19,9 +19,6 @@ namespace mervane {
 
 namespace {
 
-// Tahoma's ascent in its own units: where Tahoma put the baseline, the
-// substitute must put it too, or every value would sit off its dotted line.
-constexpr double kTahomaAscentPerEm = 2049.0 / 2048.0;
 constexpr double kArialBaselinePerEm = 0.905;
 constexpr double kBrowalliaSizeFactor = 0.68;
 constexpr int kTahomaStretch = 94;

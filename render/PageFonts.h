@@ -7,6 +7,11 @@
 
 namespace mervane {
 
+// Tahoma's ascent in its own units: where Tahoma put the baseline, the
+// substitute must put it too, or every value would sit off its dotted line;
+// no Thai mark may reach above it either, or it would touch the line above.
+inline constexpr double kTahomaAscentPerEm = 2049.0 / 2048.0;
+
 // The page was designed with Tahoma, BrowalliaUPC and Arial, which cannot be
 // shipped. Their substitutes are loaded from their files, never asked for by
 // family name (fontconfig answers "Tahoma" with a face that has no Thai):

@@ -190,16 +190,19 @@ const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element,
     return shapes_.emplace(std::move(key), std::move(entry)).first->second;
 }
 
-std::vector<PageRenderer::Leader> PageRenderer::leadersOf(const Page& page)
+const std::vector<PageRenderer::Leader>& PageRenderer::leadersOf(std::span<const PageElement> elements)
 {
-    const auto elements = page.elements();
-    std::vector<Leader> leaders(elements.size(), Leader{-1, -1});
+    // The leaders follow from the layout alone: worked out once per layout,
+    // not for every page of a batch.
+    if (elements.data() == leadersLayout_ && leaders_.size() == elements.size())
+        return leaders_;
+    leadersLayout_ = elements.data();
+    leaders_.assign(elements.size(), kNoLeader);
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const PageElement& label = elements[i];
-        if (!label.isText() || label.align != Align::Left || label.text.find(kDots) == std::string_view::npos
-            || page.textAt(i) != label.text)
+        if (!label.isText() || label.align != Align::Left || label.text.find(kDots) == std::string_view::npos)
             continue;
-        Leader& leader = leaders[i];
+        Leader& leader = leaders_[i];
         // A fixed box's width is the box the designer drew, not a measure of
         // its text: its dots keep their natural length.
         if (label.autoSize && measuredOnPaper(label))
@@ -212,7 +215,7 @@ std::vector<PageRenderer::Leader> PageRenderer::leadersOf(const Page& page)
                 leader.wordsEnd = value.left - label.left;
         }
     }
-    return leaders;
+    return leaders_;
 }
 
 PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const std::string& text, const Leader& leader,
@@ -233,7 +236,7 @@ PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const s
     const double pixelSize = font.pointSizeF() * device->logicalDpiY() / 72.0;
     double baseline = 0;
     double advance = 0;
-    if (shapeLeader(entry, element, text, leader, font, pixelSize, device)) {
+    if (shapeLeader(entry, element, text, leader, font, stretch, pixelSize, device)) {
         placeOnGrid(entry, 0, device->logicalDpiX(), device->logicalDpiY());
         return entry;
     }
@@ -252,7 +255,8 @@ PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const s
 }
 
 bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, const std::string& text,
-                               const Leader& leader, const QFont& font, double pixelSize, QPaintDevice* device)
+                               const Leader& leader, const QFont& font, double calibrated, double pixelSize,
+                               QPaintDevice* device)
 {
     if (leader.right < 0 && leader.wordsEnd < 0)
         return false;
@@ -269,8 +273,6 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     if (!head || !after || !dot || dot->runs.size() != 1)
         return false;
 
-    const int fontStretch = PageFont(element).stretch();
-    const double calibrated = fontStretch > 0 ? fontStretch / 100.0 : 1.0;
     const double perMicron = device->logicalDpiX() / 25400.0;
     const auto inkRightOf = [](const TextShaper::Line& line) {
         double right = 0;
@@ -448,11 +450,13 @@ void PageRenderer::render(QPainter& painter, const Page& page)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QBrush());
     PainterState state{painter.worldTransform(), 1, QColor()};
-    const std::vector<Leader> leaders = leadersOf(page);
+    const std::vector<Leader>& leaders = leadersOf(elements);
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const PageElement& element = elements[i];
         if (element.isText()) {
-            drawText(painter, state, element, page.textAt(i), leaders[i]);
+            // A label whose text was changed is no longer the design's dotted line.
+            const std::string& text = page.textAt(i);
+            drawText(painter, state, element, text, text == element.text ? leaders[i] : kNoLeader);
             continue;
         }
         useStretch(painter, state, 1);

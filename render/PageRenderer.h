@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPainter>
 #include <functional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -55,6 +56,7 @@ private:
         double right;
         double wordsEnd;
     };
+    static constexpr Leader kNoLeader{-1, -1};
     struct ShapeKey {
         FontFace face;
         double size;
@@ -85,9 +87,11 @@ private:
     const ShapedText& shaped(const PageElement& element, const std::string& text, const Leader& leader,
                              QPaintDevice* device);
     ShapedText shape(const PageElement& element, const std::string& text, const Leader& leader, QPaintDevice* device);
-    static std::vector<Leader> leadersOf(const Page& page);
+    const std::vector<Leader>& leadersOf(std::span<const PageElement> elements);
+    // `calibrated`: the element's font stretch, which the words keep unless a
+    // value box over the dots narrows them.
     bool shapeLeader(ShapedText& entry, const PageElement& element, const std::string& text, const Leader& leader,
-                     const QFont& font, double pixelSize, QPaintDevice* device);
+                     const QFont& font, double calibrated, double pixelSize, QPaintDevice* device);
     static QList<QGlyphRun> layOutWithFallback(const QFont& font, const std::string& text, QPaintDevice* device,
                                                double& baseline, double& advance);
     static void placeOnGrid(ShapedText& entry, double baseline, int dpiX, int dpiY);
@@ -96,6 +100,8 @@ private:
                   const Leader& leader);
 
     std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash> shapes_;
+    const PageElement* leadersLayout_ = nullptr; // the layout leaders_ belongs to
+    std::vector<Leader> leaders_;
     TextShaper shaper_;
 };
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "model/Error.h"
+#include "render/PageFonts.h"
 
 namespace mervane {
 
@@ -18,7 +19,7 @@ namespace {
 // compacted stack keeps above its consonant and between its marks; and the
 // height from which a mark counts as an upper one (Thai upper vowels and tone
 // marks start above the consonants' tops, lower vowels hang below the line).
-constexpr double kMarkCeiling = 2049.0 / 2048.0;
+constexpr double kMarkCeiling = kTahomaAscentPerEm;
 constexpr double kStackGap = 0.03;
 constexpr double kUpperMarkFloor = 0.55;
 // Stacks are drawn at a few sizes only, so that a page needs few font sizes.

@@ -203,12 +203,13 @@ QByteArray readInput(const QString& path, FileId& id)
 
 // Writing over the input or the profile would lose what the certificates
 // were made from.
-void refuseOverwriting(const QString& output, const QString& input, const FileId& inputId, const QString& profile)
+void refuseOverwriting(const QString& output, const QString& input, const FileId& inputId, const QString& profile,
+                       const FileId& profileId)
 {
     const FileId out = fileId(output);
     if (sameFile(out, inputId))
         cannotCreate(output, "It is the input file \"" + PrintableText(input) + "\"; choose another output");
-    if (sameFile(out, fileId(profile)))
+    if (sameFile(out, profileId))
         cannotCreate(output, "It is the profile file \"" + PrintableText(profile) + "\"; choose another output");
 }
 
@@ -276,11 +277,12 @@ int run(const QStringList& args)
     std::vector<TCertificate> certificates = ParseCertificatesJson(json, inputName, profile);
 
     const QString profilePath = QString::fromStdString(o.profile);
+    const FileId profileId = fileId(profilePath);
     if (!o.pdf.isEmpty())
-        refuseOverwriting(o.pdf, o.input, inputId, profilePath);
+        refuseOverwriting(o.pdf, o.input, inputId, profilePath, profileId);
     else
         for (std::size_t i = 0; i < certificates.size(); ++i)
-            refuseOverwriting(pngPath(o.pngPrefix, i), o.input, inputId, profilePath);
+            refuseOverwriting(pngPath(o.pngPrefix, i), o.input, inputId, profilePath, profileId);
 
     Filler filler;
     filler.state.Profile = profile.profile;

@@ -108,7 +108,7 @@ DividendWindow::DividendWindow(QWidget* mainWindow)
 void DividendWindow::showForEntry()
 {
     bringToFront();
-    Child<QWidget>(this, "cxDate05")->setFocus(Qt::ActiveWindowFocusReason);
+    rows_.front().date->setFocus(Qt::ActiveWindowFocusReason); // cxDate05
 }
 
 void DividendWindow::bringToFront()
@@ -118,8 +118,7 @@ void DividendWindow::bringToFront()
         showNormal();
     else
         show();
-    raise();
-    activateWindow();
+    BringToFront(this);
 }
 
 void DividendWindow::backToMainWindow() { close(); }

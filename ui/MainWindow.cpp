@@ -279,8 +279,7 @@ void MainWindow::openDividendWindow()
         connect(dividendWindow_, &DividendWindow::closed, this, [this] {
             setEnabled(true);
             dividendButton_->setFocus(Qt::ActiveWindowFocusReason);
-            raise();
-            activateWindow();
+            BringToFront(this);
         });
         state_.DividendWindowCreated = true;
     }
@@ -311,10 +310,8 @@ void MainWindow::printCertificate()
     // defaults window above this one.
     const QPointer<QWidget> before = QApplication::activeWindow();
     RunCommand(this, [this] { print(); });
-    if (before && before->isVisible() && before->isEnabled()) {
-        before->raise();
-        before->activateWindow();
-    }
+    if (before && before->isVisible() && before->isEnabled())
+        BringToFront(before);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -379,16 +376,13 @@ void MainWindow::openDefaultsWindow()
         defaultsWindows_.removeIf([](const QPointer<DefaultsWindow>& gone) { return gone.isNull(); });
         defaultsWindows_.append(defaults);
         defaults->show();
-        defaults->raise();
-        defaults->activateWindow();
+        BringToFront(defaults);
         loadCompanyProfile();
     });
     // A failed reload's error box belongs to this window, which the box's
     // going would make active; the clerk is working in the new defaults window.
-    if (opened) {
-        opened->raise();
-        opened->activateWindow();
-    }
+    if (opened)
+        BringToFront(opened);
 }
 
 } // namespace mervane

@@ -229,6 +229,12 @@ void CentreWindow(QWidget* window, const QWidget* over)
     window->move(placed.topLeft());
 }
 
+void BringToFront(QWidget* window)
+{
+    window->raise();
+    window->activateWindow();
+}
+
 void RunCommand(QWidget* parent, const std::function<void()>& steps)
 {
     try {
@@ -238,10 +244,8 @@ void RunCommand(QWidget* parent, const std::function<void()>& steps)
         // When the box goes, the window manager picks the next active window,
         // not always the one the command ran in; the clerk goes on there.
         QWidget* window = parent ? parent->window() : nullptr;
-        if (window && window->isVisible() && window->isEnabled()) {
-            window->raise();
-            window->activateWindow();
-        }
+        if (window && window->isVisible() && window->isEnabled())
+            BringToFront(window);
     }
 }
 

@@ -47,6 +47,9 @@ void ApplyTabOrder(QWidget* window, std::span<const ControlRow> rows);
 // primary screen's work area when `over` is null.
 void CentreWindow(QWidget* window, const QWidget* over);
 
+// Puts a top-level window in front and gives it the keyboard.
+void BringToFront(QWidget* window);
+
 // Runs one command: a mervane::Error ends it at the failing step and goes to
 // the error box; what ran before stays done. After the box the parent's
 // window, when shown, is the active one again.
