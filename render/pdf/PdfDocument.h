@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+
+#include <memory>
+
+#include "render/PageScene.h"
+
+namespace mervane {
+
+// A PDF file written page by page from placed scenes, with every glyph's
+// text exact (copying, searching and extraction give back what was typed),
+// fonts subset and embedded once, and the fixed items of a page kept once for
+// the whole document. The file is replaced atomically by commit(): until then
+// (and after any failure) the old file, or none, stays where it was.
+class PdfDocument {
+public:
+    // Opens the temporary file beside path; throws mervane::Error
+    // "Cannot create file "<path>". <reason>".
+    explicit PdfDocument(const QString& path);
+    ~PdfDocument(); // without commit(): the temporary file is removed
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    // One page, A4 portrait: scene.paper at scene.dpiX/dpiY.
+    void addPage(const PageScene& scene);
+
+    // Writes the shared objects, the cross-reference table and the trailer,
+    // then moves the file into place. Throws mervane::Error as above.
+    void commit();
+
+private:
+    struct Writer;
+    std::unique_ptr<Writer> writer_;
+};
+
+} // namespace mervane
