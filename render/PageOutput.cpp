@@ -1,21 +1,12 @@
 #include "render/PageOutput.h"
 
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 
 #include "model/Error.h"
+#include "render/pdf/PdfDocument.h"
 
 namespace mervane {
-
-namespace {
-
-[[noreturn]] void cannotCreate(const QString& path, const QString& reason)
-{
-    throw Error("Cannot create file \"" + path.toStdString() + "\". " + reason.toStdString());
-}
-
-} // namespace
 
 const QPageLayout& CertificatePageLayout()
 {
@@ -26,26 +17,18 @@ const QPageLayout& CertificatePageLayout()
 
 void SavePagesPdf(const QString& path, Page& page, std::span<const PageStart> pageStarts)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotCreate(path, file.errorString());
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(CertificatePageLayout());
-        writer.setCreator(QStringLiteral("Mervane"));
-        writer.setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            cannotCreate(path, QStringLiteral("The PDF writer could not start."));
-        for (std::size_t i = 0; i < pageStarts.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            GeneratePage(painter, page, pageStarts[i]);
-        }
-        painter.end();
+    // Never destroyed, like renderPage()'s: its shaped texts hold font
+    // engines. Shared by every PDF the process writes, so that the second
+    // certificate finds its labels shaped.
+    static PageRenderer* const renderer = new PageRenderer;
+    // Placed at the resolution the PDF's glyph grid is made for.
+    constexpr int kPdfDpi = 1200;
+    PdfDocument document(path);
+    for (const PageStart& pageStart : pageStarts) {
+        PreparePage(page, pageStart);
+        document.addPage(renderer->place(page, kPdfDpi, kPdfDpi));
     }
-    if (!file.commit())
-        cannotCreate(path, file.errorString());
+    document.commit();
 }
 
 void SavePagePdf(const QString& path, Page& page, const PageStart& pageStart)

@@ -163,6 +163,8 @@ void PdfContent::text(const SceneText& item)
                      [](const Glyph& a, const Glyph& b) { return a.cluster < b.cluster; });
 
     const QColor saved = fillColour_;
+    const double savedRise = rise_;
+    const int savedMode = renderMode_;
     if (item.clip) {
         out_ += "q ";
         rectangle(*item.clip);
@@ -172,7 +174,7 @@ void PdfContent::text(const SceneText& item)
     out_ += "BT\n";
 
     int face = -1;
-    double size = -1, stretch = 0, rise = 0;
+    double size = -1, stretch = 0;
     double lineX = 0, lineY = 0; // where the text matrix starts, device units
     double pen = 0;              // where the reader's pen is, from lineX, unstretched
     bool inArray = false;
@@ -183,11 +185,13 @@ void PdfContent::text(const SceneText& item)
     };
     std::vector<Glyph> outlines; // glyphs that stand for no text
 
-    const auto show = [&](const Glyph& glyph, const QString& meaning) {
+    // `carrierSize`: not drawn, only its text given, at that size where the
+    // reader's pen stands.
+    const auto show = [&](const Glyph& glyph, const QString& meaning, double carrierSize = 0) {
         const GlyphPiece& piece = shape.pieces[glyph.piece];
         const QRawFont raw = piece.run.rawFont();
         const int glyphFace = fonts_.face(raw);
-        const double glyphSize = raw.pixelSize();
+        const double glyphSize = carrierSize > 0 ? carrierSize : raw.pixelSize();
         const QPointF position = piece.run.positions()[glyph.index];
         const double x = item.origin.x() + piece.x + piece.stretch * position.x();
         const double y = item.origin.y() + position.y();
@@ -215,16 +219,21 @@ void PdfContent::text(const SceneText& item)
             lineX = std::round(x * 100) / 100; // as written
             lineY = std::round(y * 100) / 100;
             pen = 0;
-            rise = 0;
+        }
+        const int mode = carrierSize > 0 ? 3 : 0; // invisible, or filled
+        if (mode != renderMode_) {
+            closeArray();
+            out_ += mode == 3 ? "3 Tr\n" : "0 Tr\n";
+            renderMode_ = mode;
         }
         // A mark above or below the line is raised, which keeps the line one
         // line for the readers.
-        const double glyphRise = std::round((lineY - y) * 100) / 100;
-        if (glyphRise != rise) {
+        const double glyphRise = carrierSize > 0 ? rise_ : std::round((lineY - y) * 100) / 100;
+        if (glyphRise != rise_) {
             closeArray();
             number(out_, glyphRise);
             out_ += "Ts\n";
-            rise = glyphRise;
+            rise_ = glyphRise;
         }
         if (!inArray) {
             out_ += '[';
@@ -233,7 +242,7 @@ void PdfContent::text(const SceneText& item)
         // Move the pen from where the reader has it to the glyph, in
         // thousandths of the size; the reader's own rounding is carried on,
         // so that no error adds up along the line.
-        const double wanted = (x - lineX) / stretch;
+        const double wanted = carrierSize > 0 ? pen : (x - lineX) / stretch;
         const double shift = std::round((pen - wanted) * 1000 / size * 10) / 10;
         if (shift != 0) {
             AppendNumber(out_, shift, 1);
@@ -253,7 +262,17 @@ void PdfContent::text(const SceneText& item)
         const QString clusterText = shape.text.mid(cluster.from, cluster.length);
         const QStringList points = codePoints(clusterText);
         const int count = int(end - at);
-        if (count == points.size()) {
+        // A stack of marks drawn smaller: readers start a new word where the
+        // size changes and put a space in the gap after a small mark, so
+        // such a cluster's text is shown at one size (below).
+        double fullSize = 0;
+        bool mixed = false;
+        for (std::size_t k = at; k < end; ++k) {
+            const double glyphSize = shape.pieces[glyphs[k].piece].run.rawFont().pixelSize();
+            mixed = mixed || (k > at && glyphSize != fullSize);
+            fullSize = std::max(fullSize, glyphSize);
+        }
+        if (count == points.size() && !mixed) {
             // A glyph for each character: each stands for its own.
             for (int k = 0; k < count; ++k)
                 show(glyphs[at + std::size_t(k)], points[k]);
@@ -261,8 +280,8 @@ void PdfContent::text(const SceneText& item)
             continue;
         }
 
-        // Fewer glyphs than characters (a ligature) or more (SARA AM is
-        // NIKHAHIT and SARA AA). Every code a reader meets must stand for
+        // Fewer glyphs than characters (a ligature), more (SARA AM is
+        // NIKHAHIT and SARA AA), or glyphs in two sizes. Every code a reader meets must stand for
         // some text: an empty one comes back as U+FFFD from MuPDF and as a
         // control character from pdf.js. So each glyph that is the font's
         // own glyph for one of the characters stands for it, the characters
@@ -305,6 +324,10 @@ void PdfContent::text(const SceneText& item)
         std::vector<Glyph> standing;
         for (std::size_t k = at; k < end; ++k)
             (glyphs[k].firstPoint >= 0 ? standing : outlines).push_back(glyphs[k]);
+        if (standing.empty()) { // a cluster of no characters
+            at = end;
+            continue;
+        }
         std::sort(standing.begin(), standing.end(),
                   [](const Glyph& a, const Glyph& b) { return a.firstPoint < b.firstPoint; });
         standing.front().firstPoint = 0;
@@ -314,10 +337,15 @@ void PdfContent::text(const SceneText& item)
         out_ += "/Span<</ActualText";
         AppendUtf16Hex(out_, clusterText, true);
         out_ += ">>BDC\n";
+        // A glyph drawn smaller is drawn as its outline; its text goes at
+        // the cluster's full size, invisible, where the reader's pen is.
         for (std::size_t k = 0; k < standing.size(); ++k) {
             const int from = standing[k].firstPoint;
             const int to = k + 1 < standing.size() ? standing[k + 1].firstPoint : int(points.size());
-            show(standing[k], points.mid(from, to - from).join(QString()));
+            const bool smaller = shape.pieces[standing[k].piece].run.rawFont().pixelSize() != fullSize;
+            show(standing[k], points.mid(from, to - from).join(QString()), smaller ? fullSize : 0);
+            if (smaller)
+                outlines.push_back(standing[k]);
         }
         closeArray();
         out_ += "EMC\n";
@@ -345,6 +373,8 @@ void PdfContent::text(const SceneText& item)
     if (item.clip) {
         out_ += "Q\n";
         fillColour_ = saved;
+        rise_ = savedRise;
+        renderMode_ = savedMode;
     }
 }
 

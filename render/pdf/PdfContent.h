@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -37,6 +38,10 @@ private:
     QColor fillColour_; // invalid: not known in this stream
     bool strokeBlack_ = false;
     double lineWidth_ = -1;
+    // The text rise, which lasts from one text object to the next; not
+    // known at the start, where a form inherits the page's.
+    double rise_ = std::numeric_limits<double>::quiet_NaN();
+    int renderMode_ = -1; // the text rendering mode, as the rise
 };
 
 // Appends `matrix`'s scale from a scene's device units to points, y flipped.
