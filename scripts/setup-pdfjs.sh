@@ -12,4 +12,6 @@ if [ -f "$target/node_modules/pdfjs-dist/package.json" ] &&
 fi
 command -v npm >/dev/null || { echo "npm is not installed: pdf.js skipped" >&2; exit 0; }
 mkdir -p "$target"
-npm install --prefix "$target" --no-audit --no-fund --silent "pdfjs-dist@$version"
+# Offline, the build goes on; the PDF test then says pdf.js is missing.
+npm install --prefix "$target" --no-audit --no-fund --silent "pdfjs-dist@$version" ||
+  echo "npm could not install pdfjs-dist@$version: pdf.js skipped" >&2

@@ -227,15 +227,22 @@ TEST_F(PdfDocumentTest, EveryReaderExtractsTheExactText)
     const QStringList texts = caseTexts();
     EXPECT_EQ(lines(mervane::testing::PdfText(file)), texts) << "pdftotext -raw";
     EXPECT_EQ(lines(run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})), texts) << "mutool";
-    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty()
-        && qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
-        GTEST_SKIP() << "node is not installed: pdf.js not checked";
+    // pdf.js reads the file as a browser does; it is installed into the build
+    // tree when node and npm are there (scripts/setup-pdfjs.sh).
+    const bool node = !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+    const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"));
+    if (!node || !pdfjs) {
+        const std::string missing = !node ? "node is not installed" : "pdf.js is not installed in the build tree";
+        if (!qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
+            FAIL() << missing << " and MERVANE_REQUIRE_PDFJS is set";
+        GTEST_SKIP() << missing << ": the text pdf.js extracts is not checked";
+    }
     int status = -1;
     QString errors;
-    const QString pdfjs = run(QStringLiteral("node"), {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file},
-                              &status, &errors);
+    const QString extracted = run(
+        QStringLiteral("node"), {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file}, &status, &errors);
     ASSERT_EQ(status, 0) << errors.toStdString();
-    EXPECT_EQ(lines(pdfjs), texts) << "pdf.js";
+    EXPECT_EQ(lines(extracted), texts) << "pdf.js";
 }
 
 

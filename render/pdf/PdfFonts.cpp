@@ -186,6 +186,9 @@ void PdfFonts::writeFace(const Face& f)
     }
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (input) {
+        // Hinting instructions are for pixels on a screen; a PDF reader sets
+        // the outlines at the printer's or the zoom's resolution.
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
         hb_set_t* glyphSet = hb_subset_input_glyph_set(input);
         for (const quint32 glyph : f.glyphs)
             hb_set_add(glyphSet, glyph);
