@@ -167,6 +167,23 @@ void BM_PdfBatch(benchmark::State& state)
 }
 BENCHMARK(BM_PdfBatch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The layout walk alone for the same batch: what BM_PdfBatch spends beyond
+// it is the PDF writer's.
+void BM_PlaceBatch(benchmark::State& state)
+{
+    ensureApplication();
+    const std::vector<Page>& pages = samplePages();
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        PageRenderer renderer;
+        for (int i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(renderer.place(pages[std::size_t(i) % pages.size()], 1200, 1200));
+    }
+    state.counters["ms_per_page"] = benchmark::Counter(
+        double(count) / 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlaceBatch)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // A thousand certificates through Qt's PDF writer.
 void BM_QtPdfBatch(benchmark::State& state)
 {

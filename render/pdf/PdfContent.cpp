@@ -152,10 +152,25 @@ void PdfContent::text(const SceneText& item)
         int cluster;
         int firstPoint = -1; // the cluster's first code point it stands for; -1: none
     };
+    // What each piece holds, taken out of its run once: a run hands out
+    // copies.
+    struct Piece {
+        QRawFont font;
+        int face;
+        double size;
+        QList<quint32> ids;
+        QList<QPointF> positions;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(std::size_t(shape.pieces.size()));
     std::vector<Glyph> glyphs;
     for (int p = 0; p < shape.pieces.size(); ++p) {
         const GlyphPiece& piece = shape.pieces[p];
-        const int count = int(piece.run.glyphIndexes().size());
+        QRawFont font = piece.run.rawFont();
+        const int face = fonts_.face(font);
+        const double size = font.pixelSize();
+        pieces.push_back({std::move(font), face, size, piece.run.glyphIndexes(), piece.run.positions()});
+        const int count = int(pieces.back().ids.size());
         for (int g = 0; g < count; ++g)
             glyphs.push_back({p, g, piece.clusters.value(g, 0)});
     }
@@ -187,15 +202,15 @@ void PdfContent::text(const SceneText& item)
 
     // `carrierSize`: not drawn, only its text given, at that size where the
     // reader's pen stands.
-    const auto show = [&](const Glyph& glyph, const QString& meaning, double carrierSize = 0) {
+    const auto show = [&](const Glyph& glyph, QStringView meaning, double carrierSize = 0) {
         const GlyphPiece& piece = shape.pieces[glyph.piece];
-        const QRawFont raw = piece.run.rawFont();
-        const int glyphFace = fonts_.face(raw);
-        const double glyphSize = carrierSize > 0 ? carrierSize : raw.pixelSize();
-        const QPointF position = piece.run.positions()[glyph.index];
+        const Piece& held = pieces[std::size_t(glyph.piece)];
+        const int glyphFace = held.face;
+        const double glyphSize = carrierSize > 0 ? carrierSize : held.size;
+        const QPointF position = held.positions[glyph.index];
         const double x = item.origin.x() + piece.x + piece.stretch * position.x();
         const double y = item.origin.y() + position.y();
-        const quint16 code = fonts_.code(glyphFace, piece.run.glyphIndexes()[glyph.index], meaning);
+        const quint16 code = fonts_.code(glyphFace, held.ids[glyph.index], meaning);
         faces_.insert(glyphFace);
 
         if (glyphFace != face || glyphSize != size) {
@@ -248,9 +263,9 @@ void PdfContent::text(const SceneText& item)
             AppendNumber(out_, shift, 1);
             pen -= shift * size / 1000;
         }
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "<%04X>", unsigned(code));
-        out_ += hex;
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const char hex[6] = {'<', kHex[code >> 12], kHex[(code >> 8) & 15], kHex[(code >> 4) & 15], kHex[code & 15], '>'};
+        out_.append(hex, sizeof hex);
         pen += fonts_.width(glyphFace, code) * size / 1000;
     };
 
@@ -259,16 +274,22 @@ void PdfContent::text(const SceneText& item)
         while (end < glyphs.size() && glyphs[end].cluster == glyphs[at].cluster)
             ++end;
         const TextCluster cluster = shape.clusters.value(glyphs[at].cluster);
+        const int count = int(end - at);
+        if (count == 1 && cluster.length == 1) {
+            // The common case: one glyph for one character.
+            show(glyphs[at], QStringView(shape.text).mid(cluster.from, 1));
+            at = end;
+            continue;
+        }
         const QString clusterText = shape.text.mid(cluster.from, cluster.length);
         const QStringList points = codePoints(clusterText);
-        const int count = int(end - at);
         // A stack of marks drawn smaller: readers start a new word where the
         // size changes and put a space in the gap after a small mark, so
         // such a cluster's text is shown at one size (below).
         double fullSize = 0;
         bool mixed = false;
         for (std::size_t k = at; k < end; ++k) {
-            const double glyphSize = shape.pieces[glyphs[k].piece].run.rawFont().pixelSize();
+            const double glyphSize = pieces[std::size_t(glyphs[k].piece)].size;
             mixed = mixed || (k > at && glyphSize != fullSize);
             fullSize = std::max(fullSize, glyphSize);
         }
@@ -290,10 +311,10 @@ void PdfContent::text(const SceneText& item)
         // left over is drawn as its outline.
         std::vector<bool> taken(std::size_t(points.size()), false);
         for (std::size_t k = at; k < end; ++k) {
-            const GlyphPiece& piece = shape.pieces[glyphs[k].piece];
-            const quint32 id = piece.run.glyphIndexes()[glyphs[k].index];
+            const Piece& held = pieces[std::size_t(glyphs[k].piece)];
+            const quint32 id = held.ids[glyphs[k].index];
             for (int c = 0; c < points.size(); ++c)
-                if (!taken[std::size_t(c)] && piece.run.rawFont().glyphIndexesForString(points[c]).value(0) == id) {
+                if (!taken[std::size_t(c)] && held.font.glyphIndexesForString(points[c]).value(0) == id) {
                     glyphs[k].firstPoint = c;
                     taken[std::size_t(c)] = true;
                     break;
@@ -306,9 +327,8 @@ void PdfContent::text(const SceneText& item)
         for (std::size_t k = at; k < end; ++k) {
             if (glyphs[k].firstPoint >= 0)
                 continue;
-            const GlyphPiece& piece = shape.pieces[glyphs[k].piece];
-            const double advance =
-                piece.run.rawFont().advancesForGlyphIndexes({piece.run.glyphIndexes()[glyphs[k].index]}).value(0).x();
+            const Piece& held = pieces[std::size_t(glyphs[k].piece)];
+            const double advance = held.font.advancesForGlyphIndexes({held.ids[glyphs[k].index]}).value(0).x();
             left.emplace_back(-advance, k);
         }
         std::stable_sort(left.begin(), left.end(),
@@ -342,7 +362,7 @@ void PdfContent::text(const SceneText& item)
         for (std::size_t k = 0; k < standing.size(); ++k) {
             const int from = standing[k].firstPoint;
             const int to = k + 1 < standing.size() ? standing[k + 1].firstPoint : int(points.size());
-            const bool smaller = shape.pieces[standing[k].piece].run.rawFont().pixelSize() != fullSize;
+            const bool smaller = pieces[std::size_t(standing[k].piece)].size != fullSize;
             show(standing[k], points.mid(from, to - from).join(QString()), smaller ? fullSize : 0);
             if (smaller)
                 outlines.push_back(standing[k]);
@@ -356,12 +376,12 @@ void PdfContent::text(const SceneText& item)
 
     for (const Glyph& glyph : outlines) {
         const GlyphPiece& piece = shape.pieces[glyph.piece];
-        const QRawFont raw = piece.run.rawFont();
-        const int glyphFace = fonts_.face(raw);
-        const int form = fonts_.outlineForm(glyphFace, raw, piece.run.glyphIndexes()[glyph.index]);
+        const Piece& held = pieces[std::size_t(glyph.piece)];
+        const int glyphFace = held.face;
+        const int form = fonts_.outlineForm(glyphFace, held.font, held.ids[glyph.index]);
         xobjects_.insert(form);
-        const QPointF position = piece.run.positions()[glyph.index];
-        const double scale = raw.pixelSize() / fonts_.unitsPerEm(glyphFace);
+        const QPointF position = held.positions[glyph.index];
+        const double scale = held.size / fonts_.unitsPerEm(glyphFace);
         out_ += "q ";
         number(out_, scale * piece.stretch, 6);
         out_ += "0 0 ";

@@ -32,8 +32,10 @@ void AppendNumber(std::string& out, double value, int decimals)
         --places;
     }
     char tail[16];
-    std::snprintf(tail, sizeof tail, ".%0*lld", places, fraction);
-    out += tail;
+    tail[0] = '.';
+    for (int i = places; i > 0; --i, fraction /= 10)
+        tail[i] = char('0' + fraction % 10);
+    out.append(tail, std::size_t(places) + 1);
 }
 
 void AppendUtf16Hex(std::string& out, const QString& text, bool bom)

@@ -92,10 +92,15 @@ int PdfFonts::face(const QRawFont& font)
     return index;
 }
 
-quint16 PdfFonts::code(int face, quint32 glyph, const QString& text)
+quint16 PdfFonts::code(int face, quint32 glyph, QStringView text)
 {
     Face& f = faces_[std::size_t(face)];
-    const QPair<quint32, QString> key(glyph, text);
+    const quint64 single = quint64(glyph) << 16 | (text.size() == 1 ? text[0].unicode() : 0);
+    if (text.size() == 1) {
+        if (const auto found = f.singleCodes.constFind(single); found != f.singleCodes.constEnd())
+            return *found;
+    }
+    const QPair<quint32, QString> key(glyph, text.toString());
     if (const auto found = f.codes.constFind(key); found != f.codes.constEnd())
         return *found;
     if (f.glyphs.size() > 0xFFFF)
@@ -103,9 +108,11 @@ quint16 PdfFonts::code(int face, quint32 glyph, const QString& text)
     const quint16 code = quint16(f.glyphs.size());
     const int metric = f.longMetrics > 0 ? std::min<int>(int(glyph), f.longMetrics - 1) : 0;
     f.glyphs.push_back(glyph);
-    f.texts.push_back(text);
+    f.texts.push_back(key.second);
     f.widths.push_back(int(std::lround(u16(f.hmtx, metric * 4) * 1000.0 / f.unitsPerEm)));
     f.codes.insert(key, code);
+    if (text.size() == 1)
+        f.singleCodes.insert(single, code);
     return code;
 }
 

@@ -29,7 +29,7 @@ public:
     int face(const QRawFont& font);
     int objectId(int face) const { return faces_[std::size_t(face)].fontId; }
     // The code that shows `glyph` and stands for `text` (may be empty).
-    quint16 code(int face, quint32 glyph, const QString& text);
+    quint16 code(int face, quint32 glyph, QStringView text);
     // The code's advance as the file gives it, thousandths of an em.
     int width(int face, quint16 code) const { return faces_[std::size_t(face)].widths[code]; }
 
@@ -51,6 +51,7 @@ private:
         QByteArray hmtx;
         int longMetrics = 0;
         QHash<QPair<quint32, QString>, quint16> codes;
+        QHash<quint64, quint16> singleCodes; // by glyph and one UTF-16 unit, most of them
         std::vector<quint32> glyphs;  // by code; code 0 is .notdef
         std::vector<QString> texts;   // by code
         std::vector<int> widths;      // by code
