@@ -1,9 +1,7 @@
 #include "render/PageOutput.h"
 
 #include <QPainter>
-#include <QSaveFile>
 
-#include "model/Error.h"
 #include "render/pdf/PdfDocument.h"
 
 namespace mervane {
@@ -15,20 +13,46 @@ const QPageLayout& CertificatePageLayout()
     return layout;
 }
 
+namespace {
+
+// Never destroyed, like renderPage()'s: its shaped texts hold font engines.
+// Shared by every PDF the process writes, so that the second certificate
+// finds its labels shaped.
+PageRenderer& pdfRenderer()
+{
+    static PageRenderer* const renderer = new PageRenderer;
+    return *renderer;
+}
+
+// Pages are placed at the resolution the PDF's glyph grid is made for.
+constexpr int kPdfDpi = 1200;
+
+} // namespace
+
+struct PdfPages::Output {
+    explicit Output(const QString& path) : document(path) {}
+    PdfDocument document;
+};
+
+PdfPages::PdfPages(const QString& path) : output_(std::make_unique<Output>(path)) {}
+
+// Without commit() the document removes its temporary file; the old file stays.
+PdfPages::~PdfPages() = default;
+
+void PdfPages::add(Page& page, const PageStart& pageStart)
+{
+    PreparePage(page, pageStart);
+    output_->document.addPage(pdfRenderer().place(page, kPdfDpi, kPdfDpi));
+}
+
+void PdfPages::commit() { output_->document.commit(); }
+
 void SavePagesPdf(const QString& path, Page& page, std::span<const PageStart> pageStarts)
 {
-    // Never destroyed, like renderPage()'s: its shaped texts hold font
-    // engines. Shared by every PDF the process writes, so that the second
-    // certificate finds its labels shaped.
-    static PageRenderer* const renderer = new PageRenderer;
-    // Placed at the resolution the PDF's glyph grid is made for.
-    constexpr int kPdfDpi = 1200;
-    PdfDocument document(path);
-    for (const PageStart& pageStart : pageStarts) {
-        PreparePage(page, pageStart);
-        document.addPage(renderer->place(page, kPdfDpi, kPdfDpi));
-    }
-    document.commit();
+    PdfPages pdf(path);
+    for (const PageStart& pageStart : pageStarts)
+        pdf.add(page, pageStart);
+    pdf.commit();
 }
 
 void SavePagePdf(const QString& path, Page& page, const PageStart& pageStart)

@@ -242,7 +242,7 @@ std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKey& key) const
 std::shared_ptr<const ShapedText> PageRenderer::shaped(const PageElement& element, const std::string& text,
                                                        const Leader& leader, int dpiX, int dpiY)
 {
-    ShapeKey key{element.font, element.fontSize, element.bold, element.italic, dpiX, dpiY,
+    ShapeKey key{element.font, element.fontSize, element.bold,   element.italic, dpiX, dpiY,
                  text,         leader.right,     leader.wordsEnd};
     if (const auto found = shapes_.find(key); found != shapes_.end())
         return found->second;
@@ -489,8 +489,7 @@ void PageRenderer::placeText(PageScene& scene, std::size_t index, const PageElem
     // substitutes' tone marks rise above the box and their lower vowels reach
     // below it, where the design's font stayed inside, and cutting those would
     // take letters off names and addresses.
-    if (!element.autoSize
-        && (textLeft + shape->inkLeft < boxLeft || textLeft + shape->inkRight > boxLeft + boxWidth))
+    if (!element.autoSize && (textLeft + shape->inkLeft < boxLeft || textLeft + shape->inkRight > boxLeft + boxWidth))
         placed.clip = QRectF(boxLeft, 0, boxWidth, paper::kHeight * scale.y);
     scene.items.push_back({std::move(placed), index, fixed});
 }

@@ -75,8 +75,8 @@ private:
 
     // The text as drawn in the element's font at the resolution, from the
     // store or shaped now.
-    std::shared_ptr<const ShapedText> shaped(const PageElement& element, const std::string& text,
-                                             const Leader& leader, int dpiX, int dpiY);
+    std::shared_ptr<const ShapedText> shaped(const PageElement& element, const std::string& text, const Leader& leader,
+                                             int dpiX, int dpiY);
     ShapedText shape(const PageElement& element, const std::string& text, const Leader& leader, int dpiX, int dpiY);
     const std::vector<Leader>& leadersOf(std::span<const PageElement> elements);
     // `calibrated`: the element's font stretch, which the words keep unless a
