@@ -24,7 +24,8 @@ std::string pageContent(int page)
         content += "BT\n/F0 200 Tf\n0.94 0 0 -1 " + std::to_string(1000 + line * 7) + ' '
                    + std::to_string(1500 + line * 180) + " Tm\n[";
         for (int glyph = 0; glyph < 12; ++glyph)
-            content += "<00" + std::to_string(10 + (glyph * 7 + page + line) % 90) + ">" + std::to_string(glyph % 5 - 2);
+            content +=
+                "<00" + std::to_string(10 + (glyph * 7 + page + line) % 90) + ">" + std::to_string(glyph % 5 - 2);
         content += "]TJ\nET\n";
     }
     return content;

@@ -38,8 +38,7 @@ std::shared_ptr<ShapedText> shapeText(const QString& text, const QString& file, 
     const double upem = hb_face_get_upem(face);
     hb_font_set_scale(font, int(upem), int(upem));
     hb_buffer_t* buffer = hb_buffer_create();
-    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.utf16()), int(text.size()), 0,
-                        int(text.size()));
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.utf16()), int(text.size()), 0, int(text.size()));
     hb_buffer_guess_segment_properties(buffer);
     hb_shape(font, buffer, nullptr, 0);
     unsigned count = 0;
@@ -67,8 +66,8 @@ std::shared_ptr<ShapedText> shapeText(const QString& text, const QString& file, 
     for (unsigned i = 0; i < count; ++i) {
         glyphs.append(infos[i].codepoint);
         // On the 1/1200-inch grid, as the renderer places glyphs.
-        places.append(QPointF(std::round((pen + positions[i].x_offset) * scale),
-                              std::round(-positions[i].y_offset * scale)));
+        places.append(
+            QPointF(std::round((pen + positions[i].x_offset) * scale), std::round(-positions[i].y_offset * scale)));
         piece.clusters.append(int(starts.indexOf(int(infos[i].cluster))));
         pen += positions[i].x_advance;
     }
@@ -245,7 +244,6 @@ TEST_F(PdfDocumentTest, EveryReaderExtractsTheExactText)
     EXPECT_EQ(lines(extracted), texts) << "pdf.js";
 }
 
-
 // Each glyph that stands for a character: the character and where the scene
 // puts its origin, in points from the paper's top-left corner, in the order
 // the writer shows them (cluster order). Only for texts whose clusters have
@@ -283,14 +281,15 @@ std::vector<PlacedChar> expectedChars(const PageScene& scene)
 std::vector<PlacedChar> mupdfChars(const QString& file)
 {
     const QString xml = run(QStringLiteral("mutool"), {"draw", "-F", "stext", "-o", "-", file});
-    static const QRegularExpression charPattern(QStringLiteral(R"re(<char [^>]*x="([^"]+)" y="([^"]+)"[^>]*c="([^"]+)")re"));
+    static const QRegularExpression charPattern(
+        QStringLiteral(R"re(<char [^>]*x="([^"]+)" y="([^"]+)"[^>]*c="([^"]+)")re"));
     std::vector<PlacedChar> out;
     for (const auto& m : charPattern.globalMatch(xml)) {
         QString c = m.captured(3);
         if (c.startsWith(QLatin1String("&#x")))
             c = QString(QChar(char16_t(c.mid(3, c.size() - 4).toUInt(nullptr, 16))));
         else if (c.startsWith(QLatin1Char('&')))
-            c = c == QLatin1String("&amp;") ? QStringLiteral("&")
+            c = c == QLatin1String("&amp;")  ? QStringLiteral("&")
                 : c == QLatin1String("&lt;") ? QStringLiteral("<")
                 : c == QLatin1String("&gt;") ? QStringLiteral(">")
                                              : QStringLiteral("\"");
@@ -308,9 +307,9 @@ TEST_F(PdfDocumentTest, GlyphsLandWhereTheSceneSaysWithinAHundredthOfAPoint)
     const QString waree = fontFile("Waree.ttf");
     scene.items.push_back(textItem(shapeText(QStringLiteral("ผู้ใหญ่ปั้นคุ้มเก้าปี่"), waree, 200, 0.94), {1234.5, 1500}, 0));
     scene.items.push_back(textItem(shapeText(QStringLiteral("ปั้นกุ้งปี่"), waree, 233, 0.92), {700, 2200}, 1));
-    scene.items.push_back(textItem(shapeText(QStringLiteral("Total 18,518,518.35"), fontFile("LiberationSans-Regular.ttf"),
-                                             167, 0.8),
-                                   {5000.25, 9000.75}, 2));
+    scene.items.push_back(
+        textItem(shapeText(QStringLiteral("Total 18,518,518.35"), fontFile("LiberationSans-Regular.ttf"), 167, 0.8),
+                 {5000.25, 9000.75}, 2));
     const QString file = write("geometry.pdf", {scene});
 
     const std::vector<PlacedChar> expected = expectedChars(scene);
@@ -334,7 +333,8 @@ PageScene certificateLike(const QString& value)
     scene.items.push_back({SceneFill{QRectF(500, 600, 3000, 400), QColor(0xC0, 0xC0, 0xC0)}, 1, true});
     scene.items.push_back({SceneEllipse{QRectF(600, 1200, 150, 150), 12.5, Qt::transparent}, 2, true});
     scene.items.push_back({SceneEllipse{QRectF(900, 1200, 150, 150), 12.5, Qt::black}, 3, true});
-    scene.items.push_back(textItem(shapeText(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"), waree, 233), {1000, 2000}, 4, true));
+    scene.items.push_back(
+        textItem(shapeText(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"), waree, 233), {1000, 2000}, 4, true));
     scene.items.push_back(textItem(shapeText(value, waree, 200), {1000, 2700}, 5));
     scene.items.push_back({SceneFill{QRectF(500, 3000, 4000, 300), Qt::black}, 6, true});
     SceneText white{shapeText(QStringLiteral("ลายมือชื่อ"), waree, 200), {600, 3250}, Qt::white, {}};

@@ -39,7 +39,8 @@ QStringList codePoints(const QString& text)
 {
     QStringList points;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         points.append(text.mid(i, length));
         i += length - 1;
     }
@@ -264,7 +265,8 @@ void PdfContent::text(const SceneText& item)
             pen -= shift * size / 1000;
         }
         static constexpr char kHex[] = "0123456789ABCDEF";
-        const char hex[6] = {'<', kHex[code >> 12], kHex[(code >> 8) & 15], kHex[(code >> 4) & 15], kHex[code & 15], '>'};
+        const char hex[6] = {'<', kHex[code >> 12], kHex[(code >> 8) & 15], kHex[(code >> 4) & 15], kHex[code & 15],
+                             '>'};
         out_.append(hex, sizeof hex);
         pen += fonts_.width(glyphFace, code) * size / 1000;
     };
@@ -331,8 +333,7 @@ void PdfContent::text(const SceneText& item)
             const double advance = held.font.advancesForGlyphIndexes({held.ids[glyphs[k].index]}).value(0).x();
             left.emplace_back(-advance, k);
         }
-        std::stable_sort(left.begin(), left.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         auto next = left.begin();
         for (int c = 0; c < points.size() && next != left.end(); ++c) {
             if (taken[std::size_t(c)])

@@ -24,8 +24,8 @@ qint16 s16(const QByteArray& table, int at) { return qint16(u16(table, at)); }
 
 // The tables a PDF reader draws a TrueType font from; layout tables are of no
 // use once the glyphs are placed, and the character map is ours (ToUnicode).
-constexpr const char* kTables[] = {"head", "hhea", "maxp", "OS/2", "hmtx", "loca", "glyf", "cvt ", "fpgm", "prep",
-                                   "post"};
+constexpr const char* kTables[] = {"head", "hhea", "maxp", "OS/2", "hmtx", "loca",
+                                   "glyf", "cvt ", "fpgm", "prep", "post"};
 
 // A PostScript name: letters and digits of the family and style.
 QString postScriptName(const QRawFont& font)
@@ -186,8 +186,8 @@ void PdfFonts::writeFace(const Face& f)
         const QByteArray& bytes = tables.back();
         if (bytes.isEmpty())
             continue;
-        hb_blob_t* blob = hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                                         nullptr);
+        hb_blob_t* blob =
+            hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
         hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
         hb_blob_destroy(blob);
     }

@@ -52,10 +52,10 @@ private:
         int longMetrics = 0;
         QHash<QPair<quint32, QString>, quint16> codes;
         QHash<quint64, quint16> singleCodes; // by glyph and one UTF-16 unit, most of them
-        std::vector<quint32> glyphs;  // by code; code 0 is .notdef
-        std::vector<QString> texts;   // by code
-        std::vector<int> widths;      // by code
-        QHash<quint32, int> outlines; // outline forms by glyph
+        std::vector<quint32> glyphs;         // by code; code 0 is .notdef
+        std::vector<QString> texts;          // by code
+        std::vector<int> widths;             // by code
+        QHash<quint32, int> outlines;        // outline forms by glyph
     };
     void writeFace(const Face& face);
     [[noreturn]] void fail(const QString& family, const char* why) const;
