@@ -179,7 +179,8 @@ void PdfFonts::writeFace(const Face& f)
 {
     // The face rebuilt from the tables Qt holds for it: a face Qt fell back to
     // is embedded the same way as the page's own fonts.
-    std::vector<QByteArray> tables;
+    std::vector<QByteArray> tables; // the blobs point into these
+    tables.reserve(std::size(kTables));
     hb_face_t* builder = hb_face_builder_create();
     for (const char* tag : kTables) {
         tables.push_back(f.font.fontTable(tag));
