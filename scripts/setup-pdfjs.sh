@@ -4,7 +4,7 @@
 # already there. Usage: scripts/setup-pdfjs.sh BUILD_DIR
 set -euo pipefail
 
-version=5.4.624
+version=4.8.69 # the last that runs on Debian 12's nodejs 18
 target="${1:?usage: setup-pdfjs.sh BUILD_DIR}/pdfjs"
 if [ -f "$target/node_modules/pdfjs-dist/package.json" ] &&
    grep -q "\"version\": \"$version\"" "$target/node_modules/pdfjs-dist/package.json"; then

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libharfbuzz-dev zlib1g-dev libqpdf-dev
   fonts-tlwg-waree-ttf fonts-tlwg-garuda-ttf fonts-liberation2
-  poppler-utils mupdf-tools qpdf nodejs npm hyperfine
+  poppler-utils mupdf-tools qpdf nodejs hyperfine
   cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb openbox x11-utils xdotool qt6-qpa-plugins
   clang libclang-rt-14-dev
