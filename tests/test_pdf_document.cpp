@@ -14,8 +14,10 @@
 #include <cmath>
 #include <memory>
 
+#include "page/PageFill.h"
 #include "qt_test_support.h"
 #include "render/PageFonts.h"
+#include "render/PageOutput.h"
 #include "render/pdf/PdfDocument.h"
 
 using namespace mervane;
@@ -472,3 +474,112 @@ TEST_F(PdfDocumentTest, FailedWritesLeaveTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+// Filled pages: an ordinary certificate, and the hardest Thai names,
+// addresses and descriptions (stacked marks, SARA AM under a tone mark,
+// ฐ ญ ฎ ฏ, lower vowels).
+struct FilledCase {
+    const char* name;
+    TCompanyProfile payer;
+    TCertificate certificate;
+};
+
+DateValue day(int y, unsigned m, unsigned d)
+{
+    return std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+}
+
+std::vector<FilledCase> filledCases()
+{
+    std::vector<FilledCase> cases(2);
+    cases[0].name = "ordinary";
+    cases[0].payer = {"บริษัท ตัวอย่าง จำกัด", "12 หมู่ 3 ถนนพหลโยธิน", "1234567890", "0105551234567"};
+    TCertificate& a = cases[0].certificate;
+    a.PayeeName = "นางสาวน้ำผึ้ง สตางค์ทอง";
+    a.PayeeAddress = "99/1 ถนนสุขุมวิท แขวงคลองเตย เขตคลองเตย กรุงเทพฯ 10110";
+    a.PayeeTaxNo = "3101234567";
+    a.PayeeIdNo = "3101234567890";
+    a.DateOut = day(2026, 12, 10);
+    a.BookNo = 5;
+    a.RunNo = 27;
+    a.TaxType = 7;
+    a.PayerCondition = 1;
+    a.slot(2) = {day(2026, 11, 30), 10000, 300, {}};
+    a.slot(15) = {day(2026, 11, 30), 2500.5, 75.02, "ค่าขนส่ง"};
+
+    cases[1].name = "hardest names";
+    cases[1].payer = {"บริษัท ปั้นจั่น จำกัด", "12 ซอยปั้นจั่น ตำบลบ้านกุ่ม อำเภอเมือง จังหวัดเพชรบุรี 76000", "0105556012345",
+                      "3101234567890"};
+    TCertificate& b = cases[1].certificate;
+    b.PayeeName = "นายญาณพัฒน์ ฐานะวุฒิกุล";
+    b.PayeeAddress = "ศาลฎีกา ถนนราชดำเนินใน แขวงพระบรมมหาราชวัง เขตพระนคร";
+    b.PayeeTaxNo = "0105556012345";
+    b.PayeeIdNo = "3101234567890";
+    b.DateOut = day(2026, 12, 10);
+    b.BookNo = 5;
+    b.RunNo = 28;
+    b.TaxType = 7;
+    b.PayerCondition = 4;
+    b.ConditionText = "ค่าซ่อมบำรุงปั๊มน้ำ";
+    b.slot(2) = {day(2026, 11, 30), 10000, 300, {}};
+    b.slot(8) = {{}, 1000, 100, "ร้อยละ 12.5"};
+    b.slot(13) = {{}, 2000, 60, "ผู้รับเหมาช่วงงานฐานราก"};
+    b.slot(14) = {{}, 3000, 90, "ค่าเช่าเครื่องปั้นจั่น"};
+    b.slot(15) = {{}, 2500.5, 75.02, "ค่าเบี้ยประชุม ญาติผู้ใหญ่"};
+    return cases;
+}
+
+} // namespace
+
+TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
+{
+    // What the fill wrote into each element, and every label, comes back
+    // from each reader exactly as one run of text: copying a name or
+    // searching for an amount in the PDF finds what was typed.
+    const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"))
+                       && !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+    if (!pdfjs && !qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
+        FAIL() << "pdf.js or node is missing and MERVANE_REQUIRE_PDFJS is set";
+    for (FilledCase& c : filledCases()) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        WorkingState state;
+        state.Profile = c.payer;
+        state.DividendWindowCreated = true;
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
+        SavePagePdf(file, page, [&] { FillPage(page, c.certificate, state, FillSettings{}, nullptr); });
+        if (!qEnvironmentVariableIsEmpty("MERVANE_KEEP_PDF"))
+            QFile::copy(file, qEnvironmentVariable("MERVANE_KEEP_PDF") + "/" + QFileInfo(file).fileName());
+
+        std::vector<std::pair<std::string, QString>> readers = {
+            {"pdftotext -raw", mervane::testing::PdfText(file)},
+            {"mutool", run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})},
+        };
+        if (pdfjs)
+            readers.push_back({"pdf.js", run(QStringLiteral("node"),
+                                             {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file})});
+        // MuPDF's text output ignores /ActualText: where a dotted line is
+        // drawn with more periods than its label has, the periods that stand
+        // for no text leave a gap, and MuPDF puts a second space after them.
+        // Its words are still the label's, so for it runs of spaces count as one.
+        const auto words = [](QString text) {
+            return text.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
+        };
+        int checked = 0;
+        for (std::size_t i = 0; i < page.elements().size(); ++i) {
+            const QString text = QString::fromStdString(page.textAt(i)).trimmed();
+            if (text.isEmpty())
+                continue;
+            ++checked;
+            for (const auto& [reader, extracted] : readers) {
+                const bool found =
+                    reader == "mutool" ? words(extracted).contains(words(text)) : extracted.contains(text);
+                EXPECT_TRUE(found) << reader << " lacks " << page.elements()[i].name << ": \"" << text.toStdString()
+                                   << "\"";
+            }
+        }
+        EXPECT_GT(checked, 90);
+    }
+}
