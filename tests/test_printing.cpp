@@ -17,6 +17,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QFileDialog>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -454,4 +455,37 @@ TEST(Printing, DefaultPrinterReceivesThePage)
     const double another = difference(name(job), name(other));
     EXPECT_LT(same, 0.05);
     EXPECT_LT(same * 2, another);
+}
+
+TEST(Printing, PreviewPdfButtonWritesTheExactText)
+{
+    // The PDF a clerk saves from the preview is the one e-mailed to the
+    // payee: it gives back the Thai name as typed, SARA AM and tone marks
+    // included, where a reverse character map would give the fonts' own
+    // variants.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("saved.pdf"));
+    Certificate c;
+    c.certificate.PayeeName = "นางสาวน้ำผึ้ง สตางค์ทอง";
+    bool saved = false;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QAction* savePdf = nullptr;
+        for (QAction* action : dialog->findChild<QToolBar*>()->actions())
+            if (action->text() == QStringLiteral("PDF"))
+                savePdf = action;
+        ASSERT_NE(savePdf, nullptr);
+        WhenModalShows([&](QWidget* fileDialog) {
+            auto* files = qobject_cast<QFileDialog*>(fileDialog);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(pdf);
+            static_cast<QDialog*>(files)->accept();
+        });
+        savePdf->trigger();
+        saved = QFile::exists(pdf);
+    });
+    ShowPrintPreview(nullptr, c.page, c.start(), [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("นางสาวน้ำผึ้ง สตางค์ทอง"))) << PdfText(pdf).toStdString();
 }
