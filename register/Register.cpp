@@ -295,7 +295,8 @@ struct CertificateRegister::Impl {
 
     // One write transaction; taken at its start, so that two writers queue on
     // the busy timeout instead of failing half-way.
-    template <typename F> auto write(F&& body)
+    template <typename F>
+    auto write(F&& body)
     {
         execSql("BEGIN IMMEDIATE", true);
         try {
@@ -436,12 +437,12 @@ struct CertificateRegister::Impl {
         exec(replace, true);
 
         const int version = latest ? latest->version + 1 : 1;
-        QSqlQuery insert = prepare(
-            "INSERT INTO certificates (BookNo, RunNo, version, status, printed_at, PayeeName, PayeeAddress, "
-            "PayeeTaxNo, PayeeIdNo, DateOut, TaxType, PayerCondition, ConditionText, PayerName, PayerAddress, "
-            "PayerTaxNo, PayerIdNo, AmountTotal, TaxTotal, TaxInWords) "
-            "VALUES (?, ?, ?, 'issued', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            true);
+        QSqlQuery insert =
+            prepare("INSERT INTO certificates (BookNo, RunNo, version, status, printed_at, PayeeName, PayeeAddress, "
+                    "PayeeTaxNo, PayeeIdNo, DateOut, TaxType, PayerCondition, ConditionText, PayerName, PayerAddress, "
+                    "PayerTaxNo, PayerIdNo, AmountTotal, TaxTotal, TaxInWords) "
+                    "VALUES (?, ?, ?, 'issued', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    true);
         insert.addBindValue(c.BookNo);
         insert.addBindValue(c.RunNo);
         insert.addBindValue(version);
@@ -584,8 +585,8 @@ IssuedCertificate IssuedFromPage(const TCertificate& certificate, const Page& pa
 {
     IssuedCertificate issued;
     issued.certificate = certificate;
-    issued.payer = {page.text(element::kPayerName), page.text(element::kPayerAddress),
-                    page.text(element::kPayerTaxNo), page.text(element::kPayerIdNo)};
+    issued.payer = {page.text(element::kPayerName), page.text(element::kPayerAddress), page.text(element::kPayerTaxNo),
+                    page.text(element::kPayerIdNo)};
     issued.amountTotal = state.AmountTotal;
     issued.taxTotal = state.TaxTotal;
     issued.taxInWords = page.text(element::kTaxInWords);
@@ -689,8 +690,7 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
         sql += " AND DateOut >= ? AND DateOut < ?";
         values << QString::asprintf("%04d-%02u-01", static_cast<int>(filter.month->year()),
                                     static_cast<unsigned>(filter.month->month()))
-               << QString::asprintf("%04d-%02u-01", static_cast<int>(next.year()),
-                                    static_cast<unsigned>(next.month()));
+               << QString::asprintf("%04d-%02u-01", static_cast<int>(next.year()), static_cast<unsigned>(next.month()));
     }
     if (filter.taxType != 0) {
         sql += " AND TaxType = ?";
@@ -724,8 +724,7 @@ RegisterEntry CertificateRegister::load(std::int64_t id) const
     q.addBindValue(qlonglong(id));
     impl_->exec(q, false);
     if (!q.next())
-        throw Error("The register " + Quoted(impl_->path) + " holds no certificate number " + std::to_string(id)
-                    + ".");
+        throw Error("The register " + Quoted(impl_->path) + " holds no certificate number " + std::to_string(id) + ".");
     RegisterEntry entry{impl_->readRow(q), {}};
     q.finish();
     entry.issued = impl_->loadIssued(id, false);
@@ -735,7 +734,8 @@ RegisterEntry CertificateRegister::load(std::int64_t id) const
 void CertificateRegister::markVoid(std::int64_t id)
 {
     impl_->write([&] {
-        QSqlQuery q = impl_->prepare("UPDATE certificates SET status = 'void' WHERE id = ? AND status = 'issued'", true);
+        QSqlQuery q =
+            impl_->prepare("UPDATE certificates SET status = 'void' WHERE id = ? AND status = 'issued'", true);
         q.addBindValue(qlonglong(id));
         impl_->exec(q, true);
         if (q.numRowsAffected() == 1)
@@ -826,6 +826,20 @@ void CertificateRegister::exportCsv(const std::vector<std::int64_t>& ids, const 
 void RecordBatch(const std::vector<IssuedCertificate>& batch, const std::string& path)
 {
     CertificateRegister(path).recordBatch(batch);
+}
+
+void RecordBatch(const std::vector<TCertificate>& certificates, const WorkingState& state, const FillSettings& settings,
+                 const std::string& path)
+{
+    WorkingState filling = state;
+    Page page;
+    std::vector<IssuedCertificate> batch;
+    batch.reserve(certificates.size());
+    for (const TCertificate& c : certificates) {
+        FillPage(page, c, filling, settings, nullptr);
+        batch.push_back(IssuedFromPage(c, page, filling));
+    }
+    RecordBatch(batch, path);
 }
 
 } // namespace mervane

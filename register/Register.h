@@ -13,6 +13,7 @@
 #include "model/Certificate.h"
 #include "model/WorkingState.h"
 #include "page/Layout.h"
+#include "page/PageFill.h"
 
 namespace mervane {
 
@@ -169,8 +170,13 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// mervane-print --record: the printed batch into the register at `path`, all
-// in one transaction.
+// A printed batch into the register at `path`, all in one transaction.
 void RecordBatch(const std::vector<IssuedCertificate>& batch, const std::string& path = DefaultRegisterPath());
+
+// mervane-print --record: fills each certificate's page again as the print
+// did (from `state`'s profile, never saving it) and records what it showed,
+// the whole batch in one transaction.
+void RecordBatch(const std::vector<TCertificate>& certificates, const WorkingState& state, const FillSettings& settings,
+                 const std::string& path = DefaultRegisterPath());
 
 } // namespace mervane

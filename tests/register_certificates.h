@@ -55,10 +55,10 @@ inline IssuedCertificate FullIssued()
     c.slot(1).Amount = 9999999999999.99;
     c.slot(1).TaxAmount = 999999999999.99;
     c.slot(2).Amount = -1234.5;
-    c.slot(3).TaxAmount = std::nullopt;  // a counted line without tax
-    c.slot(4).Date = std::nullopt;       // no date
+    c.slot(3).TaxAmount = std::nullopt;                            // a counted line without tax
+    c.slot(4).Date = std::nullopt;                                 // no date
     c.slot(5) = {Ymd(2026, 1, 5), std::nullopt, std::nullopt, {}}; // a date alone
-    c.slot(6) = {};                      // nothing at all
+    c.slot(6) = {};                                                // nothing at all
     c.slot(7).Amount = 0.0;
     c.slot(8).Desp = "ร้อยละ ๑๐";
     c.slot(13).Desp = "อื่น ๆ";

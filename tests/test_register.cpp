@@ -168,10 +168,10 @@ TEST_F(Register, ReopensExactlyWhatWasRecorded)
 TEST_F(Register, AmountsAreStoredAsTheSatangThePageShows)
 {
     IssuedCertificate i = SmallIssued(1, 1);
-    i.certificate.slot(1).Amount = 0.1 + 0.2;       // 0.30000000000000004
-    i.certificate.slot(1).TaxAmount = 2.675;        // just below the tie: 2.67
-    i.certificate.slot(2).Amount = 1.005;           // just below the tie: 1.00
-    i.certificate.slot(2).TaxAmount = -0.005;       // the tie goes up in magnitude: -0.01
+    i.certificate.slot(1).Amount = 0.1 + 0.2; // 0.30000000000000004
+    i.certificate.slot(1).TaxAmount = 2.675;  // just below the tie: 2.67
+    i.certificate.slot(2).Amount = 1.005;     // just below the tie: 1.00
+    i.certificate.slot(2).TaxAmount = -0.005; // the tie goes up in magnitude: -0.01
     CertificateRegister reg;
     const auto id = reg.record(i).id;
     const TCertificate back = reg.load(id).issued.certificate;
@@ -378,8 +378,8 @@ protected:
 
 TEST_F(RegisterSearch, Filters)
 {
-    using std::chrono::January;
     using std::chrono::December;
+    using std::chrono::January;
     struct Case {
         const char* name;
         RegisterFilter filter;
@@ -451,8 +451,7 @@ TEST_F(RegisterSearch, ExportsCsv)
     EXPECT_EQ("BookNo,RunNo,version,DateOut,PayeeName,PayeeAddress,PayeeTaxNo,PayeeIdNo,TaxType,AmountTotal,"
               "TaxTotal,TaxInWords,status,printed_at\r",
               lines[0].toStdString());
-    EXPECT_TRUE(lines[1].startsWith("4,1,1,2026-01-31,\"ร้าน \"\"ดี\"\", สาขา 2\",\"บรรทัดหนึ่ง"))
-        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("4,1,1,2026-01-31,\"ร้าน \"\"ดี\"\", สาขา 2\",\"บรรทัดหนึ่ง")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("บรรทัดสอง\",0105512345678,,7,15000.00,450.00,สี่ร้อยห้าสิบบาทถ้วน,issued,"))
         << lines[2].toStdString();
     EXPECT_TRUE(lines[3].startsWith("3,3,1,2026-02-15,นาย สมชาย ใจดี,")) << lines[3].toStdString();

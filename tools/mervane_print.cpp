@@ -1,7 +1,7 @@
 // mervane-print: certificates from JSON to PDF or PNG, without a window.
 //
-//   mervane-print [--profile FILE] [--locale NAME] --pdf OUT.pdf INPUT.json
-//   mervane-print [--profile FILE] [--locale NAME] --png OUT_PREFIX [--dpi N] INPUT.json
+//   mervane-print [--profile FILE] [--locale NAME] [--record] --pdf OUT.pdf INPUT.json
+//   mervane-print [--profile FILE] [--locale NAME] [--record] --png OUT_PREFIX [--dpi N] INPUT.json
 //
 // Every certificate is read and filled before anything is written, and every
 // output is written atomically, so bad input leaves no output file at all.
@@ -31,6 +31,7 @@
 
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
+#include "register/Register.h"
 #include "render/LocaleSettings.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
@@ -41,8 +42,9 @@ using namespace mervane;
 namespace {
 
 const char* const kUsage =
-    "usage: mervane-print [--profile FILE] [--locale NAME] --pdf OUT.pdf INPUT.json\n"
-    "       mervane-print [--profile FILE] [--locale NAME] --png OUT_PREFIX [--dpi N] INPUT.json\n";
+    "usage: mervane-print [--profile FILE] [--locale NAME] [--record] --pdf OUT.pdf INPUT.json\n"
+    "       mervane-print [--profile FILE] [--locale NAME] [--record] --png OUT_PREFIX [--dpi N] INPUT.json\n"
+    "--record keeps the printed batch in the register of issued certificates.\n";
 
 // Far above any real batch (a certificate takes about a kilobyte), and low
 // enough that parsing stays within memory.
@@ -60,6 +62,7 @@ struct Options {
     QString pngPrefix;
     int dpi = 150;
     QString input;
+    bool record = false;
 };
 
 Options parseOptions(const QStringList& args)
@@ -85,6 +88,8 @@ Options parseOptions(const QStringList& args)
             o.pdf = value();
         else if (a == "--png")
             o.pngPrefix = value();
+        else if (a == "--record")
+            o.record = true;
         else if (a == "--dpi") {
             bool ok = false;
             const QString v = value();
@@ -265,6 +270,18 @@ void writePngs(const QString& prefix, int dpi, Filler& filler, const std::vector
     }
 }
 
+// Once the output is in place: a register that cannot be written leaves the
+// printed output as it is, and says so.
+void recordBatch(const Options& o, const Filler& filler, const std::vector<TCertificate>& certificates)
+{
+    try {
+        RecordBatch(certificates, filler.state, filler.settings);
+    } catch (const Error& e) {
+        const QString output = o.pdf.isEmpty() ? o.pngPrefix + "-*.png" : o.pdf;
+        throw Error(PrintableText(output) + " is written, but the batch is not recorded. " + e.what());
+    }
+}
+
 int run(const QStringList& args)
 {
     const Options o = parseOptions(args);
@@ -305,6 +322,8 @@ int run(const QStringList& args)
         writePdf(o.pdf, filler, certificates);
     else
         writePngs(o.pngPrefix, o.dpi, filler, certificates);
+    if (o.record)
+        recordBatch(o, filler, certificates);
     return 0;
 }
 
