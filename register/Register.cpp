@@ -79,10 +79,28 @@ const std::vector<SchemaStep>& SchemaSteps()
                   PRIMARY KEY (certificate_id, Slot)
                 ) WITHOUT ROWID)",
              "CREATE INDEX certificates_payee_name ON certificates (PayeeName)",
-             "CREATE INDEX certificates_payee_tax_no ON certificates (PayeeTaxNo)",
              "CREATE INDEX certificates_date_out ON certificates (DateOut)",
-             "CREATE INDEX certificates_tax_type ON certificates (TaxType)",
+             "CREATE INDEX certificates_tax_type ON certificates (TaxType, DateOut)",
              "CREATE INDEX certificates_status ON certificates (status)",
+             // Any part of a payee's name or tax number, found without
+             // reading every certificate: trigrams of the two columns, kept
+             // in step with the table by its triggers.
+             R"(CREATE VIRTUAL TABLE certificate_search USING fts5 (
+                  PayeeName, PayeeTaxNo, content = 'certificates', content_rowid = 'id', tokenize = 'trigram'))",
+             R"(CREATE TRIGGER certificates_search_insert AFTER INSERT ON certificates BEGIN
+                  INSERT INTO certificate_search (rowid, PayeeName, PayeeTaxNo)
+                    VALUES (new.id, new.PayeeName, new.PayeeTaxNo);
+                END)",
+             R"(CREATE TRIGGER certificates_search_delete AFTER DELETE ON certificates BEGIN
+                  INSERT INTO certificate_search (certificate_search, rowid, PayeeName, PayeeTaxNo)
+                    VALUES ('delete', old.id, old.PayeeName, old.PayeeTaxNo);
+                END)",
+             R"(CREATE TRIGGER certificates_search_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
+                  INSERT INTO certificate_search (certificate_search, rowid, PayeeName, PayeeTaxNo)
+                    VALUES ('delete', old.id, old.PayeeName, old.PayeeTaxNo);
+                  INSERT INTO certificate_search (rowid, PayeeName, PayeeTaxNo)
+                    VALUES (new.id, new.PayeeName, new.PayeeTaxNo);
+                END)",
          }},
     };
     return steps;
@@ -236,6 +254,18 @@ std::string Digits(const std::string& text)
         if (c != ' ' && c != '-')
             out += c;
     return out;
+}
+
+// The trigram index finds texts of three characters or more; a shorter one
+// matches so many certificates that reading from the newest finds enough soon.
+bool UsesTrigrams(const std::string& text) { return Q(text).toUcs4().size() >= 3; }
+
+// The text as one FTS5 phrase: in quotes, its own quotes doubled.
+QString TrigramPhrase(const std::string& text)
+{
+    QString phrase = Q(text);
+    phrase.replace(u'"', QStringLiteral("\"\""));
+    return "\"" + phrase + "\"";
 }
 
 // LIKE's own characters, taken literally.
@@ -538,6 +568,9 @@ struct CertificateRegister::Impl {
         // cut, not only a crash of the program.
         execSql("PRAGMA synchronous = FULL", true);
         execSql("PRAGMA foreign_keys = ON", true);
+        // Room for the search's index pages, so that a keystroke after the
+        // first one reads no file.
+        execSql("PRAGMA cache_size = -16384", false);
         migrate();
     }
 
@@ -681,7 +714,13 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
 {
     QString sql = QString("SELECT %1 FROM certificates WHERE 1").arg(kRowColumns);
     QVariantList values;
-    if (!filter.text.empty()) {
+    if (UsesTrigrams(filter.text)) {
+        // The trigram index folds the case of every script, LIKE only ASCII's:
+        // LIKE has the last word, so that any length of text finds the same.
+        sql += " AND id IN (SELECT rowid FROM certificate_search WHERE certificate_search MATCH ?)"
+               " AND (PayeeName LIKE ? ESCAPE '\\' OR PayeeTaxNo LIKE ? ESCAPE '\\')";
+        values << TrigramPhrase(filter.text) << LikePattern(filter.text) << LikePattern(filter.text);
+    } else if (!filter.text.empty()) {
         sql += " AND (PayeeName LIKE ? ESCAPE '\\' OR PayeeTaxNo LIKE ? ESCAPE '\\')";
         values << LikePattern(filter.text) << LikePattern(filter.text);
     }
@@ -754,12 +793,16 @@ std::vector<KnownPayee> CertificateRegister::payees(std::string_view text, int l
     // payee's latest certificate.
     QString sql = "SELECT PayeeName, PayeeAddress, PayeeTaxNo, PayeeIdNo, max(id) FROM certificates "
                   "WHERE PayeeName <> ''";
+    if (UsesTrigrams(std::string(text)))
+        sql += " AND id IN (SELECT rowid FROM certificate_search WHERE PayeeName MATCH ?)";
     if (!text.empty())
         sql += " AND PayeeName LIKE ? ESCAPE '\\'";
     sql += " GROUP BY PayeeName ORDER BY PayeeName";
     if (limit > 0)
         sql += QString(" LIMIT %1").arg(limit);
     QSqlQuery q = impl_->prepare(sql, false);
+    if (UsesTrigrams(std::string(text)))
+        q.addBindValue(TrigramPhrase(std::string(text)));
     if (!text.empty())
         q.addBindValue(LikePattern(std::string(text)));
     impl_->exec(q, false);

@@ -388,7 +388,9 @@ TEST_F(RegisterSearch, Filters)
     const std::vector<Case> cases{
         {"everything, newest first", Filter(), {5, 4, 3, 2, 1}},
         {"a part of a Thai name", Filter("สยาม"), {4, 1}},
+        {"two letters, too few for the trigram index", Filter("ใจ"), {3}},
         {"ASCII in any case", Filter("acme"), {2}},
+        {"two ASCII letters in any case", Filter("aC"), {2}},
         {"LIKE's own characters are literal", Filter("100%_"), {2}},
         {"a percent sign alone matches only itself", Filter("%"), {2}},
         {"a part of a tax number", Filter("2222"), {2}},
@@ -482,10 +484,23 @@ const char* const kSchemaVersion1[] = {
          Date TEXT, Amount TEXT, TaxAmount TEXT, Desp TEXT NOT NULL,
          PRIMARY KEY (certificate_id, Slot)) WITHOUT ROWID)",
     "CREATE INDEX certificates_payee_name ON certificates (PayeeName)",
-    "CREATE INDEX certificates_payee_tax_no ON certificates (PayeeTaxNo)",
     "CREATE INDEX certificates_date_out ON certificates (DateOut)",
-    "CREATE INDEX certificates_tax_type ON certificates (TaxType)",
+    "CREATE INDEX certificates_tax_type ON certificates (TaxType, DateOut)",
     "CREATE INDEX certificates_status ON certificates (status)",
+    R"(CREATE VIRTUAL TABLE certificate_search USING fts5 (
+         PayeeName, PayeeTaxNo, content = 'certificates', content_rowid = 'id', tokenize = 'trigram'))",
+    R"(CREATE TRIGGER certificates_search_insert AFTER INSERT ON certificates BEGIN
+         INSERT INTO certificate_search (rowid, PayeeName, PayeeTaxNo) VALUES (new.id, new.PayeeName, new.PayeeTaxNo);
+       END)",
+    R"(CREATE TRIGGER certificates_search_delete AFTER DELETE ON certificates BEGIN
+         INSERT INTO certificate_search (certificate_search, rowid, PayeeName, PayeeTaxNo)
+           VALUES ('delete', old.id, old.PayeeName, old.PayeeTaxNo);
+       END)",
+    R"(CREATE TRIGGER certificates_search_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
+         INSERT INTO certificate_search (certificate_search, rowid, PayeeName, PayeeTaxNo)
+           VALUES ('delete', old.id, old.PayeeName, old.PayeeTaxNo);
+         INSERT INTO certificate_search (rowid, PayeeName, PayeeTaxNo) VALUES (new.id, new.PayeeName, new.PayeeTaxNo);
+       END)",
     "INSERT INTO certificates VALUES (7, 2, 50, 1, 'replaced', '2026-01-02T03:04:05Z', 'นาย ก', 'ที่อยู่', "
     "'1234567890123', '', '2026-01-02', 2, NULL, '', 'ผู้จ่าย', 'ที่อยู่ผู้จ่าย', '0105500000001', '', "
     "'100.00', '3.00', 'สามบาทถ้วน')",

@@ -2,6 +2,7 @@
 // times over, and checks that the register stays whole and holds every
 // certificate the process saw committed.
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -92,6 +93,9 @@ TEST(RegisterKill, KilledRecordingLosesNothingCommitted)
         ASSERT_TRUE(check.next());
         EXPECT_EQ("ok", check.value(0).toString().toStdString()) << "seed " << seed;
         check.finish();
+        QSqlQuery searchIndex(db);
+        EXPECT_TRUE(searchIndex.exec("INSERT INTO certificate_search (certificate_search) VALUES ('integrity-check')"))
+            << "the search index is out of step: " << searchIndex.lastError().text().toStdString();
         QSqlQuery runs(db);
         ASSERT_TRUE(runs.exec("SELECT RunNo FROM certificates WHERE status = 'issued'"));
         std::set<int> found;
