@@ -710,6 +710,11 @@ std::vector<RecordResult> CertificateRegister::recordBatch(const std::vector<Iss
     });
 }
 
+void CertificateRegister::recordEach(const std::function<void(const IssuedSink&)>& produce)
+{
+    impl_->write([&] { produce([&](const IssuedCertificate& issued) { impl_->recordOne(issued); }); });
+}
+
 std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filter) const
 {
     QString sql = QString("SELECT %1 FROM certificates WHERE 1").arg(kRowColumns);
@@ -871,18 +876,18 @@ void RecordBatch(const std::vector<IssuedCertificate>& batch, const std::string&
     CertificateRegister(path).recordBatch(batch);
 }
 
-void RecordBatch(const std::vector<TCertificate>& certificates, const WorkingState& state, const FillSettings& settings,
-                 const std::string& path)
+void RecordBatch(const std::function<void(const CertificateVisitor&)>& forEach, const WorkingState& state,
+                 const FillSettings& settings, const std::string& path)
 {
+    CertificateRegister reg(path);
     WorkingState filling = state;
     Page page;
-    std::vector<IssuedCertificate> batch;
-    batch.reserve(certificates.size());
-    for (const TCertificate& c : certificates) {
-        FillPage(page, c, filling, settings, nullptr);
-        batch.push_back(IssuedFromPage(c, page, filling));
-    }
-    RecordBatch(batch, path);
+    reg.recordEach([&](const CertificateRegister::IssuedSink& record) {
+        forEach([&](const TCertificate& c) {
+            FillPage(page, c, filling, settings, nullptr);
+            record(IssuedFromPage(c, page, filling));
+        });
+    });
 }
 
 } // namespace mervane

@@ -4,6 +4,7 @@
 // voided later. Qt Core and Qt SQL only; no widgets.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -143,6 +144,13 @@ public:
     // A batch in one transaction: all are recorded or none.
     std::vector<RecordResult> recordBatch(const std::vector<IssuedCertificate>& batch);
 
+    // A batch handed over one certificate at a time, so that a long one is
+    // never held whole: `produce` passes each to the sink it is given. One
+    // transaction: when anything throws, from the sink or from `produce`
+    // itself, nothing of the batch is recorded.
+    using IssuedSink = std::function<void(const IssuedCertificate&)>;
+    void recordEach(const std::function<void(const IssuedSink&)>& produce);
+
     // The versions that pass the filter, newest first.
     std::vector<RegisterRow> search(const RegisterFilter& filter) const;
 
@@ -173,10 +181,12 @@ private:
 // A printed batch into the register at `path`, all in one transaction.
 void RecordBatch(const std::vector<IssuedCertificate>& batch, const std::string& path = DefaultRegisterPath());
 
-// mervane-print --record: fills each certificate's page again as the print
-// did (from `state`'s profile, never saving it) and records what it showed,
-// the whole batch in one transaction.
-void RecordBatch(const std::vector<TCertificate>& certificates, const WorkingState& state, const FillSettings& settings,
-                 const std::string& path = DefaultRegisterPath());
+// mervane-print --record: `forEach` passes every certificate of the printed
+// batch, in order, to the visitor it is given; each page is filled again as
+// the print filled it (from `state`'s profile, never saving it) and what it
+// showed is recorded, the whole batch in one transaction.
+using CertificateVisitor = std::function<void(const TCertificate&)>;
+void RecordBatch(const std::function<void(const CertificateVisitor&)>& forEach, const WorkingState& state,
+                 const FillSettings& settings, const std::string& path = DefaultRegisterPath());
 
 } // namespace mervane

@@ -261,6 +261,16 @@ TEST_F(Register, ABatchIsOneTransaction)
     bad.certificate.slot(2).Amount = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE("(no error)", ErrorText([&] { reg.recordBatch({SmallIssued(1, 1), SmallIssued(1, 2), bad}); }));
     EXPECT_TRUE(reg.search({}).empty());
+    // Handed over one at a time, and the producer fails half-way (an input
+    // that changed while it was read again, say).
+    EXPECT_EQ("the input changed", ErrorText([&] {
+                  reg.recordEach([](const CertificateRegister::IssuedSink& record) {
+                      record(SmallIssued(1, 1));
+                      record(SmallIssued(1, 2));
+                      throw Error("the input changed");
+                  });
+              }));
+    EXPECT_TRUE(reg.search({}).empty());
     const auto results = reg.recordBatch({SmallIssued(1, 1), SmallIssued(1, 1, "อื่น"), SmallIssued(1, 2)});
     ASSERT_EQ(3u, results.size());
     EXPECT_EQ(2, results[1].version);
