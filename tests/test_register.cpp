@@ -353,6 +353,12 @@ RegisterFilter Filter(std::string text = {}, std::optional<std::chrono::year_mon
     return f;
 }
 
+RegisterFilter Paged(RegisterFilter f, std::int64_t beforeId)
+{
+    f.beforeId = beforeId;
+    return f;
+}
+
 class RegisterSearch : public Register {
 protected:
     void SetUp() override
@@ -412,6 +418,8 @@ TEST_F(RegisterSearch, Filters)
         {"every condition at once", Filter("สยาม", std::chrono::year{2026} / January, 7), {1}},
         {"nothing matches", Filter("ไม่มีใคร"), {}},
         {"a limit keeps the newest", Filter("", {}, 0, {}, 2), {5, 4}},
+        {"the page after a row", Paged(Filter("", {}, 0, {}, 2), 4), {3, 2}},
+        {"the page after a row, filtered", Paged(Filter("สยาม"), 4), {1}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.runs, runs(c.filter)) << c.name;
