@@ -112,10 +112,15 @@ RegisterFilter Text(const std::string& text)
 
 // The first keystroke matches thousands: the list fills from the newest.
 BENCHMARK_CAPTURE(Search, first_keystroke, Text("ส"))->Unit(benchmark::kMillisecond)->UseRealTime();
+// A word that a fifth of the payees' names hold.
+BENCHMARK_CAPTURE(Search, common_word, Text("บริษัท"))->Unit(benchmark::kMillisecond)->UseRealTime();
 // A name typed on: a few dozen certificates among 100,000.
 BENCHMARK_CAPTURE(Search, payee_name, Text("สยามการค้า 120"))->Unit(benchmark::kMillisecond)->UseRealTime();
 // Nothing matches: every row is looked at.
 BENCHMARK_CAPTURE(Search, no_match, Text("ไม่มีผู้ใดชื่อนี้"))->Unit(benchmark::kMillisecond)->UseRealTime();
+// Two letters are too few for the trigram index: the worst case reads every
+// certificate when they match none.
+BENCHMARK_CAPTURE(Search, two_letters_no_match, Text("Qz"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Search, tax_number, Text("100000791"))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 RegisterFilter MonthAndForm()

@@ -78,7 +78,7 @@ const std::vector<SchemaStep>& SchemaSteps()
                   Desp TEXT NOT NULL,
                   PRIMARY KEY (certificate_id, Slot)
                 ) WITHOUT ROWID)",
-             "CREATE INDEX certificates_payee_name ON certificates (PayeeName)",
+             "CREATE INDEX certificates_payee ON certificates (PayeeName, PayeeTaxNo)",
              "CREATE INDEX certificates_date_out ON certificates (DateOut)",
              "CREATE INDEX certificates_tax_type ON certificates (TaxType, DateOut)",
              "CREATE INDEX certificates_status ON certificates (status)",
@@ -717,53 +717,78 @@ void CertificateRegister::recordEach(const std::function<void(const IssuedSink&)
 
 std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filter) const
 {
-    QString sql = QString("SELECT %1 FROM certificates WHERE 1").arg(kRowColumns);
-    QVariantList values;
+    // The conditions besides the text, the same in every reading below.
+    QString rest;
+    QVariantList restValues;
+    if (filter.month) {
+        const std::chrono::year_month next = *filter.month + std::chrono::months{1};
+        rest += " AND DateOut >= ? AND DateOut < ?";
+        restValues << QString::asprintf("%04d-%02u-01", static_cast<int>(filter.month->year()),
+                                        static_cast<unsigned>(filter.month->month()))
+                   << QString::asprintf("%04d-%02u-01", static_cast<int>(next.year()),
+                                        static_cast<unsigned>(next.month()));
+    }
+    if (filter.taxType != 0) {
+        rest += " AND TaxType = ?";
+        restValues << filter.taxType;
+    }
+    if (!filter.statuses.empty()) {
+        rest += " AND status IN (";
+        for (std::size_t i = 0; i < filter.statuses.size(); ++i) {
+            rest += i == 0 ? "?" : ", ?";
+            restValues << QString(StatusName(filter.statuses[i]));
+        }
+        rest += ")";
+    }
+    if (filter.beforeId > 0) {
+        rest += " AND id < ?";
+        restValues << qlonglong(filter.beforeId);
+    }
+
+    auto run = [&](const QString& textCondition, const QVariantList& textValues) {
+        QString sql = QString("SELECT %1 FROM certificates WHERE 1").arg(kRowColumns) + textCondition + rest
+                      + " ORDER BY id DESC";
+        if (filter.limit > 0)
+            sql += QString(" LIMIT %1").arg(filter.limit);
+        QSqlQuery q = impl_->prepare(sql, false);
+        for (const QVariant& v : textValues + restValues)
+            q.addBindValue(v);
+        impl_->exec(q, false);
+        std::vector<RegisterRow> rows;
+        while (q.next())
+            rows.push_back(impl_->readRow(q));
+        return rows;
+    };
+
+    const QVariantList like{LikePattern(filter.text), LikePattern(filter.text)};
+    const QString likeCondition = "(PayeeName LIKE ? ESCAPE '\\' OR PayeeTaxNo LIKE ? ESCAPE '\\')";
+    if (filter.text.empty())
+        return run({}, {});
     if (UsesTrigrams(filter.text)) {
         // The trigram index folds the case of every script, LIKE only ASCII's:
         // LIKE has the last word, so that any length of text finds the same.
-        sql += " AND id IN (SELECT rowid FROM certificate_search WHERE certificate_search MATCH ?)"
-               " AND (PayeeName LIKE ? ESCAPE '\\' OR PayeeTaxNo LIKE ? ESCAPE '\\')";
-        values << TrigramPhrase(filter.text) << LikePattern(filter.text) << LikePattern(filter.text);
-    } else if (!filter.text.empty()) {
-        sql += " AND (PayeeName LIKE ? ESCAPE '\\' OR PayeeTaxNo LIKE ? ESCAPE '\\')";
-        values << LikePattern(filter.text) << LikePattern(filter.text);
+        return run(" AND id IN (SELECT rowid FROM certificate_search WHERE certificate_search MATCH ?) AND "
+                       + likeCondition,
+                   QVariantList{TrigramPhrase(filter.text)} + like);
     }
-    if (filter.month) {
-        const std::chrono::year_month next = *filter.month + std::chrono::months{1};
-        sql += " AND DateOut >= ? AND DateOut < ?";
-        values << QString::asprintf("%04d-%02u-01", static_cast<int>(filter.month->year()),
-                                    static_cast<unsigned>(filter.month->month()))
-               << QString::asprintf("%04d-%02u-01", static_cast<int>(next.year()), static_cast<unsigned>(next.month()));
-    }
-    if (filter.taxType != 0) {
-        sql += " AND TaxType = ?";
-        values << filter.taxType;
-    }
-    if (!filter.statuses.empty()) {
-        sql += " AND status IN (";
-        for (std::size_t i = 0; i < filter.statuses.size(); ++i) {
-            sql += i == 0 ? "?" : ", ?";
-            values << QString(StatusName(filter.statuses[i]));
+    // One or two letters: first among the newest certificates, where they
+    // mostly fill the list at once; failing that, through the index of names
+    // and tax numbers, a fraction of the table, which bounds the reading when
+    // they match next to nothing.
+    constexpr qlonglong kNewest = 10000;
+    if (filter.limit > 0) {
+        qlonglong upper = filter.beforeId;
+        if (upper <= 0) {
+            QSqlQuery top = impl_->prepare("SELECT max(id) FROM certificates", false);
+            impl_->exec(top, false);
+            upper = top.next() ? top.value(0).toLongLong() + 1 : 1;
         }
-        sql += ")";
+        std::vector<RegisterRow> rows = run(" AND id >= ? AND " + likeCondition, QVariantList{upper - kNewest} + like);
+        if (rows.size() == static_cast<std::size_t>(filter.limit))
+            return rows;
     }
-    if (filter.beforeId > 0) {
-        sql += " AND id < ?";
-        values << qlonglong(filter.beforeId);
-    }
-    sql += " ORDER BY id DESC";
-    if (filter.limit > 0)
-        sql += QString(" LIMIT %1").arg(filter.limit);
-
-    QSqlQuery q = impl_->prepare(sql, false);
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    impl_->exec(q, false);
-    std::vector<RegisterRow> rows;
-    while (q.next())
-        rows.push_back(impl_->readRow(q));
-    return rows;
+    return run(" AND id IN (SELECT id FROM certificates INDEXED BY certificates_payee WHERE " + likeCondition + ")",
+               like);
 }
 
 RegisterEntry CertificateRegister::load(std::int64_t id) const

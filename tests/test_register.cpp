@@ -420,6 +420,8 @@ TEST_F(RegisterSearch, Filters)
         {"a limit keeps the newest", Filter("", {}, 0, {}, 2), {5, 4}},
         {"the page after a row", Paged(Filter("", {}, 0, {}, 2), 4), {3, 2}},
         {"the page after a row, filtered", Paged(Filter("สยาม"), 4), {1}},
+        {"two letters filling the list from the newest", Filter("สย", {}, 0, {}, 1), {4}},
+        {"two letters, the page after a row", Paged(Filter("สย"), 4), {1}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.runs, runs(c.filter)) << c.name;
@@ -501,7 +503,7 @@ const char* const kSchemaVersion1[] = {
          Slot TEXT NOT NULL CHECK (length(Slot) = 2 AND Slot BETWEEN '01' AND '15'),
          Date TEXT, Amount TEXT, TaxAmount TEXT, Desp TEXT NOT NULL,
          PRIMARY KEY (certificate_id, Slot)) WITHOUT ROWID)",
-    "CREATE INDEX certificates_payee_name ON certificates (PayeeName)",
+    "CREATE INDEX certificates_payee ON certificates (PayeeName, PayeeTaxNo)",
     "CREATE INDEX certificates_date_out ON certificates (DateOut)",
     "CREATE INDEX certificates_tax_type ON certificates (TaxType, DateOut)",
     "CREATE INDEX certificates_status ON certificates (status)",
