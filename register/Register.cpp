@@ -294,6 +294,8 @@ struct CertificateRegister::Impl {
 
     ~Impl()
     {
+        if (connection.isEmpty())
+            return; // refused before a connection was made
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection);
