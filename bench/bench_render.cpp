@@ -1,7 +1,9 @@
 #include <QBuffer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
@@ -10,6 +12,7 @@
 #include "page/Layout.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
+#include "render/pdf/PdfDocument.h"
 
 namespace mervane {
 namespace {
@@ -75,8 +78,22 @@ Page samplePage(int index)
     return page;
 }
 
-// pages certificates into one PDF in memory; returns its size.
+// pages certificates into one PDF file as SavePagesPdf writes it: placed at
+// 1200 per inch, written by our own writer; returns its size.
 qint64 writePdf(PageRenderer& renderer, const std::vector<Page>& pages, int count)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("batch.pdf"));
+    PdfDocument document(path);
+    for (int i = 0; i < count; ++i)
+        document.addPage(renderer.place(pages[std::size_t(i) % pages.size()], 1200, 1200));
+    document.commit();
+    return QFileInfo(path).size();
+}
+
+// The same through Qt's PDF writer, in memory, as the program wrote PDFs
+// before it had its own writer: the figure to compare with.
+qint64 writeQtPdf(PageRenderer& renderer, const std::vector<Page>& pages, int count)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -149,6 +166,40 @@ void BM_PdfBatch(benchmark::State& state)
     state.counters["pdf_bytes"] = double(bytes);
 }
 BENCHMARK(BM_PdfBatch)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The layout walk alone for the same batch: what BM_PdfBatch spends beyond
+// it is the PDF writer's.
+void BM_PlaceBatch(benchmark::State& state)
+{
+    ensureApplication();
+    const std::vector<Page>& pages = samplePages();
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        PageRenderer renderer;
+        for (int i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(renderer.place(pages[std::size_t(i) % pages.size()], 1200, 1200));
+    }
+    state.counters["ms_per_page"] = benchmark::Counter(
+        double(count) / 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlaceBatch)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A thousand certificates through Qt's PDF writer.
+void BM_QtPdfBatch(benchmark::State& state)
+{
+    ensureApplication();
+    const std::vector<Page>& pages = samplePages();
+    const int count = int(state.range(0));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        PageRenderer renderer;
+        bytes = writeQtPdf(renderer, pages, count);
+    }
+    state.counters["ms_per_page"] = benchmark::Counter(
+        double(count) / 1000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["pdf_bytes"] = double(bytes);
+}
+BENCHMARK(BM_QtPdfBatch)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The page as a 150-per-inch image (mervane-print --png's default).
 void BM_Image150(benchmark::State& state)

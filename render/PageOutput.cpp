@@ -1,21 +1,10 @@
 #include "render/PageOutput.h"
 
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 
-#include "model/Error.h"
+#include "render/pdf/PdfDocument.h"
 
 namespace mervane {
-
-namespace {
-
-[[noreturn]] void cannotCreate(const QString& path, const QString& reason)
-{
-    throw Error("Cannot create file \"" + path.toStdString() + "\". " + reason.toStdString());
-}
-
-} // namespace
 
 const QPageLayout& CertificatePageLayout()
 {
@@ -24,54 +13,39 @@ const QPageLayout& CertificatePageLayout()
     return layout;
 }
 
+namespace {
+
+// Never destroyed, like renderPage()'s: its shaped texts hold font engines.
+// Shared by every PDF the process writes, so that the second certificate
+// finds its labels shaped.
+PageRenderer& pdfRenderer()
+{
+    static PageRenderer* const renderer = new PageRenderer;
+    return *renderer;
+}
+
+// Pages are placed at the resolution the PDF's glyph grid is made for.
+constexpr int kPdfDpi = 1200;
+
+} // namespace
+
 struct PdfPages::Output {
-    QString path;
-    QSaveFile file;
-    std::unique_ptr<QPdfWriter> writer;
-    QPainter painter;
-    bool empty = true;
+    explicit Output(const QString& path) : document(path) {}
+    PdfDocument document;
 };
 
-PdfPages::PdfPages(const QString& path) : output_(std::make_unique<Output>())
-{
-    Output& out = *output_;
-    out.path = path;
-    out.file.setFileName(path);
-    if (!out.file.open(QIODevice::WriteOnly))
-        cannotCreate(path, out.file.errorString());
-    out.writer = std::make_unique<QPdfWriter>(&out.file);
-    out.writer->setPageLayout(CertificatePageLayout());
-    out.writer->setCreator(QStringLiteral("Mervane"));
-    out.writer->setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"));
-    if (!out.painter.begin(out.writer.get()))
-        cannotCreate(path, QStringLiteral("The PDF writer could not start."));
-}
+PdfPages::PdfPages(const QString& path) : output_(std::make_unique<Output>(path)) {}
 
-PdfPages::~PdfPages()
-{
-    if (output_->painter.isActive())
-        output_->painter.end();
-    // Without commit() the save file is discarded and the old file stays.
-}
+// Without commit() the document removes its temporary file; the old file stays.
+PdfPages::~PdfPages() = default;
 
 void PdfPages::add(Page& page, const PageStart& pageStart)
 {
-    Output& out = *output_;
     PreparePage(page, pageStart);
-    if (!out.empty)
-        out.writer->newPage();
-    renderPage(out.painter, page);
-    out.empty = false;
+    output_->document.addPage(pdfRenderer().place(page, kPdfDpi, kPdfDpi));
 }
 
-void PdfPages::commit()
-{
-    Output& out = *output_;
-    out.painter.end();
-    out.writer.reset();
-    if (!out.file.commit())
-        cannotCreate(out.path, out.file.errorString());
-}
+void PdfPages::commit() { output_->document.commit(); }
 
 void SavePagesPdf(const QString& path, Page& page, std::span<const PageStart> pageStarts)
 {

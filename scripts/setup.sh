@@ -6,13 +6,16 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libharfbuzz-dev libqt6sql6-sqlite sqlite3
+  qt6-base-dev libgl-dev libharfbuzz-dev zlib1g-dev libqpdf-dev libqt6sql6-sqlite sqlite3
   fonts-tlwg-waree-ttf fonts-tlwg-garuda-ttf fonts-liberation2
-  poppler-utils hyperfine
+  poppler-utils mupdf-tools qpdf nodejs hyperfine
   cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb openbox x11-utils xdotool qt6-qpa-plugins
   clang libclang-rt-14-dev
 )
+# The PDF test reads our files with pdf.js, installed by npm into the build
+# tree. Some builds of nodejs bring their own npm; Debian's is a package.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -25,7 +25,9 @@ public:
     void addPage(const PageScene& scene);
 
     // Writes the shared objects, the cross-reference table and the trailer,
-    // then moves the file into place. Throws mervane::Error as above.
+    // then moves the file into place. Throws mervane::Error as above; a
+    // document without pages is refused so ("There are no pages to write."),
+    // since readers show no such file, and the old file stays.
     void commit();
 
 private:

@@ -1,0 +1,50 @@
+#pragma once
+#include <QColor>
+
+#include <limits>
+#include <set>
+#include <string>
+
+#include "render/PageScene.h"
+
+namespace mervane::pdf {
+
+class PdfFonts;
+
+// Writes scene items as content-stream operators, in the scene's device
+// units: the stream that holds them starts with a matrix from device units
+// (y down) to points (y up).
+class PdfContent {
+public:
+    PdfContent(std::string& out, PdfFonts& fonts) : out_(out), fonts_(fonts) {}
+
+    void add(const SceneItem& item);
+    // The faces the operators so far use, by index in PdfFonts.
+    const std::set<int>& faces() const { return faces_; }
+    // The forms they draw, by object number (named /X<number>).
+    const std::set<int>& xobjects() const { return xobjects_; }
+
+private:
+    void fill(const SceneFill& fill);
+    void ellipse(const SceneEllipse& ellipse);
+    void text(const SceneText& text);
+    void setFill(const QColor& colour);
+    void rectangle(const QRectF& rect);
+
+    std::string& out_;
+    PdfFonts& fonts_;
+    std::set<int> faces_;
+    std::set<int> xobjects_;
+    QColor fillColour_; // invalid: not known in this stream
+    bool strokeBlack_ = false;
+    double lineWidth_ = -1;
+    // The text rise, which lasts from one text object to the next; not
+    // known at the start, where a form inherits the page's.
+    double rise_ = std::numeric_limits<double>::quiet_NaN();
+    int renderMode_ = -1; // the text rendering mode, as the rise
+};
+
+// Appends `matrix`'s scale from a scene's device units to points, y flipped.
+void AppendDeviceMatrix(std::string& out, const PageScene& scene);
+
+} // namespace mervane::pdf

@@ -1,0 +1,57 @@
+#pragma once
+#include <QSaveFile>
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <zlib.h>
+
+namespace mervane::pdf {
+
+// Appends a number the way a content stream wants it: at most `decimals` (up to 9)
+// places, no trailing zeros, no exponent, "-0" never.
+void AppendNumber(std::string& out, double value, int decimals = 3);
+// Appends text as a hexadecimal string of UTF-16BE units, with the byte order
+// mark when `bom` (text strings) and without (ToUnicode targets).
+void AppendUtf16Hex(std::string& out, const QString& text, bool bom);
+
+// The file's object layer: numbers objects, writes them one after another
+// into the temporary file beside the target and keeps only their offsets,
+// then closes the file with the cross-reference table and the trailer. The
+// few object kinds the writer needs are written here directly: that is most
+// of the speed (see the object-layer benchmark in bench/).
+class PdfFile {
+public:
+    // Throws mervane::Error "Cannot create file "<path>". <reason>".
+    explicit PdfFile(const QString& path);
+    ~PdfFile();
+    PdfFile(const PdfFile&) = delete;
+    PdfFile& operator=(const PdfFile&) = delete;
+
+    // A number for an object written later (objects may refer to it now).
+    int reserve();
+    // Writes object `id` (reserved, not yet written) with `dictionary` as its body.
+    void writeObject(int id, std::string_view body);
+    // Writes a stream object: `dictionary` holds the entries other than
+    // /Length and /Filter, without the brackets; `data` is compressed.
+    void writeStream(int id, std::string_view dictionary, std::string_view data);
+    // The cross-reference table and trailer, then the file moved into place.
+    void finish(int catalogId, int infoId);
+    // Throws mervane::Error "Cannot create file "<path>". <reason>".
+    [[noreturn]] void fail(const QString& reason) const;
+
+private:
+    void write(std::string_view bytes);
+
+    QString path_;
+    QSaveFile file_;
+    qint64 written_ = 0;
+    std::vector<qint64> offsets_; // by object number - 1; -1 while unwritten
+    z_stream zip_{};
+    std::string buffer_;     // the object being written
+    std::string compressed_; // its stream, deflated
+};
+
+} // namespace mervane::pdf

@@ -1,0 +1,291 @@
+#include "render/pdf/PdfFonts.h"
+
+#include <QPainterPath>
+#include <hb-subset.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/pdf/PdfFile.h"
+
+namespace mervane::pdf {
+
+namespace {
+
+quint16 u16(const QByteArray& table, int at)
+{
+    if (at + 2 > table.size())
+        return 0;
+    return quint16(quint8(table[at]) << 8 | quint8(table[at + 1]));
+}
+
+qint16 s16(const QByteArray& table, int at) { return qint16(u16(table, at)); }
+
+// The tables a PDF reader draws a TrueType font from; layout tables are of no
+// use once the glyphs are placed, and the character map is ours (ToUnicode).
+constexpr const char* kTables[] = {"head", "hhea", "maxp", "OS/2", "hmtx", "loca",
+                                   "glyf", "cvt ", "fpgm", "prep", "post"};
+
+// A PostScript name: letters and digits of the family and style.
+QString postScriptName(const QRawFont& font)
+{
+    QString name;
+    for (const QChar c : font.familyName() + QLatin1Char('-') + font.styleName())
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-'))
+            name += c;
+    return name.isEmpty() ? QStringLiteral("Font") : name;
+}
+
+// Six capitals standing for the subset, as a reader expects before its name.
+std::string subsetTag(int index, const QString& name)
+{
+    std::size_t hash = qHash(name) ^ std::size_t(index) * 2654435761u;
+    std::string tag;
+    for (int i = 0; i < 6; ++i, hash /= 26)
+        tag += char('A' + hash % 26);
+    return tag;
+}
+
+} // namespace
+
+PdfFonts::PdfFonts(PdfFile& file) : file_(file) {}
+
+PdfFonts::~PdfFonts() = default;
+
+void PdfFonts::fail(const QString& family, const char* why) const
+{
+    file_.fail(QStringLiteral("The font ") + family + QLatin1Char(' ') + QString::fromUtf8(why));
+}
+
+int PdfFonts::face(const QRawFont& font)
+{
+    if (const auto found = byRawFont_.constFind(font); found != byRawFont_.constEnd())
+        return *found;
+    // Faces are told apart by their header (which holds the file's checksum)
+    // and names: the same file at another size is the same face.
+    const QByteArray head = font.fontTable("head");
+    const QByteArray identity = head + font.familyName().toUtf8() + '\0' + font.styleName().toUtf8();
+    int index = byIdentity_.value(identity, -1);
+    if (index < 0) {
+        if (font.fontTable("glyf").isEmpty())
+            fail(font.familyName(), "has no TrueType outlines and cannot be embedded.");
+        Face f;
+        f.font = font;
+        f.fontId = file_.reserve();
+        f.name = postScriptName(font);
+        f.unitsPerEm = std::max<quint16>(16, u16(head, 18));
+        f.hmtx = font.fontTable("hmtx");
+        f.longMetrics = u16(font.fontTable("hhea"), 34);
+        f.glyphs.push_back(0);
+        f.texts.emplace_back();
+        f.widths.push_back(0);
+        index = int(faces_.size());
+        faces_.push_back(std::move(f));
+        byIdentity_.insert(identity, index);
+    }
+    // Runs hold their font by value; a batch meets a few of them per face.
+    if (byRawFont_.size() > 1024)
+        byRawFont_.clear();
+    byRawFont_.insert(font, index);
+    return index;
+}
+
+quint16 PdfFonts::code(int face, quint32 glyph, QStringView text)
+{
+    Face& f = faces_[std::size_t(face)];
+    const quint64 single = quint64(glyph) << 16 | (text.size() == 1 ? text[0].unicode() : 0);
+    if (text.size() == 1) {
+        if (const auto found = f.singleCodes.constFind(single); found != f.singleCodes.constEnd())
+            return *found;
+    }
+    const QPair<quint32, QString> key(glyph, text.toString());
+    if (const auto found = f.codes.constFind(key); found != f.codes.constEnd())
+        return *found;
+    if (f.glyphs.size() > 0xFFFF)
+        fail(f.font.familyName(), "is used with more than 65535 different glyphs and texts.");
+    const quint16 code = quint16(f.glyphs.size());
+    const int metric = f.longMetrics > 0 ? std::min<int>(int(glyph), f.longMetrics - 1) : 0;
+    f.glyphs.push_back(glyph);
+    f.texts.push_back(key.second);
+    f.widths.push_back(int(std::lround(u16(f.hmtx, metric * 4) * 1000.0 / f.unitsPerEm)));
+    f.codes.insert(key, code);
+    if (text.size() == 1)
+        f.singleCodes.insert(single, code);
+    return code;
+}
+
+int PdfFonts::outlineForm(int face, const QRawFont& font, quint32 glyph)
+{
+    Face& f = faces_[std::size_t(face)];
+    if (const auto found = f.outlines.constFind(glyph); found != f.outlines.constEnd())
+        return *found;
+    QRawFont unitSized = font;
+    unitSized.setPixelSize(f.unitsPerEm);
+    const QPainterPath path = unitSized.pathForGlyph(glyph);
+    std::string content;
+    const auto point = [&content](const QPointF& p) {
+        AppendNumber(content, p.x(), 1);
+        content += ' ';
+        AppendNumber(content, p.y(), 1);
+        content += ' ';
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            if (i > 0)
+                content += "h ";
+            point(e);
+            content += "m\n";
+            break;
+        case QPainterPath::LineToElement:
+            point(e);
+            content += "l\n";
+            break;
+        case QPainterPath::CurveToElement:
+            point(e);
+            point(path.elementAt(i + 1));
+            point(path.elementAt(i + 2));
+            content += "c\n";
+            i += 2;
+            break;
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    content += path.fillRule() == Qt::OddEvenFill ? "h f*\n" : "h f\n";
+    const QRectF box = path.boundingRect().adjusted(-1, -1, 1, 1);
+    std::string dictionary = "/Type/XObject/Subtype/Form/BBox[";
+    for (const double v : {box.left(), box.top(), box.right(), box.bottom()}) {
+        AppendNumber(dictionary, v, 1);
+        dictionary += ' ';
+    }
+    dictionary += "]";
+    const int id = file_.reserve();
+    file_.writeStream(id, dictionary, content);
+    f.outlines.insert(glyph, id);
+    return id;
+}
+
+void PdfFonts::writeAll()
+{
+    for (int i = 0; i < int(faces_.size()); ++i)
+        writeFace(faces_[std::size_t(i)]);
+}
+
+void PdfFonts::writeFace(const Face& f)
+{
+    // The face rebuilt from the tables Qt holds for it: a face Qt fell back to
+    // is embedded the same way as the page's own fonts.
+    std::vector<QByteArray> tables; // the blobs point into these
+    tables.reserve(std::size(kTables));
+    hb_face_t* builder = hb_face_builder_create();
+    for (const char* tag : kTables) {
+        tables.push_back(f.font.fontTable(tag));
+        const QByteArray& bytes = tables.back();
+        if (bytes.isEmpty())
+            continue;
+        hb_blob_t* blob =
+            hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
+        hb_blob_destroy(blob);
+    }
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (input) {
+        // Hinting instructions are for pixels on a screen; a PDF reader sets
+        // the outlines at the printer's or the zoom's resolution.
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
+        hb_set_t* glyphSet = hb_subset_input_glyph_set(input);
+        for (const quint32 glyph : f.glyphs)
+            hb_set_add(glyphSet, glyph);
+    }
+    hb_subset_plan_t* plan = input ? hb_subset_plan_create_or_fail(builder, input) : nullptr;
+    hb_face_t* subset = plan ? hb_subset_plan_execute_or_fail(plan) : nullptr;
+    if (!subset) {
+        if (plan)
+            hb_subset_plan_destroy(plan);
+        if (input)
+            hb_subset_input_destroy(input);
+        hb_face_destroy(builder);
+        fail(f.font.familyName(), "could not be subset.");
+    }
+    const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan);
+    std::string cidToGid;
+    cidToGid.reserve(f.glyphs.size() * 2);
+    for (const quint32 glyph : f.glyphs) {
+        const hb_codepoint_t mapped = hb_map_get(newGlyphs, glyph);
+        const unsigned gid = mapped == HB_MAP_VALUE_INVALID ? 0 : mapped;
+        cidToGid += char(gid >> 8);
+        cidToGid += char(gid & 0xFF);
+    }
+    hb_blob_t* fontBlob = hb_face_reference_blob(subset);
+    unsigned length = 0;
+    const char* fontData = hb_blob_get_data(fontBlob, &length);
+
+    const int fileId = file_.reserve();
+    file_.writeStream(fileId, "/Length1 " + std::to_string(length), std::string_view(fontData, length));
+    hb_blob_destroy(fontBlob);
+    hb_face_destroy(subset);
+    hb_subset_plan_destroy(plan);
+    hb_subset_input_destroy(input);
+    hb_face_destroy(builder);
+
+    const int mapId = file_.reserve();
+    file_.writeStream(mapId, "", cidToGid);
+
+    // Each code's text; a code that stands for nothing maps to an empty
+    // string, so that a reader adds nothing for it (its cluster's text is on
+    // the cluster's first glyph and in the span's ActualText).
+    std::string cmap = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+                       "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
+    const std::size_t codes = f.glyphs.size();
+    for (std::size_t first = 1; first < codes; first += 100) {
+        const std::size_t last = std::min(codes, first + 100);
+        cmap += std::to_string(last - first) + " beginbfchar\n";
+        for (std::size_t c = first; c < last; ++c) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%04X>", unsigned(c));
+            cmap += hex;
+            AppendUtf16Hex(cmap, f.texts[c], false);
+            cmap += '\n';
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+    const int toUnicodeId = file_.reserve();
+    file_.writeStream(toUnicodeId, "", cmap);
+
+    const QByteArray head = f.font.fontTable("head");
+    const QByteArray hhea = f.font.fontTable("hhea");
+    const auto em = [&f](double units) { return std::to_string(std::lround(units * 1000 / f.unitsPerEm)); };
+    const std::string name = "/" + subsetTag(f.fontId, f.name) + "+" + f.name.toStdString();
+    const int descriptorId = file_.reserve();
+    file_.writeObject(descriptorId, "<</Type/FontDescriptor/FontName" + name + "/Flags 4/FontBBox[" + em(s16(head, 36))
+                                        + " " + em(s16(head, 38)) + " " + em(s16(head, 40)) + " " + em(s16(head, 42))
+                                        + "]/ItalicAngle 0/Ascent " + em(s16(hhea, 4)) + "/Descent " + em(s16(hhea, 6))
+                                        + "/CapHeight " + em(s16(hhea, 4)) + "/StemV 80/FontFile2 "
+                                        + std::to_string(fileId) + " 0 R>>");
+
+    std::string widths = "[1[";
+    for (std::size_t c = 1; c < codes; ++c) {
+        if (c > 1)
+            widths += ' ';
+        widths += std::to_string(f.widths[c]);
+    }
+    widths += "]]";
+    const int cidFontId = file_.reserve();
+    file_.writeObject(cidFontId, "<</Type/Font/Subtype/CIDFontType2/BaseFont" + name
+                                     + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                                       "/FontDescriptor "
+                                     + std::to_string(descriptorId) + " 0 R/W" + (codes > 1 ? widths : "[]")
+                                     + "/CIDToGIDMap " + std::to_string(mapId) + " 0 R>>");
+    file_.writeObject(f.fontId, "<</Type/Font/Subtype/Type0/BaseFont" + name + "/Encoding/Identity-H/DescendantFonts["
+                                    + std::to_string(cidFontId) + " 0 R]/ToUnicode " + std::to_string(toUnicodeId)
+                                    + " 0 R>>");
+}
+
+} // namespace mervane::pdf

@@ -1,0 +1,69 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QRawFont>
+#include <QString>
+
+#include <vector>
+
+namespace mervane::pdf {
+
+class PdfFile;
+
+// The document's fonts: one embedded font per face, whatever the sizes it is
+// drawn at, subset to the glyphs the pages used.
+//
+// Codes are our own, one per pair of glyph and the text it stands for, so
+// that one glyph can carry different texts: the tone mark that is a cluster's
+// last glyph in one place and carries nothing of its own in another. The
+// ToUnicode map gives each code its text; CIDToGIDMap its glyph.
+class PdfFonts {
+public:
+    explicit PdfFonts(PdfFile& file);
+    ~PdfFonts();
+    PdfFonts(const PdfFonts&) = delete;
+    PdfFonts& operator=(const PdfFonts&) = delete;
+
+    // The face a run is drawn in, by its index; a new face gets its font's
+    // object number now, so that pages refer to it before it is written.
+    int face(const QRawFont& font);
+    int objectId(int face) const { return faces_[std::size_t(face)].fontId; }
+    // The code that shows `glyph` and stands for `text` (may be empty).
+    quint16 code(int face, quint32 glyph, QStringView text);
+    // The code's advance as the file gives it, thousandths of an em.
+    int width(int face, quint16 code) const { return faces_[std::size_t(face)].widths[code]; }
+
+    // A glyph as a form of its outline in font units (y down, from its
+    // origin), for a glyph that must show but stand for no text; its object
+    // number. Written the first time it is asked for.
+    int outlineForm(int face, const QRawFont& font, quint32 glyph);
+    double unitsPerEm(int face) const { return faces_[std::size_t(face)].unitsPerEm; }
+
+    // Writes every font, subset to what was used.
+    void writeAll();
+
+private:
+    struct Face {
+        QRawFont font; // kept for its tables
+        int fontId = 0;
+        QString name;
+        double unitsPerEm = 1000;
+        QByteArray hmtx;
+        int longMetrics = 0;
+        QHash<QPair<quint32, QString>, quint16> codes;
+        QHash<quint64, quint16> singleCodes; // by glyph and one UTF-16 unit, most of them
+        std::vector<quint32> glyphs;         // by code; code 0 is .notdef
+        std::vector<QString> texts;          // by code
+        std::vector<int> widths;             // by code
+        QHash<quint32, int> outlines;        // outline forms by glyph
+    };
+    void writeFace(const Face& face);
+    [[noreturn]] void fail(const QString& family, const char* why) const;
+
+    PdfFile& file_;
+    std::vector<Face> faces_;
+    QHash<QRawFont, int> byRawFont_; // a cache in front of the faces' identities
+    QHash<QByteArray, int> byIdentity_;
+};
+
+} // namespace mervane::pdf

@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <hb.h>
+
+#include <cmath>
+#include <memory>
+
+#include "qt_test_support.h"
+#include "render/PageFonts.h"
+#include "render/pdf/PdfDocument.h"
+
+using namespace mervane;
+
+namespace {
+
+// Scenes as the PDF gets them: 1200 device units per inch, A4.
+constexpr int kDpi = 1200;
+const QSizeF kA4(210 / 25.4 * kDpi, 297 / 25.4 * kDpi);
+
+QString fontFile(const char* name) { return FindPageFontFile(QString::fromLatin1(name), PageFontDirs()); }
+
+// `text` shaped by HarfBuzz in one font file at pixelSize (device units),
+// one piece at `stretch`, its clusters as HarfBuzz made them.
+std::shared_ptr<ShapedText> shapeText(const QString& text, const QString& file, double pixelSize, double stretch = 1)
+{
+    hb_blob_t* blob = hb_blob_create_from_file(QFile::encodeName(file).constData());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    const double upem = hb_face_get_upem(face);
+    hb_font_set_scale(font, int(upem), int(upem));
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.utf16()), int(text.size()), 0, int(text.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+
+    auto shaped = std::make_shared<ShapedText>();
+    shaped->text = text;
+    QList<int> starts;
+    for (unsigned i = 0; i < count; ++i)
+        if (!starts.contains(int(infos[i].cluster)))
+            starts.append(int(infos[i].cluster));
+    std::sort(starts.begin(), starts.end());
+    for (int c = 0; c < starts.size(); ++c)
+        shaped->clusters.append({starts[c], (c + 1 < starts.size() ? starts[c + 1] : int(text.size())) - starts[c]});
+
+    GlyphPiece piece;
+    piece.stretch = stretch;
+    QRawFont raw(file, pixelSize);
+    piece.run.setRawFont(raw);
+    QList<quint32> glyphs;
+    QList<QPointF> places;
+    const double scale = pixelSize / upem;
+    double pen = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        glyphs.append(infos[i].codepoint);
+        // On the 1/1200-inch grid, as the renderer places glyphs.
+        places.append(
+            QPointF(std::round((pen + positions[i].x_offset) * scale), std::round(-positions[i].y_offset * scale)));
+        piece.clusters.append(int(starts.indexOf(int(infos[i].cluster))));
+        pen += positions[i].x_advance;
+    }
+    piece.run.setGlyphIndexes(glyphs);
+    piece.run.setPositions(places);
+    shaped->pieces.append(piece);
+    shaped->advance = pen * scale * stretch;
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return shaped;
+}
+
+// The text's glyphs that show marks above the line moved into a second
+// piece at `scale` of the size, as a stack drawn smaller is.
+std::shared_ptr<ShapedText> withSmallerMarks(std::shared_ptr<ShapedText> shaped, double scale)
+{
+    GlyphPiece& base = shaped->pieces.first();
+    GlyphPiece small = base;
+    QRawFont raw = base.run.rawFont();
+    raw.setPixelSize(raw.pixelSize() * scale);
+    small.run.setRawFont(raw);
+    QList<quint32> bigGlyphs, smallGlyphs;
+    QList<QPointF> bigPlaces, smallPlaces;
+    QList<int> bigClusters, smallClusters;
+    const QList<quint32> glyphs = base.run.glyphIndexes();
+    const QList<QPointF> places = base.run.positions();
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        const bool upperMark = raw.advancesForGlyphIndexes({glyphs[i]}).value(0).x() == 0 && i > 0;
+        (upperMark ? smallGlyphs : bigGlyphs).append(glyphs[i]);
+        (upperMark ? smallPlaces : bigPlaces).append(places[i] - QPointF(0, upperMark ? 20 : 0));
+        (upperMark ? smallClusters : bigClusters).append(base.clusters[i]);
+    }
+    base.run.setGlyphIndexes(bigGlyphs);
+    base.run.setPositions(bigPlaces);
+    base.clusters = bigClusters;
+    small.run.setGlyphIndexes(smallGlyphs);
+    small.run.setPositions(smallPlaces);
+    small.clusters = smallClusters;
+    shaped->pieces.append(small);
+    return shaped;
+}
+
+SceneItem textItem(std::shared_ptr<ShapedText> shaped, QPointF origin, std::size_t element, bool fixed = false,
+                   std::optional<QRectF> clip = {})
+{
+    return SceneItem{SceneText{std::move(shaped), origin, Qt::black, clip}, element, fixed};
+}
+
+PageScene emptyScene()
+{
+    PageScene scene;
+    scene.dpiX = scene.dpiY = kDpi;
+    scene.paper = kA4;
+    return scene;
+}
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr, QString* errors = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (errors)
+        *errors = QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The lines a reader extracts, without blank ones and page breaks.
+QStringList lines(const QString& text)
+{
+    QStringList out;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\n\f]"))))
+        if (!line.trimmed().isEmpty())
+            out.append(line.trimmed());
+    return out;
+}
+
+QString pdfjsDir() { return QStringLiteral(MERVANE_PDFJS_DIR "/node_modules/pdfjs-dist"); }
+
+class PdfDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadPageFonts();
+        ASSERT_TRUE(dir.isValid());
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString write(const char* name, const std::vector<PageScene>& scenes)
+    {
+        const QString file = path(name);
+        PdfDocument document(file);
+        for (const PageScene& scene : scenes)
+            document.addPage(scene);
+        document.commit();
+        if (!qEnvironmentVariableIsEmpty("MERVANE_KEEP_PDF"))
+            QFile::copy(file, qEnvironmentVariable("MERVANE_KEEP_PDF") + QLatin1Char('/') + QLatin1String(name));
+        return file;
+    }
+    QTemporaryDir dir;
+};
+
+// The texts of the extraction and geometry tests, each drawn in its own way.
+struct TextCase {
+    const char* name;
+    QString text;
+    double stretch = 1;
+    bool smallMarks = false; // marks above the line in a smaller second piece
+    bool clipped = false;    // cut at its right edge through the last glyph
+};
+
+const std::vector<TextCase> kCases = {
+    {"tone mark over SARA AM", QStringLiteral("นางสาวน้ำผึ้ง")},
+    {"SARA AM alone", QStringLiteral("น้ำ")},
+    {"thanthakhat", QStringLiteral("สตางค์")},
+    {"stacked marks", QStringLiteral("ผู้ใหญ่ปั้นคุ้มเก้าปี่")},
+    {"Latin", QStringLiteral("Withholding Tax (50 bis)")},
+    {"digits", QStringLiteral("0105551234567 1,234.50")},
+    {"stretched", QStringLiteral("สำนักงานใหญ่ Head Office"), 0.94},
+    {"a cluster in two sizes", QStringLiteral("ปั้นน้ำกุ้ง"), 1, true},
+    {"clipped", QStringLiteral("นางสาวปิ่นฤดี ศรีสุขใจ"), 1, false, true},
+};
+
+QStringList caseTexts()
+{
+    QStringList texts;
+    for (const TextCase& c : kCases)
+        texts.append(c.text);
+    return texts;
+}
+
+// One case a line, each its own item, at the size the page's values use.
+PageScene caseScene()
+{
+    PageScene scene = emptyScene();
+    const QString waree = fontFile("Waree.ttf");
+    for (std::size_t i = 0; i < kCases.size(); ++i) {
+        const TextCase& c = kCases[i];
+        auto shaped = shapeText(c.text, waree, 200, c.stretch);
+        if (c.smallMarks)
+            shaped = withSmallerMarks(shaped, 0.7);
+        const QPointF origin(1000, 1500 + 700 * double(i));
+        std::optional<QRectF> clip;
+        if (c.clipped)
+            clip = QRectF(origin.x(), 0, shaped->advance - 40, kA4.height());
+        scene.items.push_back(textItem(shaped, origin, i, false, clip));
+    }
+    return scene;
+}
+
+TEST_F(PdfDocumentTest, EveryReaderExtractsTheExactText)
+{
+    const QString file = write("texts.pdf", {caseScene()});
+    const QStringList texts = caseTexts();
+    EXPECT_EQ(lines(mervane::testing::PdfText(file)), texts) << "pdftotext -raw";
+    EXPECT_EQ(lines(run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})), texts) << "mutool";
+    // pdf.js reads the file as a browser does; it is installed into the build
+    // tree when node and npm are there (scripts/setup-pdfjs.sh).
+    const bool node = !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+    const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"));
+    if (!node || !pdfjs) {
+        const std::string missing = !node ? "node is not installed" : "pdf.js is not installed in the build tree";
+        if (!qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
+            FAIL() << missing << " and MERVANE_REQUIRE_PDFJS is set";
+        GTEST_SKIP() << missing << ": the text pdf.js extracts is not checked";
+    }
+    int status = -1;
+    QString errors;
+    const QString extracted = run(
+        QStringLiteral("node"), {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file}, &status, &errors);
+    ASSERT_EQ(status, 0) << errors.toStdString();
+    EXPECT_EQ(lines(extracted), texts) << "pdf.js";
+}
+
+// Each glyph that stands for a character: the character and where the scene
+// puts its origin, in points from the paper's top-left corner, in the order
+// the writer shows them (cluster order). Only for texts whose clusters have
+// a glyph for each character.
+struct PlacedChar {
+    QString c;
+    double x, y;
+};
+
+std::vector<PlacedChar> expectedChars(const PageScene& scene)
+{
+    std::vector<PlacedChar> out;
+    for (const SceneItem& item : scene.items) {
+        const auto* text = std::get_if<SceneText>(&item.what);
+        if (!text)
+            continue;
+        const ShapedText& shape = *text->shape;
+        for (int cluster = 0; cluster < shape.clusters.size(); ++cluster) {
+            int k = 0;
+            for (const GlyphPiece& piece : shape.pieces)
+                for (qsizetype g = 0; g < piece.clusters.size(); ++g) {
+                    if (piece.clusters[g] != cluster)
+                        continue;
+                    const QPointF at = piece.run.positions()[g];
+                    out.push_back({shape.text.mid(shape.clusters[cluster].from + k++, 1),
+                                   (text->origin.x() + piece.x + piece.stretch * at.x()) * 72 / scene.dpiX,
+                                   (text->origin.y() + at.y()) * 72 / scene.dpiY});
+                }
+        }
+    }
+    return out;
+}
+
+// The characters MuPDF finds and their origins, in points from the top-left.
+std::vector<PlacedChar> mupdfChars(const QString& file)
+{
+    const QString xml = run(QStringLiteral("mutool"), {"draw", "-F", "stext", "-o", "-", file});
+    static const QRegularExpression charPattern(
+        QStringLiteral(R"re(<char [^>]*x="([^"]+)" y="([^"]+)"[^>]*c="([^"]+)")re"));
+    std::vector<PlacedChar> out;
+    for (const auto& m : charPattern.globalMatch(xml)) {
+        QString c = m.captured(3);
+        if (c.startsWith(QLatin1String("&#x")))
+            c = QString(QChar(char16_t(c.mid(3, c.size() - 4).toUInt(nullptr, 16))));
+        else if (c.startsWith(QLatin1Char('&')))
+            c = c == QLatin1String("&amp;")  ? QStringLiteral("&")
+                : c == QLatin1String("&lt;") ? QStringLiteral("<")
+                : c == QLatin1String("&gt;") ? QStringLiteral(">")
+                                             : QStringLiteral("\"");
+        out.push_back({c, m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+TEST_F(PdfDocumentTest, GlyphsLandWhereTheSceneSaysWithinAHundredthOfAPoint)
+{
+    // Stretched pieces, marks raised and lowered, Latin and digits; all with
+    // a glyph for each character at one size. (Marks drawn smaller are
+    // outlines: PagesDrawAsQPainterDrawsTheScene sees them.)
+    PageScene scene = emptyScene();
+    const QString waree = fontFile("Waree.ttf");
+    scene.items.push_back(textItem(shapeText(QStringLiteral("ผู้ใหญ่ปั้นคุ้มเก้าปี่"), waree, 200, 0.94), {1234.5, 1500}, 0));
+    scene.items.push_back(textItem(shapeText(QStringLiteral("ปั้นกุ้งปี่"), waree, 233, 0.92), {700, 2200}, 1));
+    scene.items.push_back(
+        textItem(shapeText(QStringLiteral("Total 18,518,518.35"), fontFile("LiberationSans-Regular.ttf"), 167, 0.8),
+                 {5000.25, 9000.75}, 2));
+    const QString file = write("geometry.pdf", {scene});
+
+    const std::vector<PlacedChar> expected = expectedChars(scene);
+    const std::vector<PlacedChar> found = mupdfChars(file);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("glyph " + std::to_string(i) + " " + expected[i].c.toStdString());
+        EXPECT_EQ(found[i].c, expected[i].c);
+        EXPECT_NEAR(found[i].x, expected[i].x, 0.01);
+        EXPECT_NEAR(found[i].y, expected[i].y, 0.01);
+    }
+}
+
+// A page like the certificate's: fixed shapes and labels around a variable
+// value.
+PageScene certificateLike(const QString& value)
+{
+    PageScene scene = emptyScene();
+    const QString waree = fontFile("Waree.ttf");
+    scene.items.push_back({SceneFill{QRectF(500, 500, 8900, 20), Qt::black}, 0, true});
+    scene.items.push_back({SceneFill{QRectF(500, 600, 3000, 400), QColor(0xC0, 0xC0, 0xC0)}, 1, true});
+    scene.items.push_back({SceneEllipse{QRectF(600, 1200, 150, 150), 12.5, Qt::transparent}, 2, true});
+    scene.items.push_back({SceneEllipse{QRectF(900, 1200, 150, 150), 12.5, Qt::black}, 3, true});
+    scene.items.push_back(
+        textItem(shapeText(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"), waree, 233), {1000, 2000}, 4, true));
+    scene.items.push_back(textItem(shapeText(value, waree, 200), {1000, 2700}, 5));
+    scene.items.push_back({SceneFill{QRectF(500, 3000, 4000, 300), Qt::black}, 6, true});
+    SceneText white{shapeText(QStringLiteral("ลายมือชื่อ"), waree, 200), {600, 3250}, Qt::white, {}};
+    scene.items.push_back({white, 7, true});
+    return scene;
+}
+
+// The file with its objects uncompressed and one a line, as qpdf rewrites it.
+QString objectsOf(const QString& file, const QString& out)
+{
+    run(QStringLiteral("qpdf"), {"--qdf", "--object-streams=disable", file, out});
+    QFile f(out);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromLatin1(f.readAll());
+}
+
+TEST_F(PdfDocumentTest, PagesDrawTheirFixedItemsFromOneSharedForm)
+{
+    const QString file = write("two.pdf", {certificateLike(QStringLiteral("นางสาวปิ่นฤดี ศรีสุขใจ 1")),
+                                           certificateLike(QStringLiteral("นายสมชาย ใจดี 2"))});
+    const QString objects = objectsOf(file, path("two-qdf.pdf"));
+    // Two runs of fixed items, around the value: two forms for both pages.
+    EXPECT_EQ(objects.count(QLatin1String("/Subtype /Form")), 2);
+    EXPECT_EQ(objects.count(QRegularExpression(QStringLiteral("/X\\d+ Do"))), 4);
+    EXPECT_EQ(objects.count(QLatin1String("/Type /Page\n")), 2);
+    EXPECT_EQ(objects.count(QLatin1String("/Subtype /Type0")), 1) << "one embedded font for both pages";
+    // Each page still shows the fixed texts, before and after its value.
+    EXPECT_EQ(lines(mervane::testing::PdfText(file)),
+              QStringList({QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"), QStringLiteral("นางสาวปิ่นฤดี ศรีสุขใจ 1"),
+                           QStringLiteral("ลายมือชื่อ"), QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"),
+                           QStringLiteral("นายสมชาย ใจดี 2"), QStringLiteral("ลายมือชื่อ")}));
+}
+
+TEST_F(PdfDocumentTest, FileIsValidAndSaysWhatItIs)
+{
+    const QString file = write("valid.pdf", {caseScene(), certificateLike(QStringLiteral("น้ำ"))});
+    int status = -1;
+    const QString check = run(QStringLiteral("qpdf"), {"--check", file}, &status);
+    EXPECT_EQ(status, 0) << check.toStdString();
+    EXPECT_TRUE(check.contains(QLatin1String("No syntax or stream encoding errors found"))) << check.toStdString();
+    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator: +Mervane\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +595.276 x 841.89 pts \\(A4\\)"))))
+        << info.toStdString();
+    // Every stream compressed.
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_EQ(bytes.count(">>\nstream\n"), bytes.count("/Filter/FlateDecode"));
+}
+
+TEST_F(PdfDocumentTest, PagesDrawAsQPainterDrawsTheScene)
+{
+    // Fills in black, white and silver, circles open and filled, white text,
+    // a clipped text, marks drawn smaller and SARA AM's outlines: the PDF as
+    // MuPDF draws it against DrawScene's image.
+    PageScene scene = certificateLike(QStringLiteral("นางสาวน้ำผึ้ง"));
+    auto cut = shapeText(QStringLiteral("ตัดที่ขอบ WWW"), fontFile("Waree.ttf"), 200);
+    scene.items.push_back(textItem(cut, {1000, 4000}, 8, false, QRectF(1000, 3000, cut->advance / 2, 2000)));
+    scene.items.push_back(
+        textItem(withSmallerMarks(shapeText(QStringLiteral("ปั้นกุ้งปี่ผู้ใหญ่"), fontFile("Waree.ttf"), 300, 0.9), 0.6),
+                 {1000, 4700}, 9));
+    const QString file = write("drawn.pdf", {scene});
+    constexpr int kDpi96 = 96;
+    const QString png = path("drawn.png");
+    run(QStringLiteral("mutool"), {"draw", "-r", QString::number(kDpi96), "-o", png, file});
+    QImage pdf(png);
+    ASSERT_FALSE(pdf.isNull());
+    QImage qt = mervane::testing::WhiteImage(pdf.size(), kDpi96);
+    {
+        QPainter painter(&qt);
+        painter.scale(double(kDpi96) / kDpi, double(kDpi96) / kDpi);
+        DrawScene(painter, scene);
+    }
+    pdf = pdf.convertToFormat(QImage::Format_RGB32);
+    // Inked and differing pixels in a band of the page (device units of the
+    // scene); anti-aliasing differs at edges only.
+    const auto compare = [&](double top, double bottom) {
+        int differing = 0, inked = 0;
+        for (int y = int(top * kDpi96 / kDpi); y < int(bottom * kDpi96 / kDpi); ++y)
+            for (int x = 0; x < 760; ++x) {
+                const QRgb a = pdf.pixel(x, y), b = qt.pixel(x, y);
+                inked += qGray(b) < 128;
+                differing += std::abs(qGray(a) - qGray(b)) > 128;
+            }
+        return std::pair(inked, differing);
+    };
+    const auto [inked, differing] = compare(0, 4300);
+    EXPECT_GT(inked, 2000);
+    EXPECT_LT(differing, inked / 50) << "of " << inked << " inked pixels";
+    const auto [marksInked, marksDiffering] = compare(4300, 4800);
+    EXPECT_GT(marksInked, 300);
+    EXPECT_LT(marksDiffering, marksInked / 20) << "of " << marksInked << " inked pixels";
+}
+
+TEST_F(PdfDocumentTest, FailedWritesLeaveTheOldFile)
+{
+    const QString target = path("old.pdf");
+    const auto writeOld = [&] {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old contents");
+    };
+    const auto oldIsThere = [&] {
+        QFile old(target);
+        return old.open(QIODevice::ReadOnly) && old.readAll() == "old contents";
+    };
+    const auto onlyOld = [&] { return QDir(dir.path()).entryList(QDir::Files) == QStringList{"old.pdf"}; };
+    writeOld();
+
+    // Given up half way: the pages written so far go with the temporary file.
+    {
+        PdfDocument document(target);
+        document.addPage(caseScene());
+    }
+    EXPECT_TRUE(oldIsThere());
+    EXPECT_TRUE(onlyOld());
+
+    // No pages: refused, a file without pages is not one a reader shows.
+    EXPECT_EQ(mervane::testing::ErrorText([&] {
+                  PdfDocument document(target);
+                  document.commit();
+              }),
+              "Cannot create file \"" + target.toStdString() + "\". There are no pages to write.");
+    EXPECT_TRUE(oldIsThere());
+    EXPECT_TRUE(onlyOld());
+
+    // A folder that cannot be: nothing written anywhere.
+    const QString inFile = target + QStringLiteral("/x.pdf");
+    const std::string message = mervane::testing::ErrorText([&] { PdfDocument document(inFile); });
+    EXPECT_EQ(message.rfind("Cannot create file \"" + inFile.toStdString() + "\". ", 0), 0u) << message;
+    EXPECT_GT(message.size(), ("Cannot create file \"" + inFile.toStdString() + "\". ").size()) << "a reason";
+    EXPECT_TRUE(oldIsThere());
+}
+
+} // namespace
