@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_windows start|preview PROFILE [N]\n");
         return 2;
     }
+    // Every click prints and records; the clerk's register stays out of it.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mervane"));
     mervane::LoadPageFonts();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "qt_test_support.h"
+#include "register/Register.h"
 
 namespace {
 
@@ -431,4 +432,79 @@ TEST(MervanePrint, BatchReadOneAtATimeStillNamesTheFirstFault)
         EXPECT_EQ(r.err.toStdString(), "mervane-print: " + input.toStdString() + c.message);
         EXPECT_FALSE(QFile::exists(pdf));
     }
+}
+
+namespace {
+
+// mervane-print with its XDG_DATA_HOME, where the register lives, in `dataHome`.
+Outcome runPrintWithData(const QStringList& args, const QString& dataHome)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    p.setProcessEnvironment(env);
+    p.setProgram(QStringLiteral(MERVANE_PRINT_EXE));
+    p.setArguments(args);
+    p.start();
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+TEST(MervanePrint, RecordKeepsTheBatchInTheRegister)
+{
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("batch.pdf"));
+    const QStringList args{"--profile", kData + "COMP.TXT",       "--locale", "th_TH", "--record", "--pdf",
+                           pdf,         kData + "good-batch.json"};
+    Outcome r = runPrintWithData(args, out.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const std::string registerPath = out.filePath("mervane/register.sqlite").toStdString();
+    {
+        mervane::CertificateRegister reg(registerPath);
+        const auto rows = reg.search({});
+        ASSERT_EQ(2u, rows.size());
+        EXPECT_EQ("ผู้รับเงินคนที่สอง", rows[0].payeeName);
+        EXPECT_EQ("ผู้รับเงินคนแรก", rows[1].payeeName);
+        const mervane::IssuedCertificate first = reg.load(rows[1].id).issued;
+        EXPECT_EQ("ห้าสิบบาทถ้วน", first.taxInWords);
+        EXPECT_EQ(mervane::SatangTotal(mervane::Satang{5000}), first.taxTotal);
+        EXPECT_FALSE(first.payer.Name.empty()) << "the payer block comes from the profile";
+    }
+    // The same batch again is already there.
+    r = runPrintWithData(args, out.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(2u, mervane::CertificateRegister(registerPath).search({}).size());
+}
+
+TEST(MervanePrint, WithoutRecordTheRegisterIsNotTouched)
+{
+    QTemporaryDir out;
+    const Outcome r = runPrintWithData(
+        {"--profile", kData + "COMP.TXT", "--pdf", out.filePath("one.pdf"), kData + "good-one.json"}, out.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out.filePath("mervane")));
+}
+
+TEST(MervanePrint, AFailingRecordKeepsTheOutputAndSaysSo)
+{
+    QTemporaryDir out;
+    QDir().mkpath(out.filePath("mervane"));
+    const QString registerPath = out.filePath("mervane/register.sqlite");
+    {
+        QFile damaged(registerPath);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a register at all, but someone's notes\n");
+    }
+    const QString pdf = out.filePath(QStringLiteral("one.pdf"));
+    const Outcome r = runPrintWithData(
+        {"--profile", kData + "COMP.TXT", "--record", "--pdf", pdf, kData + "good-one.json"}, out.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(("mervane-print: " + pdf + " is written, but the batch is not recorded. The register \"" + registerPath
+               + "\" is damaged (it is not an SQLite database). It is left as it is; move it aside to start a new "
+                 "register.\n")
+                  .toStdString(),
+              r.err.toStdString());
+    EXPECT_TRUE(QFile::exists(pdf));
 }

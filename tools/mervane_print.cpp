@@ -1,7 +1,7 @@
 // mervane-print: certificates from JSON to PDF or PNG, without a window.
 //
-//   mervane-print [--profile FILE] [--locale NAME] --pdf OUT.pdf INPUT.json
-//   mervane-print [--profile FILE] [--locale NAME] --png OUT_PREFIX [--dpi N] INPUT.json
+//   mervane-print [--profile FILE] [--locale NAME] [--record] --pdf OUT.pdf INPUT.json
+//   mervane-print [--profile FILE] [--locale NAME] [--record] --png OUT_PREFIX [--dpi N] INPUT.json
 //
 // Every certificate is read and filled before anything is written, and every
 // output is written atomically, so bad input leaves no output file at all.
@@ -33,6 +33,7 @@
 
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
+#include "register/Register.h"
 #include "render/LocaleSettings.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
@@ -43,8 +44,9 @@ using namespace mervane;
 namespace {
 
 const char* const kUsage =
-    "usage: mervane-print [--profile FILE] [--locale NAME] --pdf OUT.pdf INPUT.json\n"
-    "       mervane-print [--profile FILE] [--locale NAME] --png OUT_PREFIX [--dpi N] INPUT.json\n";
+    "usage: mervane-print [--profile FILE] [--locale NAME] [--record] --pdf OUT.pdf INPUT.json\n"
+    "       mervane-print [--profile FILE] [--locale NAME] [--record] --png OUT_PREFIX [--dpi N] INPUT.json\n"
+    "--record keeps the printed batch in the register of issued certificates.\n";
 
 // Far above any real batch (a certificate takes about a kilobyte), and low
 // enough that parsing stays within memory.
@@ -62,6 +64,7 @@ struct Options {
     QString pngPrefix;
     int dpi = 150;
     QString input;
+    bool record = false;
 };
 
 Options parseOptions(const QStringList& args)
@@ -87,6 +90,8 @@ Options parseOptions(const QStringList& args)
             o.pdf = value();
         else if (a == "--png")
             o.pngPrefix = value();
+        else if (a == "--record")
+            o.record = true;
         else if (a == "--dpi") {
             bool ok = false;
             const QString v = value();
@@ -321,6 +326,22 @@ void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch)
     }
 }
 
+// Once the output is in place, a third reading of the batch: a register that
+// cannot be written leaves the printed output as it is, and says so.
+void recordBatch(const Options& o, const Filler& filler, Batch& batch)
+{
+    try {
+        RecordBatch(
+            [&](const CertificateVisitor& visit) {
+                batch.forEach([&](std::size_t, const TCertificate& certificate) { visit(certificate); });
+            },
+            filler.state, filler.settings);
+    } catch (const Error& e) {
+        const QString output = o.pdf.isEmpty() ? o.pngPrefix + "-*.png" : o.pdf;
+        throw Error(PrintableText(output) + " is written, but the batch is not recorded. " + e.what());
+    }
+}
+
 int run(const QStringList& args)
 {
     const Options o = parseOptions(args);
@@ -362,6 +383,8 @@ int run(const QStringList& args)
     } else {
         writePngs(o.pngPrefix, o.dpi, filler, batch);
     }
+    if (o.record)
+        recordBatch(o, filler, batch);
     return 0;
 }
 
