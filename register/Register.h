@@ -1,0 +1,176 @@
+#pragma once
+// The register of issued certificates: every certificate that was printed,
+// kept in an SQLite file so that it can be found, reopened, reprinted or
+// voided later. Qt Core and Qt SQL only; no widgets.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Certificate.h"
+#include "model/WorkingState.h"
+#include "page/Layout.h"
+
+namespace mervane {
+
+// What one printed certificate showed: the record the clerk typed, and what
+// the fill added to the page from elsewhere (the payer block from the profile,
+// the totals and the tax in words).
+struct IssuedCertificate {
+    TCertificate certificate;
+    TCompanyProfile payer;
+    SatangTotal amountTotal;
+    SatangTotal taxTotal;
+    std::string taxInWords;
+    bool operator==(const IssuedCertificate&) const = default;
+};
+
+// Takes what the page shows after FillPage: the payer block and the words
+// from the page's elements, the totals from the state the fill counted them in.
+IssuedCertificate IssuedFromPage(const TCertificate& certificate, const Page& page, const WorkingState& state);
+
+// The certificate as the register keeps it: every amount rounded to the satang,
+// as the page shows it. Recording and reading back give exactly this.
+IssuedCertificate RoundedToSatang(const IssuedCertificate& issued);
+
+// issued: the version on paper. replaced: an older version of the same book
+// and running number, superseded by a reprint with other contents. void: taken
+// back by the clerk.
+enum class RegisterStatus { Issued, Void, Replaced };
+
+// "issued", "void", "replaced": the words in the status column.
+const char* StatusName(RegisterStatus status);
+
+// One version in a list of the register: what the register window shows.
+struct RegisterRow {
+    std::int64_t id = 0;
+    std::int32_t bookNo = 0;
+    std::int32_t runNo = 0;
+    int version = 1;
+    DateValue dateOut;
+    std::string payeeName;
+    std::string payeeTaxNo;
+    int taxType = 0; // the return form, 1 to 7, 0 for none chosen
+    SatangTotal amountTotal;
+    SatangTotal taxTotal;
+    RegisterStatus status = RegisterStatus::Issued;
+    std::string printedAt; // UTC, "2026-01-31T09:15:00Z"
+    bool operator==(const RegisterRow&) const = default;
+};
+
+// One stored version in full, for reopening and reprinting.
+struct RegisterEntry {
+    RegisterRow row;
+    IssuedCertificate issued;
+};
+
+// What the list shows. Every condition given must hold; empty ones hold always.
+struct RegisterFilter {
+    // A part of the payee's name or tax number, as the clerk types it (ASCII
+    // letters in any case).
+    std::string text;
+    // The month of DateOut; a certificate without a date is in no month.
+    std::optional<std::chrono::year_month> month;
+    int taxType = 0; // 1 to 7; 0 for any form
+    // Any of these; empty for every status.
+    std::vector<RegisterStatus> statuses;
+    // Newest first, at most this many; 0 for no limit.
+    int limit = 500;
+};
+
+// A payee the register has seen, with the address and numbers of their latest
+// certificate, for completing the payee fields.
+struct KnownPayee {
+    std::string name;
+    std::string address;
+    std::string taxNo;
+    std::string idNo;
+    bool operator==(const KnownPayee&) const = default;
+};
+
+// What record() did.
+struct RecordResult {
+    std::int64_t id = 0; // the version now on paper
+    int version = 1;
+    bool recorded = true; // false when the same contents were already the issued version
+};
+
+// Whether two certificates name different payees, the question to ask before
+// a book and running number is reused: the names differ (ignoring spaces at
+// either end and how many spaces stand between words), or both carry a tax
+// number and the digits differ (spaces and dashes are only the way of writing
+// it). A tax number given where there was none is the same payee's.
+bool IsDifferentPayee(const TCertificate& earlier, const TCertificate& later);
+
+// The default register file: $XDG_DATA_HOME/mervane/register.sqlite, or
+// ~/.local/share/mervane/register.sqlite when XDG_DATA_HOME is not set, empty
+// or not an absolute path.
+std::string DefaultRegisterPath();
+
+inline constexpr std::chrono::milliseconds kRegisterBusyTimeout{3000};
+
+// An open register file. Every failure (a full disk, a file another program
+// holds locked past the busy timeout, a damaged database) is a mervane::Error
+// whose message names the file. A damaged file is never written, repaired or
+// replaced: it stays as it is for the clerk to take care of.
+class CertificateRegister {
+public:
+    // Opens the register, creating it (and its folder) when missing and
+    // bringing an older schema up to the current one.
+    explicit CertificateRegister(std::string path = DefaultRegisterPath(),
+                                 std::chrono::milliseconds busyTimeout = kRegisterBusyTimeout);
+    ~CertificateRegister();
+    CertificateRegister(const CertificateRegister&) = delete;
+    CertificateRegister& operator=(const CertificateRegister&) = delete;
+
+    const std::string& path() const;
+
+    // The current version of this book and running number (the latest one,
+    // issued or void), when it went to a different payee (IsDifferentPayee),
+    // so that the window can ask before printing over it.
+    std::optional<RegisterRow> issuedToOtherPayee(const TCertificate& certificate) const;
+
+    // Records a printed certificate. The same contents as the issued version
+    // of its book and running number record nothing; other contents become a
+    // new version, and the issued one before it becomes replaced (a void one
+    // stays void), in one transaction.
+    RecordResult record(const IssuedCertificate& issued);
+
+    // A batch in one transaction: all are recorded or none.
+    std::vector<RecordResult> recordBatch(const std::vector<IssuedCertificate>& batch);
+
+    // The versions that pass the filter, newest first.
+    std::vector<RegisterRow> search(const RegisterFilter& filter) const;
+
+    // One version in full. An id that is not in the register is an error.
+    RegisterEntry load(std::int64_t id) const;
+
+    // Voids an issued version; any other status (or an unknown id) is an error.
+    void markVoid(std::int64_t id);
+
+    // The payees whose name contains `text` (every payee for an empty text),
+    // by name, each with their latest certificate's particulars; at most
+    // `limit` (0 for all).
+    std::vector<KnownPayee> payees(std::string_view text = {}, int limit = 0) const;
+
+    // Writes the given versions, in the given order, to a CSV file: UTF-8 with
+    // a byte-order mark (which the spreadsheet needs to read Thai), a header
+    // line, RFC 4180 quoting, CRLF line ends; atomically.
+    void exportCsv(const std::vector<std::int64_t>& ids, const std::string& file) const;
+
+    // The schema this program writes (PRAGMA user_version).
+    static int currentSchemaVersion();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// mervane-print --record: the printed batch into the register at `path`, all
+// in one transaction.
+void RecordBatch(const std::vector<IssuedCertificate>& batch, const std::string& path = DefaultRegisterPath());
+
+} // namespace mervane
