@@ -1,0 +1,689 @@
+// The register of issued certificates, on real SQLite files in a temporary
+// folder.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <random>
+
+#include "page/PageFill.h"
+#include "register/Register.h"
+#include "register_certificates.h"
+#include "test_support.h"
+
+namespace mervane {
+namespace {
+
+using testing::ErrorText;
+using testing::FullIssued;
+using testing::SmallIssued;
+using testing::Ymd;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(bytes.size(), f.write(bytes));
+}
+
+// A connection of the test's own, as another program would hold one.
+class RawConnection {
+public:
+    explicit RawConnection(const QString& path)
+    {
+        static int count = 0;
+        name_ = QString("test-raw-%1").arg(++count);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name_);
+            db.setDatabaseName(path);
+            db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+            EXPECT_TRUE(db.open());
+        }
+    }
+    ~RawConnection()
+    {
+        QSqlDatabase::database(name_).close();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    void exec(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(name_));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    }
+    // The first column of every row.
+    QStringList column(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(name_));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        QStringList values;
+        while (q.next())
+            values << (q.value(0).isNull() ? QString("NULL") : q.value(0).toString());
+        return values;
+    }
+
+private:
+    QString name_;
+};
+
+class Register : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        oldXdg_ = qgetenv("XDG_DATA_HOME");
+        hadXdg_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        if (hadXdg_)
+            qputenv("XDG_DATA_HOME", oldXdg_);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+    QString path() const { return dir_.path() + "/mervane/register.sqlite"; }
+    std::string file(const QString& name) const { return (dir_.path() + "/" + name).toStdString(); }
+
+    QTemporaryDir dir_;
+    QByteArray oldXdg_;
+    bool hadXdg_ = false;
+};
+
+TEST_F(Register, CreatesItsFileUnderXdgDataHome)
+{
+    CertificateRegister reg;
+    EXPECT_EQ(path().toStdString(), reg.path());
+    EXPECT_TRUE(QFile::exists(path()));
+    RawConnection raw(path());
+    EXPECT_EQ(QStringList{"wal"}, raw.column("PRAGMA journal_mode"));
+    EXPECT_EQ(QStringList{"1"}, raw.column("PRAGMA user_version"));
+}
+
+TEST_F(Register, DefaultPathFollowsXdgDataHome)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"absolute", "/srv/data", "/srv/data/mervane/register.sqlite"},
+        {"empty", "", "/home/clerk/.local/share/mervane/register.sqlite"},
+        {"relative is ignored", "data", "/home/clerk/.local/share/mervane/register.sqlite"},
+        {"unset", std::nullopt, "/home/clerk/.local/share/mervane/register.sqlite"},
+    };
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", "/home/clerk");
+    for (const Case& c : cases) {
+        if (c.xdg)
+            qputenv("XDG_DATA_HOME", QByteArray::fromStdString(*c.xdg));
+        else
+            qunsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(c.expected, DefaultRegisterPath()) << c.name;
+    }
+    qputenv("HOME", oldHome);
+}
+
+TEST_F(Register, ReopensExactlyWhatWasRecorded)
+{
+    const IssuedCertificate full = FullIssued();
+    ASSERT_EQ(full, RoundedToSatang(full)) << "the fixture holds only amounts a field takes";
+    std::int64_t id = 0;
+    {
+        CertificateRegister reg;
+        const RecordResult r = reg.record(full);
+        EXPECT_TRUE(r.recorded);
+        EXPECT_EQ(1, r.version);
+        id = r.id;
+    }
+    CertificateRegister reg;
+    const RegisterEntry e = reg.load(id);
+    EXPECT_EQ(full, e.issued);
+    EXPECT_EQ(full.certificate, e.issued.certificate);
+    EXPECT_EQ(RegisterStatus::Issued, e.row.status);
+    EXPECT_EQ(12, e.row.bookNo);
+    EXPECT_EQ(345, e.row.runNo);
+    EXPECT_EQ(full.amountTotal, e.row.amountTotal);
+    EXPECT_EQ(std::nullopt, e.row.taxTotal);
+}
+
+TEST_F(Register, AmountsAreStoredAsTheSatangThePageShows)
+{
+    IssuedCertificate i = SmallIssued(1, 1);
+    i.certificate.slot(1).Amount = 0.1 + 0.2;       // 0.30000000000000004
+    i.certificate.slot(1).TaxAmount = 2.675;        // just below the tie: 2.67
+    i.certificate.slot(2).Amount = 1.005;           // just below the tie: 1.00
+    i.certificate.slot(2).TaxAmount = -0.005;       // the tie goes up in magnitude: -0.01
+    CertificateRegister reg;
+    const auto id = reg.record(i).id;
+    const TCertificate back = reg.load(id).issued.certificate;
+    EXPECT_EQ(0.3, back.slot(1).Amount);
+    EXPECT_EQ(2.67, back.slot(1).TaxAmount);
+    EXPECT_EQ(1.0, back.slot(2).Amount);
+    EXPECT_EQ(RoundedToSatang(i).certificate, back);
+
+    RawConnection raw(path());
+    EXPECT_EQ((QStringList{"0.30", "1.00"}), raw.column("SELECT Amount FROM certificate_lines ORDER BY Slot"));
+    EXPECT_EQ((QStringList{"2.67", "-0.01"}), raw.column("SELECT TaxAmount FROM certificate_lines ORDER BY Slot"));
+    EXPECT_EQ(QStringList{"text"}, raw.column("SELECT DISTINCT typeof(Amount) FROM certificate_lines"));
+}
+
+TEST_F(Register, ColumnsReadWithTheSqliteTool)
+{
+    IssuedCertificate i = FullIssued();
+    i.certificate.DateOut = std::nullopt;
+    i.certificate.TaxType = 0;
+    i.taxTotal = Satang{123450};
+    i.taxInWords = "หนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์";
+    CertificateRegister(path().toStdString()).record(i);
+
+    QProcess sqlite;
+    sqlite.start("sqlite3", {path(), "SELECT BookNo, RunNo, version, status, quote(DateOut), quote(TaxType), "
+                                     "PayerCondition, AmountTotal, TaxTotal, TaxInWords, PayerName, "
+                                     "printed_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T*Z' "
+                                     "FROM certificates; "
+                                     "SELECT group_concat(Slot, ' ') FROM certificate_lines; "
+                                     "SELECT Date, Amount, TaxAmount, Desp FROM certificate_lines WHERE Slot = '01';"});
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    ASSERT_EQ(0, sqlite.exitCode()) << sqlite.readAllStandardError().toStdString();
+    EXPECT_EQ("12|345|1|issued|NULL|NULL|4|10000000000999.99|1234.50|หนึ่งพันสองร้อยสามสิบสี่บาทห้าสิบสตางค์|"
+              "บริษัท เมอร์เวน จำกัด|1\n"
+              "01 02 03 04 05 07 08 09 10 11 12 13 14 15\n"
+              "2026-01-01|9999999999999.99|999999999999.99|\n",
+              QString::fromUtf8(sqlite.readAllStandardOutput()).toStdString());
+}
+
+TEST_F(Register, SameContentsAgainRecordNothing)
+{
+    CertificateRegister reg;
+    const RecordResult first = reg.record(FullIssued());
+    const RecordResult again = reg.record(FullIssued());
+    EXPECT_FALSE(again.recorded);
+    EXPECT_EQ(first.id, again.id);
+    EXPECT_EQ(1, again.version);
+    EXPECT_EQ(1u, reg.search({}).size());
+}
+
+TEST_F(Register, OtherContentsMakeANewVersionAndReplaceTheOld)
+{
+    struct Case {
+        const char* name;
+        void (*change)(IssuedCertificate&);
+    };
+    const Case cases[] = {
+        {"an amount", [](IssuedCertificate& i) { i.certificate.slot(9).Amount = 1.0; }},
+        {"a description", [](IssuedCertificate& i) { i.certificate.slot(15).Desp += " "; }},
+        {"the date", [](IssuedCertificate& i) { i.certificate.DateOut = std::nullopt; }},
+        {"the payer block", [](IssuedCertificate& i) { i.payer.Address = "ที่อยู่ใหม่"; }},
+        {"the words", [](IssuedCertificate& i) { i.taxInWords = "ศูนย์บาทถ้วน"; }},
+        {"a total", [](IssuedCertificate& i) { i.taxTotal = Satang{0}; }},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path());
+        CertificateRegister reg;
+        const RecordResult first = reg.record(FullIssued());
+        IssuedCertificate changed = FullIssued();
+        c.change(changed);
+        const RecordResult second = reg.record(changed);
+        EXPECT_TRUE(second.recorded) << c.name;
+        EXPECT_EQ(2, second.version) << c.name;
+        EXPECT_EQ(RegisterStatus::Replaced, reg.load(first.id).row.status) << c.name;
+        EXPECT_EQ(RegisterStatus::Issued, reg.load(second.id).row.status) << c.name;
+        EXPECT_EQ(changed, reg.load(second.id).issued) << c.name;
+        // Printing the first contents again is a third version, not a return
+        // to the first.
+        EXPECT_EQ(3, reg.record(FullIssued()).version) << c.name;
+    }
+}
+
+TEST_F(Register, ABatchIsOneTransaction)
+{
+    CertificateRegister reg;
+    IssuedCertificate bad = SmallIssued(1, 3);
+    bad.certificate.slot(2).Amount = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NE("(no error)", ErrorText([&] { reg.recordBatch({SmallIssued(1, 1), SmallIssued(1, 2), bad}); }));
+    EXPECT_TRUE(reg.search({}).empty());
+    const auto results = reg.recordBatch({SmallIssued(1, 1), SmallIssued(1, 1, "อื่น"), SmallIssued(1, 2)});
+    ASSERT_EQ(3u, results.size());
+    EXPECT_EQ(2, results[1].version);
+    EXPECT_EQ(3u, reg.search({}).size());
+}
+
+TEST_F(Register, DifferentPayee)
+{
+    struct Case {
+        const char* name;
+        std::string earlierName, earlierTaxNo, laterName, laterTaxNo;
+        bool different;
+    };
+    const Case cases[] = {
+        {"same", "บริษัท ก จำกัด", "0105512345678", "บริษัท ก จำกัด", "0105512345678", false},
+        {"spaces around and between words", "บริษัท ก จำกัด", "", "  บริษัท   ก จำกัด ", "", false},
+        {"tax number written with dashes", "ก", "0-1055-12345-67-8", "ก", "0105512345678", false},
+        {"tax number added", "ก", "", "ก", "0105512345678", false},
+        {"tax number dropped", "ก", "0105512345678", "ก", "", false},
+        {"other name", "บริษัท ก จำกัด", "0105512345678", "บริษัท ข จำกัด", "0105512345678", true},
+        {"other tax number", "ก", "0105512345678", "ก", "0105512345679", true},
+        {"a letter's case is a different name", "ACME", "", "Acme", "", true},
+    };
+    for (const Case& c : cases) {
+        TCertificate a, b;
+        a.PayeeName = c.earlierName;
+        a.PayeeTaxNo = c.earlierTaxNo;
+        b.PayeeName = c.laterName;
+        b.PayeeTaxNo = c.laterTaxNo;
+        EXPECT_EQ(c.different, IsDifferentPayee(a, b)) << c.name;
+    }
+}
+
+TEST_F(Register, AsksAboutANumberIssuedToAnotherPayee)
+{
+    CertificateRegister reg;
+    EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(SmallIssued(1, 5).certificate)) << "a number never issued";
+    reg.record(SmallIssued(1, 5, "นาย ก"));
+    reg.record(SmallIssued(1, 5, "นาย ข"));
+    EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(SmallIssued(1, 5, "นาย ข").certificate));
+    const auto other = reg.issuedToOtherPayee(SmallIssued(1, 5, "นาย ก").certificate);
+    ASSERT_TRUE(other.has_value()) << "asked against the latest version, not the first";
+    EXPECT_EQ("นาย ข", other->payeeName);
+    EXPECT_EQ(2, other->version);
+    EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(SmallIssued(1, 6, "นาย ก").certificate)) << "another number";
+}
+
+TEST_F(Register, VoidsOnlyAnIssuedVersion)
+{
+    CertificateRegister reg;
+    const auto first = reg.record(SmallIssued(1, 1)).id;
+    const auto second = reg.record(SmallIssued(1, 1, "อื่น")).id;
+    EXPECT_EQ("Certificate 1/1 version 1 is replaced; only an issued certificate can be voided.",
+              ErrorText([&] { reg.markVoid(first); }));
+    reg.markVoid(second);
+    EXPECT_EQ(RegisterStatus::Void, reg.load(second).row.status);
+    EXPECT_EQ("Certificate 1/1 version 2 is void; only an issued certificate can be voided.",
+              ErrorText([&] { reg.markVoid(second); }));
+    EXPECT_EQ("The register \"" + reg.path() + "\" holds no certificate number 99.",
+              ErrorText([&] { reg.markVoid(99); }));
+
+    // Printing a voided certificate again issues it anew; the void stays void.
+    const RecordResult again = reg.record(SmallIssued(1, 1, "อื่น"));
+    EXPECT_TRUE(again.recorded);
+    EXPECT_EQ(3, again.version);
+    EXPECT_EQ(RegisterStatus::Void, reg.load(second).row.status);
+}
+
+// A filter from its conditions in order (designated initialisers would be
+// clearer, but GCC 12 warns about the members they leave out).
+RegisterFilter Filter(std::string text = {}, std::optional<std::chrono::year_month> month = {}, int taxType = 0,
+                      std::vector<RegisterStatus> statuses = {}, int limit = 500)
+{
+    RegisterFilter f;
+    f.text = std::move(text);
+    f.month = month;
+    f.taxType = taxType;
+    f.statuses = std::move(statuses);
+    f.limit = limit;
+    return f;
+}
+
+class RegisterSearch : public Register {
+protected:
+    void SetUp() override
+    {
+        Register::SetUp();
+        reg_.emplace();
+        auto add = [&](int run, const std::string& name, const std::string& taxNo, int y, unsigned m, int form) {
+            IssuedCertificate i = SmallIssued(3, run, name);
+            i.certificate.PayeeTaxNo = taxNo;
+            i.certificate.DateOut = Ymd(y, m, 15);
+            i.certificate.TaxType = form;
+            return reg_->record(i).id;
+        };
+        ids_.push_back(add(1, "บริษัท สยามการค้า จำกัด", "0105511111111", 2026, 1, 7));
+        ids_.push_back(add(2, "ACME Trading 100%_Co", "0105522222222", 2026, 1, 3));
+        ids_.push_back(add(3, "นาย สมชาย ใจดี", "3100900123456", 2026, 2, 1));
+        ids_.push_back(add(4, "บริษัท สยามการค้า จำกัด", "0105511111111", 2025, 12, 7));
+        IssuedCertificate undated = SmallIssued(3, 5, "ไม่มีวันที่");
+        undated.certificate.DateOut = std::nullopt;
+        ids_.push_back(reg_->record(undated).id);
+        reg_->markVoid(ids_[2]);
+    }
+    std::vector<int> runs(const RegisterFilter& filter)
+    {
+        std::vector<int> r;
+        for (const RegisterRow& row : reg_->search(filter))
+            r.push_back(row.runNo);
+        return r;
+    }
+    std::optional<CertificateRegister> reg_;
+    std::vector<std::int64_t> ids_;
+};
+
+TEST_F(RegisterSearch, Filters)
+{
+    using std::chrono::January;
+    using std::chrono::December;
+    struct Case {
+        const char* name;
+        RegisterFilter filter;
+        std::vector<int> runs;
+    };
+    const std::vector<Case> cases{
+        {"everything, newest first", Filter(), {5, 4, 3, 2, 1}},
+        {"a part of a Thai name", Filter("สยาม"), {4, 1}},
+        {"ASCII in any case", Filter("acme"), {2}},
+        {"LIKE's own characters are literal", Filter("100%_"), {2}},
+        {"a percent sign alone matches only itself", Filter("%"), {2}},
+        {"a part of a tax number", Filter("2222"), {2}},
+        {"a month", Filter("", std::chrono::year{2026} / January), {2, 1}},
+        {"the month before", Filter("", std::chrono::year{2025} / December), {4}},
+        {"a return form", Filter("", {}, 7), {5, 4, 1}},
+        {"a status", Filter("", {}, 0, {RegisterStatus::Void}), {3}},
+        {"two statuses", Filter("", {}, 0, {RegisterStatus::Void, RegisterStatus::Issued}), {5, 4, 3, 2, 1}},
+        {"every condition at once", Filter("สยาม", std::chrono::year{2026} / January, 7), {1}},
+        {"nothing matches", Filter("ไม่มีใคร"), {}},
+        {"a limit keeps the newest", Filter("", {}, 0, {}, 2), {5, 4}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.runs, runs(c.filter)) << c.name;
+}
+
+TEST_F(RegisterSearch, RowsCarryWhatTheListShows)
+{
+    const auto rows = reg_->search(Filter("สมชาย"));
+    ASSERT_EQ(1u, rows.size());
+    const RegisterRow& r = rows[0];
+    EXPECT_EQ(ids_[2], r.id);
+    EXPECT_EQ(3, r.bookNo);
+    EXPECT_EQ(3, r.runNo);
+    EXPECT_EQ(1, r.version);
+    EXPECT_EQ(DateValue(Ymd(2026, 2, 15)), r.dateOut);
+    EXPECT_EQ("3100900123456", r.payeeTaxNo);
+    EXPECT_EQ(1, r.taxType);
+    EXPECT_EQ(SatangTotal(Satang{1500000}), r.amountTotal);
+    EXPECT_EQ(SatangTotal(Satang{45000}), r.taxTotal);
+    EXPECT_EQ(RegisterStatus::Void, r.status);
+    EXPECT_EQ(20u, r.printedAt.size());
+}
+
+TEST_F(RegisterSearch, PayeesWithTheirLatestParticulars)
+{
+    IssuedCertificate moved = SmallIssued(3, 9, "นาย สมชาย ใจดี");
+    moved.certificate.PayeeAddress = "ที่อยู่ใหม่";
+    moved.certificate.PayeeTaxNo = "3100900123456";
+    moved.certificate.PayeeIdNo = "3100900123456";
+    reg_->record(moved);
+    const auto all = reg_->payees();
+    ASSERT_EQ(4u, all.size());
+    const auto somchai = reg_->payees("สมชาย");
+    ASSERT_EQ(1u, somchai.size());
+    EXPECT_EQ((KnownPayee{"นาย สมชาย ใจดี", "ที่อยู่ใหม่", "3100900123456", "3100900123456"}), somchai[0]);
+    EXPECT_EQ(2u, reg_->payees("", 2).size());
+}
+
+TEST_F(RegisterSearch, ExportsCsv)
+{
+    IssuedCertificate quoted = SmallIssued(4, 1, "ร้าน \"ดี\", สาขา 2");
+    quoted.certificate.PayeeAddress = "บรรทัดหนึ่ง\nบรรทัดสอง";
+    const auto id = reg_->record(quoted).id;
+    const std::string out = file("export.csv");
+    reg_->exportCsv({id, ids_[2]}, out);
+    const QByteArray csv = ReadAll(QString::fromStdString(out));
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QList<QByteArray> lines = csv.mid(3).split('\n');
+    EXPECT_EQ("BookNo,RunNo,version,DateOut,PayeeName,PayeeAddress,PayeeTaxNo,PayeeIdNo,TaxType,AmountTotal,"
+              "TaxTotal,TaxInWords,status,printed_at\r",
+              lines[0].toStdString());
+    EXPECT_TRUE(lines[1].startsWith("4,1,1,2026-01-31,\"ร้าน \"\"ดี\"\", สาขา 2\",\"บรรทัดหนึ่ง"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("บรรทัดสอง\",0105512345678,,7,15000.00,450.00,สี่ร้อยห้าสิบบาทถ้วน,issued,"))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("3,3,1,2026-02-15,นาย สมชาย ใจดี,")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[3].contains(",void,"));
+    EXPECT_EQ(5, lines.size()); // the last line ends with CRLF too
+    EXPECT_EQ(QStringList{"export.csv"}, QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden));
+
+    const std::string unknown = file("unknown.csv");
+    EXPECT_NE("(no error)", ErrorText([&] { reg_->exportCsv({ids_[0], 999}, unknown); }));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(unknown))) << "no half-written export";
+}
+
+// The first schema as version 1 wrote it, kept here word for word: registers
+// made by that version must open in every later one.
+const char* const kSchemaVersion1[] = {
+    R"(CREATE TABLE certificates (
+         id INTEGER PRIMARY KEY, BookNo INTEGER NOT NULL, RunNo INTEGER NOT NULL,
+         version INTEGER NOT NULL CHECK (version >= 1),
+         status TEXT NOT NULL CHECK (status IN ('issued', 'void', 'replaced')),
+         printed_at TEXT NOT NULL, PayeeName TEXT NOT NULL, PayeeAddress TEXT NOT NULL,
+         PayeeTaxNo TEXT NOT NULL, PayeeIdNo TEXT NOT NULL, DateOut TEXT, TaxType INTEGER,
+         PayerCondition INTEGER, ConditionText TEXT NOT NULL, PayerName TEXT NOT NULL,
+         PayerAddress TEXT NOT NULL, PayerTaxNo TEXT NOT NULL, PayerIdNo TEXT NOT NULL,
+         AmountTotal TEXT, TaxTotal TEXT, TaxInWords TEXT NOT NULL, UNIQUE (BookNo, RunNo, version)))",
+    R"(CREATE TABLE certificate_lines (
+         certificate_id INTEGER NOT NULL REFERENCES certificates (id),
+         Slot TEXT NOT NULL CHECK (length(Slot) = 2 AND Slot BETWEEN '01' AND '15'),
+         Date TEXT, Amount TEXT, TaxAmount TEXT, Desp TEXT NOT NULL,
+         PRIMARY KEY (certificate_id, Slot)) WITHOUT ROWID)",
+    "CREATE INDEX certificates_payee_name ON certificates (PayeeName)",
+    "CREATE INDEX certificates_payee_tax_no ON certificates (PayeeTaxNo)",
+    "CREATE INDEX certificates_date_out ON certificates (DateOut)",
+    "CREATE INDEX certificates_tax_type ON certificates (TaxType)",
+    "CREATE INDEX certificates_status ON certificates (status)",
+    "INSERT INTO certificates VALUES (7, 2, 50, 1, 'replaced', '2026-01-02T03:04:05Z', 'นาย ก', 'ที่อยู่', "
+    "'1234567890123', '', '2026-01-02', 2, NULL, '', 'ผู้จ่าย', 'ที่อยู่ผู้จ่าย', '0105500000001', '', "
+    "'100.00', '3.00', 'สามบาทถ้วน')",
+    "INSERT INTO certificates VALUES (8, 2, 50, 2, 'issued', '2026-01-03T03:04:05Z', 'นาย ก', 'ที่อยู่', "
+    "'1234567890123', '', '2026-01-03', 2, NULL, '', 'ผู้จ่าย', 'ที่อยู่ผู้จ่าย', '0105500000001', '', "
+    "'1234567890123.45', '0.50', 'ห้าสิบสตางค์')",
+    "INSERT INTO certificate_lines VALUES (8, '02', '2026-01-03', '1234567890123.45', '0.50', '')",
+    "INSERT INTO certificate_lines VALUES (8, '15', NULL, NULL, NULL, 'ค่าบริการ')",
+    "PRAGMA user_version = 1",
+};
+
+TEST_F(Register, OpensARegisterOfTheFirstSchema)
+{
+    QDir().mkpath(dir_.path() + "/mervane");
+    {
+        RawConnection raw(path());
+        for (const char* statement : kSchemaVersion1)
+            raw.exec(statement);
+    }
+    CertificateRegister reg;
+    const RegisterEntry e = reg.load(8);
+    EXPECT_EQ(RegisterStatus::Issued, e.row.status);
+    EXPECT_EQ(2, e.row.version);
+    TCertificate expected;
+    expected.BookNo = 2;
+    expected.RunNo = 50;
+    expected.PayeeName = "นาย ก";
+    expected.PayeeAddress = "ที่อยู่";
+    expected.PayeeTaxNo = "1234567890123";
+    expected.DateOut = Ymd(2026, 1, 3);
+    expected.TaxType = 2;
+    expected.slot(2) = {Ymd(2026, 1, 3), 1234567890123.45, 0.5, {}};
+    expected.slot(15).Desp = "ค่าบริการ";
+    EXPECT_EQ(expected, e.issued.certificate);
+    EXPECT_EQ(SatangTotal(Satang{123456789012345}), e.issued.amountTotal);
+    // It goes on from where the old one stopped.
+    IssuedCertificate reprint = e.issued;
+    reprint.certificate.PayeeAddress = "ที่อยู่ใหม่";
+    EXPECT_EQ(3, reg.record(reprint).version);
+    EXPECT_EQ(RegisterStatus::Replaced, reg.load(8).row.status);
+    EXPECT_EQ(CertificateRegister::currentSchemaVersion(),
+              RawConnection(path()).column("PRAGMA user_version").value(0).toInt());
+}
+
+TEST_F(Register, RefusesARegisterOfANewerSchema)
+{
+    QDir().mkpath(dir_.path() + "/mervane");
+    RawConnection(path()).exec("PRAGMA user_version = 99");
+    const QByteArray before = ReadAll(path());
+    EXPECT_EQ("The register \"" + path().toStdString()
+                  + "\" was written by a newer Mervane (schema 99); this one reads up to schema 1.",
+              ErrorText([] { CertificateRegister reg; }));
+    EXPECT_EQ(before, ReadAll(path()));
+}
+
+// A register whose file is not what SQLite wrote is never written to.
+TEST_F(Register, LeavesADamagedFileAsItIs)
+{
+    QByteArray randomBytes(40000, '\0');
+    std::mt19937 random(7);
+    for (char& c : randomBytes)
+        c = static_cast<char>(random());
+
+    QByteArray whole;
+    {
+        CertificateRegister reg(file("whole.sqlite"));
+        std::vector<IssuedCertificate> batch;
+        for (int run = 1; run <= 300; ++run)
+            batch.push_back(SmallIssued(1, run, "ผู้รับเงินคนที่ " + std::to_string(run)));
+        reg.recordBatch(batch);
+    }
+    whole = ReadAll(QString::fromStdString(file("whole.sqlite")));
+    ASSERT_GT(whole.size(), 40000);
+    QByteArray header = whole.left(100);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"random bytes", randomBytes},
+        {"a text file", "BookNo,RunNo\n1,2\n"},
+        {"a database cut in half", whole.left(whole.size() / 2)},
+        {"a database with a page overwritten", whole.left(8192) + randomBytes.left(4096) + whole.mid(12288)},
+        {"the header alone", header},
+    };
+    for (const Case& c : cases) {
+        const std::string damaged = file("damaged.sqlite");
+        WriteAll(QString::fromStdString(damaged), c.bytes);
+        const std::string error = ErrorText([&] { CertificateRegister reg(damaged); });
+        EXPECT_TRUE(error.starts_with("The register \"" + damaged + "\" is damaged (")) << c.name << ": " << error;
+        EXPECT_TRUE(error.ends_with("). It is left as it is; move it aside to start a new register."))
+            << c.name << ": " << error;
+        EXPECT_EQ(c.bytes, ReadAll(QString::fromStdString(damaged))) << c.name;
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(damaged + "-wal"))) << c.name;
+    }
+}
+
+TEST_F(Register, ALockedRegisterIsAClearErrorAfterTheBusyTimeout)
+{
+    CertificateRegister reg(path().toStdString(), std::chrono::milliseconds(300));
+    reg.record(SmallIssued(1, 1));
+    RawConnection other(path());
+    other.exec("BEGIN EXCLUSIVE");
+    other.exec("UPDATE certificates SET PayeeName = PayeeName");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ("Cannot write to the register \"" + path().toStdString()
+                  + "\". Another program holds it locked; try again in a moment.",
+              ErrorText([&] { reg.record(SmallIssued(1, 2)); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "it must not wait for ever";
+    // Reading goes on beside the writer, from before its transaction.
+    EXPECT_EQ(1u, reg.search({}).size());
+    other.exec("ROLLBACK");
+    EXPECT_TRUE(reg.record(SmallIssued(1, 2)).recorded);
+}
+
+// Needs root for the mount; CI runs as root. MERVANE_REQUIRE_TMPFS turns the
+// skip into a failure.
+class RegisterOnFullDisk : public Register {
+protected:
+    void SetUp() override
+    {
+        Register::SetUp();
+        mountPoint_ = dir_.path() + "/small";
+        QDir().mkpath(mountPoint_);
+        if (::geteuid() != 0 || ::mount("tmpfs", mountPoint_.toUtf8().constData(), "tmpfs", 0, "size=160k") != 0) {
+            if (std::getenv("MERVANE_REQUIRE_TMPFS"))
+                FAIL() << "cannot mount a small tmpfs (needs root)";
+            GTEST_SKIP() << "cannot mount a small tmpfs (needs root); set MERVANE_REQUIRE_TMPFS to fail instead";
+        }
+        mounted_ = true;
+    }
+    void TearDown() override
+    {
+        if (mounted_)
+            ::umount2(mountPoint_.toUtf8().constData(), MNT_DETACH);
+        Register::TearDown();
+    }
+    QString mountPoint_;
+    bool mounted_ = false;
+};
+
+TEST_F(RegisterOnFullDisk, FullDiskIsAClearErrorAndKeepsWhatWasRecorded)
+{
+    const std::string file = (mountPoint_ + "/register.sqlite").toStdString();
+    std::vector<std::int64_t> recorded;
+    std::string error;
+    {
+        CertificateRegister reg(file);
+        for (int run = 1; run < 10000 && error.empty(); ++run) {
+            try {
+                IssuedCertificate i = FullIssued();
+                i.certificate.RunNo = run;
+                recorded.push_back(reg.record(i).id);
+            } catch (const Error& e) {
+                error = e.what();
+            }
+        }
+        ASSERT_FALSE(recorded.empty());
+        EXPECT_EQ("Cannot write to the register \"" + file + "\". The disk is full.", error);
+        // What was recorded before stays readable through the same connection.
+        EXPECT_EQ(recorded.size(), reg.search(Filter("", {}, 0, {}, 0)).size());
+    }
+    // The failed write left no trace in the file.
+    RawConnection raw(QString::fromStdString(file));
+    EXPECT_EQ(QStringList{"ok"}, raw.column("PRAGMA integrity_check"));
+    EXPECT_EQ(QString::number(recorded.size()), raw.column("SELECT count(*) FROM certificates").value(0));
+}
+
+TEST_F(RegisterOnFullDisk, NoRoomToCreateTheRegister)
+{
+    QFile filler(mountPoint_ + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    filler.close();
+    const std::string file = (mountPoint_ + "/register.sqlite").toStdString();
+    const std::string error = ErrorText([&] { CertificateRegister reg(file); });
+    EXPECT_EQ("Cannot write to the register \"" + file + "\". The disk is full.", error);
+}
+
+TEST(RegisterPage, RecordsWhatTheFillWrote)
+{
+    Page page;
+    WorkingState state;
+    state.Profile = {"บริษัท ผู้จ่าย จำกัด", "1 ถนนสีลม", "0105500000001", "1100100200300"};
+    TCertificate c = SmallIssued(1, 1).certificate;
+    c.slot(2) = {std::nullopt, 0.1, 0.2, {}};
+    FillPage(page, c, state, {}, nullptr);
+    const IssuedCertificate i = IssuedFromPage(c, page, state);
+    EXPECT_EQ(c, i.certificate);
+    EXPECT_EQ(state.Profile, i.payer);
+    EXPECT_EQ(SatangTotal(Satang{1500010}), i.amountTotal);
+    EXPECT_EQ(SatangTotal(Satang{45020}), i.taxTotal);
+    EXPECT_EQ("สี่ร้อยห้าสิบบาทยี่สิบสตางค์", i.taxInWords);
+}
+
+} // namespace
+} // namespace mervane
