@@ -12,6 +12,7 @@
 #include <QStringListModel>
 
 #include "model/CompanyProfileFile.h"
+#include "model/Error.h"
 #include "page/PageFill.h"
 #include "render/LocaleSettings.h"
 #include "ui/AmountEdit.h"

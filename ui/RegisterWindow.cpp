@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -30,8 +31,20 @@ namespace mervane {
 
 namespace {
 
-// The months the filter offers: this month and the next, and three years back.
+// The months the filter offers besides those of the certificates listed:
+// this month and the next, and three years back.
 constexpr int kMonthsBack = 36;
+
+// A month as one number, for the combo box's data: year * 12 + month - 1.
+int monthKey(std::chrono::year_month month)
+{
+    return static_cast<int>(month.year()) * 12 + static_cast<int>(static_cast<unsigned>(month.month())) - 1;
+}
+
+std::chrono::year_month monthOfKey(int key)
+{
+    return std::chrono::year_month{std::chrono::year{key / 12}, std::chrono::month{static_cast<unsigned>(key % 12 + 1)}};
+}
 
 constexpr std::array<const char*, 12> kThaiMonths{"มกราคม", "กุมภาพันธ์", "มีนาคม",  "เมษายน",  "พฤษภาคม", "มิถุนายน",
                                                   "กรกฎาคม", "สิงหาคม",  "กันยายน", "ตุลาคม", "พฤศจิกายน", "ธันวาคม"};
@@ -171,14 +184,12 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     month_->setObjectName(QStringLiteral("registerMonth"));
     month_->addItem(QStringLiteral("ทุกเดือน"));
     const QDate today = QDate::currentDate();
-    using namespace std::chrono;
-    const year_month now{year{today.year()}, month{static_cast<unsigned>(today.month())}};
-    for (int back = -1; back <= kMonthsBack; ++back) {
-        const year_month shown = now - months{back};
-        month_->addItem(monthName(shown), QVariant::fromValue(static_cast<int>(shown.year()) * 12
-                                                              + static_cast<int>(static_cast<unsigned>(shown.month()))
-                                                              - 1));
-    }
+    const std::chrono::year_month now{std::chrono::year{today.year()},
+                                      std::chrono::month{static_cast<unsigned>(today.month())}};
+    std::set<int> months;
+    for (int back = -1; back <= kMonthsBack; ++back)
+        months.insert(monthKey(now - std::chrono::months{back}));
+    offerMonths(months);
 
     form_ = new QComboBox(this);
     form_->setObjectName(QStringLiteral("registerForm"));
@@ -264,9 +275,32 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
         windowHandle()->setTransientParent(mainWindow->windowHandle());
 }
 
+void RegisterWindow::offerMonths(const std::set<int>& months)
+{
+    // Newest first, as the list; the month chosen stays chosen.
+    QSignalBlocker quiet(month_);
+    for (auto it = months.rbegin(); it != months.rend(); ++it) {
+        if (month_->findData(*it) >= 0)
+            continue;
+        int at = 1;
+        while (at < month_->count() && month_->itemData(at).toInt() > *it)
+            ++at;
+        month_->insertItem(at, monthName(monthOfKey(*it)), *it);
+    }
+}
+
 void RegisterWindow::showAndRefresh()
 {
     refresh();
+    // Every month the register has certificates in can be chosen: those of
+    // the whole list, whenever it is listed whole.
+    if (filter().month == std::nullopt) {
+        std::set<int> months;
+        for (const RegisterRow& row : model_->rows())
+            if (row.dateOut)
+                months.insert(monthKey(std::chrono::year_month{row.dateOut->year(), row.dateOut->month()}));
+        offerMonths(months);
+    }
     if (isMinimized())
         showNormal();
     else
@@ -279,11 +313,8 @@ RegisterFilter RegisterWindow::filter() const
 {
     RegisterFilter filter;
     filter.text = search_->text().trimmed().toStdString();
-    if (const QVariant month = month_->currentData(); month.isValid()) {
-        const int count = month.toInt();
-        filter.month = std::chrono::year_month{std::chrono::year{count / 12},
-                                               std::chrono::month{static_cast<unsigned>(count % 12 + 1)}};
-    }
+    if (const QVariant month = month_->currentData(); month.isValid())
+        filter.month = monthOfKey(month.toInt());
     filter.taxType = form_->currentData().toInt();
     if (const int status = status_->currentData().toInt(); status >= 0)
         filter.statuses = {static_cast<RegisterStatus>(status)};

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -67,6 +68,8 @@ signals:
 
 private:
     const RegisterRow* selectedRow() const;
+    // Adds these months (year * 12 + month - 1) to the month filter's choices.
+    void offerMonths(const std::set<int>& months);
     void updateButtons();
 
     CertificateRegister& register_;
