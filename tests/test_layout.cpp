@@ -246,6 +246,7 @@ TEST(Layout, TheFortyFiveSlotVariablesArePaintOrders87To131)
             variables.insert(std::string(e.name));
     slotNames.insert("ppAmountTotal");
     slotNames.insert("ppAmountTaxTotal");
+    slotNames.insert("mvStamp"); // the stamp across the middle, which only the windows' print writes
     EXPECT_EQ(variables, slotNames);
 }
 
@@ -273,9 +274,10 @@ TEST(Layout, EachSlotSitsInItsIncomeLineRowAndColumns)
                     bestShare = share, best = label->name;
             }
             EXPECT_EQ(best, rowLabels[slot - 1]);
-            // Slots share no ground with any other text.
+            // Slots share no ground with any other text but the stamp, which
+            // crosses the page on purpose.
             for (const PageElement* other : detail) {
-                if (other != e && other->isText()) {
+                if (other != e && other->isText() && other->name != "mvStamp") {
                     EXPECT_FALSE(Overlap(*e, *other)) << other->name;
                 }
             }
