@@ -704,6 +704,10 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
         }
         sql += ")";
     }
+    if (filter.beforeId > 0) {
+        sql += " AND id < ?";
+        values << qlonglong(filter.beforeId);
+    }
     sql += " ORDER BY id DESC";
     if (filter.limit > 0)
         sql += QString(" LIMIT %1").arg(filter.limit);

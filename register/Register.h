@@ -79,6 +79,9 @@ struct RegisterFilter {
     std::vector<RegisterStatus> statuses;
     // Newest first, at most this many; 0 for no limit.
     int limit = 500;
+    // Only versions older than this id, so that a long list is read a page at
+    // a time, each page after the last row of the one before; 0 for none.
+    std::int64_t beforeId = 0;
 };
 
 // A payee the register has seen, with the address and numbers of their latest

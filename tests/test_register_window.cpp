@@ -262,6 +262,42 @@ TEST_F(RegisterWindowTest, ListsNewestFirstWithTheColumnsTheClerkReads)
     EXPECT_EQ(payeesListed(window).front(), "ร้าน สาม");
 }
 
+TEST_F(RegisterWindowTest, ALongListIsReadAPageAtATimeAsItScrollsAndExportedWhole)
+{
+    const int count = RegisterTableModel::kPageSize + 50;
+    std::vector<IssuedCertificate> batch;
+    for (int run = 1; run <= count; ++run)
+        batch.push_back(issuedTo(1, run, "ลูกค้า " + std::to_string(run), "", 7, 1));
+    storage().recordBatch(batch);
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    RegisterWindow* window = openRegister(form1);
+    EXPECT_EQ(window->model().rowCount(), RegisterTableModel::kPageSize);
+    EXPECT_EQ(Child<QLabel>(window, "registerCount")->text().toStdString(), "มากกว่า 200 รายการ");
+
+    QTableView* view = list(window);
+    for (int i = 0; i < 10 && window->model().rowCount() < count; ++i) {
+        view->scrollToBottom();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(window->model().rowCount(), count);
+    EXPECT_EQ(Child<QLabel>(window, "registerCount")->text().toStdString(), "250 รายการ");
+    const std::vector<RegisterRow>& rows = window->model().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].runNo, count - static_cast<int>(i)) << i;
+
+    // The export takes every listed row, read or not.
+    const QString csv = dir_.filePath(QStringLiteral("all.csv"));
+    SetSaveFileHook([&](const QString&, const QString&) { return csv; });
+    window->refresh();
+    ASSERT_EQ(window->model().rowCount(), RegisterTableModel::kPageSize);
+    click(window, "registerExport");
+    SetSaveFileHook({});
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), count + 1);
+}
+
 TEST_F(RegisterWindowTest, FiltersAsTheClerkTypesAndChooses)
 {
     storage().record(issuedTo(1, 1, "บริษัท แรก จำกัด", "0105500000011", 7, 1));

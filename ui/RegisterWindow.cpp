@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include "amounts/AmountText.h"
+#include "model/Error.h"
 #include "model/Dates.h"
 #include "page/PageFill.h"
 #include "render/LocaleSettings.h"
@@ -93,11 +94,37 @@ QString ReturnFormName(int taxType)
 
 RegisterTableModel::RegisterTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void RegisterTableModel::setRows(std::vector<RegisterRow> rows)
+void RegisterTableModel::start(PageReader reader)
 {
+    std::vector<RegisterRow> first = reader(0, kPageSize);
     beginResetModel();
-    rows_ = std::move(rows);
+    reader_ = std::move(reader);
+    more_ = static_cast<int>(first.size()) == kPageSize;
+    rows_ = std::move(first);
     endResetModel();
+}
+
+bool RegisterTableModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && more_; }
+
+void RegisterTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || !more_ || rows_.empty())
+        return;
+    std::vector<RegisterRow> next;
+    try {
+        next = reader_(rows_.back().id, kPageSize);
+    } catch (const Error& error) {
+        more_ = false;
+        ShowErrorBox(nullptr, QString::fromStdString(error.what()));
+        return;
+    }
+    more_ = static_cast<int>(next.size()) == kPageSize;
+    if (next.empty())
+        return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(next.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+    endInsertRows();
 }
 
 int RegisterTableModel::rowCount(const QModelIndex& parent) const
@@ -261,6 +288,7 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
         connect(box, &QComboBox::currentIndexChanged, this, &RegisterWindow::refresh);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RegisterWindow::updateButtons);
     connect(model_, &QAbstractItemModel::modelReset, this, &RegisterWindow::updateButtons);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &RegisterWindow::showCount);
     connect(list_, &QTableView::doubleClicked, this, &RegisterWindow::reopenSelected);
     connect(reopen_, &QPushButton::clicked, this, &RegisterWindow::reopenSelected);
     connect(void_, &QPushButton::clicked, this, &RegisterWindow::voidSelected);
@@ -292,8 +320,8 @@ void RegisterWindow::offerMonths(const std::set<int>& months)
 void RegisterWindow::showAndRefresh()
 {
     refresh();
-    // Every month the register has certificates in can be chosen: those of
-    // the whole list, whenever it is listed whole.
+    // The months of the newest certificates can be chosen too, also those
+    // beyond the fixed years.
     if (filter().month == std::nullopt) {
         std::set<int> months;
         for (const RegisterRow& row : model_->rows())
@@ -318,17 +346,29 @@ RegisterFilter RegisterWindow::filter() const
     filter.taxType = form_->currentData().toInt();
     if (const int status = status_->currentData().toInt(); status >= 0)
         filter.statuses = {static_cast<RegisterStatus>(status)};
-    filter.limit = 0;
     return filter;
 }
 
 void RegisterWindow::refresh()
 {
     RunCommand(this, [this] {
-        std::vector<RegisterRow> rows = register_.search(filter());
-        model_->setRows(std::move(rows));
-        count_->setText(QStringLiteral("%1 รายการ").arg(QLocale().toString(model_->rowCount())));
+        model_->start([this, base = filter()](std::int64_t beforeId, int pageSize) {
+            RegisterFilter page = base;
+            page.beforeId = beforeId;
+            page.limit = pageSize;
+            return register_.search(page);
+        });
+        showCount();
     });
+}
+
+void RegisterWindow::showCount()
+{
+    // Counting a long list would mean reading it; until it is read to its
+    // end, the count says how many at least.
+    const QString count = QLocale().toString(model_->rowCount());
+    count_->setText(model_->hasMore() ? QStringLiteral("มากกว่า %1 รายการ").arg(count)
+                                      : QStringLiteral("%1 รายการ").arg(count));
 }
 
 const RegisterRow* RegisterWindow::selectedRow() const
@@ -380,11 +420,15 @@ void RegisterWindow::exportListed()
                                          QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    std::vector<std::int64_t> ids;
-    ids.reserve(model_->rows().size());
-    for (const RegisterRow& row : model_->rows())
-        ids.push_back(row.id);
-    RunCommand(this, [this, &ids, &path] { register_.exportCsv(ids, path.toStdString()); });
+    // Every row the filters list, also those the list has not read yet.
+    RunCommand(this, [this, &path] {
+        RegisterFilter all = filter();
+        all.limit = 0;
+        std::vector<std::int64_t> ids;
+        for (const RegisterRow& row : register_.search(all))
+            ids.push_back(row.id);
+        register_.exportCsv(ids, path.toStdString());
+    });
 }
 
 } // namespace mervane

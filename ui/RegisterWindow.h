@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -16,18 +17,32 @@ class QTableView;
 
 namespace mervane {
 
-// The versions a search of the register found, as the list shows them. Texts
-// are made only for the rows on screen, so a list of 100,000 costs no more to
-// show than one of twenty.
+// The versions a search of the register found, as the list shows them. The
+// rows are read a page at a time, the next page when the list scrolls near
+// the end of those read, and texts are made only for the rows on screen: a
+// register of 100,000 opens and answers a key as quickly as one of twenty.
 class RegisterTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { Number, Date, Payee, Form, Total, Tax, Status, ColumnCount };
 
+    // The rows of one page older than the given id (0: the newest page).
+    using PageReader = std::function<std::vector<RegisterRow>(std::int64_t beforeId, int pageSize)>;
+    static constexpr int kPageSize = 200;
+
     explicit RegisterTableModel(QObject* parent = nullptr);
 
-    void setRows(std::vector<RegisterRow> rows);
+    // A new list: its first page, read at once. Throws mervane::Error.
+    void start(PageReader reader);
+    // The rows read so far, newest first.
     const std::vector<RegisterRow>& rows() const { return rows_; }
+    // Whether the search may hold rows beyond those read.
+    bool hasMore() const { return more_; }
+
+    bool canFetchMore(const QModelIndex& parent) const override;
+    // The next page; a register that fails now is reported and the list
+    // stops where it is.
+    void fetchMore(const QModelIndex& parent) override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,7 +50,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    PageReader reader_;
     std::vector<RegisterRow> rows_;
+    bool more_ = false;
 };
 
 // The register window: every issued certificate, newest first, found by the
@@ -68,6 +85,7 @@ signals:
 
 private:
     const RegisterRow* selectedRow() const;
+    void showCount();
     // Adds these months (year * 12 + month - 1) to the month filter's choices.
     void offerMonths(const std::set<int>& months);
     void updateButtons();
