@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-run timings of mervane-print: one certificate cold (process start to PDF
-# written) and a batch of 1000 certificates to one PDF, plus the batch's peak
-# memory. Run after building: bench/whole_runs.sh [build-dir]
+# written) and a batch of 1000 certificates to one PDF, with its bytes per page,
+# and the peak memory of batches of 1000 and 10,000 certificates. Run after building: bench/whole_runs.sh [build-dir]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
@@ -25,6 +25,7 @@ def cert(i):
                   "15": {"Date": "2026-11-30", "Amount": 2500.5, "TaxAmount": 75.02, "Desp": "ค่าขนส่ง"}}}
 json.dump(cert(1), open(f"{work}/one.json", "w"), ensure_ascii=False)
 json.dump({"certificates": [cert(i) for i in range(1, 1001)]}, open(f"{work}/batch.json", "w"), ensure_ascii=False)
+json.dump({"certificates": [cert(i) for i in range(1, 10001)]}, open(f"{work}/batch10k.json", "w"), ensure_ascii=False)
 PY
 
 export QT_QPA_PLATFORM=offscreen
@@ -34,4 +35,6 @@ hyperfine --warmup 1 --runs 10 --export-markdown "$work/batch.md" \
   "$tool --profile $work/COMP.TXT --pdf $work/batch.pdf $work/batch.json"
 /usr/bin/time -f "peak memory for 1000 certificates: %M KiB" \
   "$tool" --profile "$work/COMP.TXT" --pdf "$work/batch.pdf" "$work/batch.json"
-ls -l "$work/batch.pdf" | awk '{print "batch PDF size: " $5 " bytes"}'
+/usr/bin/time -f "peak memory for 10,000 certificates: %M KiB" \
+  "$tool" --profile "$work/COMP.TXT" --pdf "$work/batch10k.pdf" "$work/batch10k.json"
+ls -l "$work/batch.pdf" | awk '{print "1000-page PDF: " $5 " bytes, " $5 / 1000 " bytes a page"}'

@@ -24,28 +24,61 @@ const QPageLayout& CertificatePageLayout()
     return layout;
 }
 
+struct PdfPages::Output {
+    QString path;
+    QSaveFile file;
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    bool empty = true;
+};
+
+PdfPages::PdfPages(const QString& path) : output_(std::make_unique<Output>())
+{
+    Output& out = *output_;
+    out.path = path;
+    out.file.setFileName(path);
+    if (!out.file.open(QIODevice::WriteOnly))
+        cannotCreate(path, out.file.errorString());
+    out.writer = std::make_unique<QPdfWriter>(&out.file);
+    out.writer->setPageLayout(CertificatePageLayout());
+    out.writer->setCreator(QStringLiteral("Mervane"));
+    out.writer->setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"));
+    if (!out.painter.begin(out.writer.get()))
+        cannotCreate(path, QStringLiteral("The PDF writer could not start."));
+}
+
+PdfPages::~PdfPages()
+{
+    if (output_->painter.isActive())
+        output_->painter.end();
+    // Without commit() the save file is discarded and the old file stays.
+}
+
+void PdfPages::add(Page& page, const PageStart& pageStart)
+{
+    Output& out = *output_;
+    PreparePage(page, pageStart);
+    if (!out.empty)
+        out.writer->newPage();
+    renderPage(out.painter, page);
+    out.empty = false;
+}
+
+void PdfPages::commit()
+{
+    Output& out = *output_;
+    out.painter.end();
+    out.writer.reset();
+    if (!out.file.commit())
+        cannotCreate(out.path, out.file.errorString());
+}
+
 void SavePagesPdf(const QString& path, Page& page, std::span<const PageStart> pageStarts)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotCreate(path, file.errorString());
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(CertificatePageLayout());
-        writer.setCreator(QStringLiteral("Mervane"));
-        writer.setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            cannotCreate(path, QStringLiteral("The PDF writer could not start."));
-        for (std::size_t i = 0; i < pageStarts.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            GeneratePage(painter, page, pageStarts[i]);
-        }
-        painter.end();
-    }
-    if (!file.commit())
-        cannotCreate(path, file.errorString());
+    PdfPages pdf(path);
+    for (const PageStart& pageStart : pageStarts)
+        pdf.add(page, pageStart);
+    pdf.commit();
 }
 
 void SavePagePdf(const QString& path, Page& page, const PageStart& pageStart)

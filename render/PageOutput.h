@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <span>
 
 #include <QImage>
@@ -14,6 +15,25 @@ namespace mervane {
 // margins themselves, so every device (printer, PDF writer, image) draws from
 // the paper's corner.
 const QPageLayout& CertificatePageLayout();
+
+// A PDF file written one generation of the page at a time, so that a batch of
+// any length never needs to be held whole. The file is replaced atomically by
+// commit(): until then, and after any failure, the old file (or none) stays.
+// Failures throw mervane::Error: "Cannot create file "<path>". <reason>".
+class PdfPages {
+public:
+    explicit PdfPages(const QString& path);
+    ~PdfPages();
+    PdfPages(const PdfPages&) = delete;
+    PdfPages& operator=(const PdfPages&) = delete;
+
+    void add(Page& page, const PageStart& pageStart);
+    void commit();
+
+private:
+    struct Output;
+    std::unique_ptr<Output> output_;
+};
 
 // One generation of the page per start, as the pages of one PDF file. The file
 // is replaced atomically: on any failure the old file (or none) stays, and

@@ -62,7 +62,7 @@ PaperBox paperBox(const PageElement& element)
             double(element.height)};
 }
 
-void drawLine(QPainter& painter, const DeviceScale& scale, const PageElement& element)
+void placeLine(PageScene& scene, const DeviceScale& scale, const PageElement& element, std::size_t index)
 {
     const PaperBox box = paperBox(element);
     const double thickness = element.weight * kMicronsPerPoint;
@@ -79,37 +79,40 @@ void drawLine(QPainter& painter, const DeviceScale& scale, const PageElement& el
         line.setLeft(outer.right() - scale.thicknessX(thickness));
         break;
     }
-    painter.fillRect(line, Qt::black);
+    scene.items.push_back({SceneFill{line, Qt::black}, index, true});
 }
 
 // Rectangles and regions: the outline lies inside the box, so a later box that
 // overlaps an earlier one by the outline's width covers that edge exactly.
-void drawBox(QPainter& painter, const DeviceScale& scale, const PageElement& element)
+void placeBox(PageScene& scene, const DeviceScale& scale, const PageElement& element, std::size_t index)
 {
+    const auto fillRect = [&](const QRectF& rect, const QColor& colour) {
+        scene.items.push_back({SceneFill{rect, colour}, index, true});
+    };
     const PaperBox box = paperBox(element);
     const QRectF outer = scale.snapped(box.left, box.top, box.width, box.height);
     const QColor fill = fillColour(element.fill);
     if (element.outline == Outline::None) {
         if (fill.alpha() != 0)
-            painter.fillRect(outer, fill);
+            fillRect(outer, fill);
         return;
     }
     const double penX = scale.thicknessX(kOutlineMicrons);
     const double penY = scale.thicknessY(kOutlineMicrons);
     const QRectF inner = outer.adjusted(penX, penY, -penX, -penY);
     if (fill.alpha() != 0 && inner.isValid()) {
-        painter.fillRect(outer, Qt::black);
+        fillRect(outer, Qt::black);
         if (fill != Qt::black)
-            painter.fillRect(inner, fill);
+            fillRect(inner, fill);
         return;
     }
-    painter.fillRect(QRectF(outer.left(), outer.top(), outer.width(), penY), Qt::black);
-    painter.fillRect(QRectF(outer.left(), outer.bottom() - penY, outer.width(), penY), Qt::black);
-    painter.fillRect(QRectF(outer.left(), outer.top(), penX, outer.height()), Qt::black);
-    painter.fillRect(QRectF(outer.right() - penX, outer.top(), penX, outer.height()), Qt::black);
+    fillRect(QRectF(outer.left(), outer.top(), outer.width(), penY), Qt::black);
+    fillRect(QRectF(outer.left(), outer.bottom() - penY, outer.width(), penY), Qt::black);
+    fillRect(QRectF(outer.left(), outer.top(), penX, outer.height()), Qt::black);
+    fillRect(QRectF(outer.right() - penX, outer.top(), penX, outer.height()), Qt::black);
 }
 
-void drawCircle(QPainter& painter, const DeviceScale& scale, const PageElement& element)
+void placeCircle(PageScene& scene, const DeviceScale& scale, const PageElement& element, std::size_t index)
 {
     const PaperBox box = paperBox(element);
     const double diameter = std::min(box.width, box.height);
@@ -117,12 +120,49 @@ void drawCircle(QPainter& painter, const DeviceScale& scale, const PageElement& 
     const double top = box.top + (box.height - diameter) / 2;
     const QRectF outer(left * scale.x, top * scale.y, diameter * scale.x, diameter * scale.y);
     const double pen = scale.thicknessX(kOutlineMicrons);
-    const QColor fill = fillColour(element.fill);
-    painter.setPen(QPen(Qt::black, pen));
-    painter.setBrush(fill.alpha() != 0 ? QBrush(fill) : QBrush());
-    painter.drawEllipse(outer.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush());
+    scene.items.push_back(
+        {SceneEllipse{outer.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), pen, fillColour(element.fill)}, index,
+         true});
+}
+
+// Byte offsets of a UTF-8 text to offsets in its UTF-16 form: entry i is the
+// UTF-16 offset of byte i (size + 1 entries).
+std::vector<int> utf16Offsets(const std::string& utf8)
+{
+    std::vector<int> offsets(utf8.size() + 1, 0);
+    int units = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        offsets[i] = units;
+        const unsigned char byte = static_cast<unsigned char>(utf8[i]);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    offsets[utf8.size()] = units;
+    return offsets;
+}
+
+// Each piece's clusters hold, per glyph, the byte of the UTF-8 text where
+// the grapheme it shows starts. Those starts become the text's clusters, each
+// reaching to the next start (the first from the text's start, so that no
+// character is left without a glyph), and the pieces index into them.
+void indexClusters(ShapedText& entry, const std::string& text)
+{
+    std::vector<int> starts;
+    for (const GlyphPiece& piece : std::as_const(entry.pieces))
+        starts.insert(starts.end(), piece.clusters.begin(), piece.clusters.end());
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    if (starts.empty())
+        return;
+    const std::vector<int> units = utf16Offsets(text);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const int from = i == 0 ? 0 : units[std::size_t(starts[i])];
+        const int to = i + 1 < starts.size() ? units[std::size_t(starts[i + 1])] : units.back();
+        entry.clusters.append(TextCluster{from, to - from});
+    }
+    for (GlyphPiece& piece : entry.pieces)
+        for (int& cluster : piece.clusters)
+            cluster = int(std::lower_bound(starts.begin(), starts.end(), cluster) - starts.begin());
 }
 
 // The design's dotted lines: a run of periods in a label's own text.
@@ -152,13 +192,40 @@ constexpr double kWordsClearance = 200; // thousandths of a millimetre
 
 } // namespace
 
-void PageRenderer::useStretch(QPainter& painter, PainterState& state, double stretch)
-{
-    if (stretch == state.stretch)
-        return;
-    painter.setWorldTransform(QTransform::fromScale(stretch, 1) * state.page);
-    state.stretch = stretch;
-}
+class PageRenderer::Resolution : public QPaintDevice {
+public:
+    Resolution(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+    QPaintEngine* paintEngine() const override { return nullptr; }
+    bool is(int dpiX, int dpiY) const { return dpiX == dpiX_ && dpiY == dpiY_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return dpiX_;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return dpiY_;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    int dpiX_;
+    int dpiY_;
+};
+
+PageRenderer::PageRenderer() = default;
+PageRenderer::~PageRenderer() = default;
 
 std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKey& key) const
 {
@@ -172,12 +239,11 @@ std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKey& key) const
     return hash;
 }
 
-const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element, const std::string& text,
-                                                     const Leader& leader, QPaintDevice* device)
+std::shared_ptr<const ShapedText> PageRenderer::shaped(const PageElement& element, const std::string& text,
+                                                       const Leader& leader, int dpiX, int dpiY)
 {
-    ShapeKey key{element.font,   element.fontSize,      element.bold,
-                 element.italic, device->logicalDpiX(), device->logicalDpiY(),
-                 text,           leader.right,          leader.wordsEnd};
+    ShapeKey key{element.font, element.fontSize, element.bold,   element.italic, dpiX, dpiY,
+                 text,         leader.right,     leader.wordsEnd};
     if (const auto found = shapes_.find(key); found != shapes_.end())
         return found->second;
 
@@ -186,7 +252,7 @@ const PageRenderer::ShapedText& PageRenderer::shaped(const PageElement& element,
     constexpr std::size_t kMaxShapes = 4096;
     if (shapes_.size() >= kMaxShapes)
         shapes_.clear();
-    ShapedText entry = shape(element, text, leader, device);
+    auto entry = std::make_shared<const ShapedText>(shape(element, text, leader, dpiX, dpiY));
     return shapes_.emplace(std::move(key), std::move(entry)).first->second;
 }
 
@@ -218,10 +284,11 @@ const std::vector<PageRenderer::Leader>& PageRenderer::leadersOf(std::span<const
     return leaders_;
 }
 
-PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const std::string& text, const Leader& leader,
-                                             QPaintDevice* device)
+ShapedText PageRenderer::shape(const PageElement& element, const std::string& text, const Leader& leader, int dpiX,
+                               int dpiY)
 {
     ShapedText entry;
+    entry.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (text.empty())
         return entry;
 
@@ -233,30 +300,34 @@ PageRenderer::ShapedText PageRenderer::shape(const PageElement& element, const s
     QFont font = PageFont(element);
     const double stretch = font.stretch() > 0 ? font.stretch() / 100.0 : 1.0;
     font.setStretch(QFont::Unstretched);
-    const double pixelSize = font.pointSizeF() * device->logicalDpiY() / 72.0;
+    const double pixelSize = font.pointSizeF() * dpiY / 72.0;
     double baseline = 0;
     double advance = 0;
-    if (shapeLeader(entry, element, text, leader, font, stretch, pixelSize, device)) {
-        placeOnGrid(entry, 0, device->logicalDpiX(), device->logicalDpiY());
+    if (shapeLeader(entry, element, text, leader, font, stretch, pixelSize, dpiX)) {
+        placeOnGrid(entry, 0, dpiX, dpiY);
+        indexClusters(entry, text);
         return entry;
     }
-    QList<QGlyphRun> runs;
     if (auto line = shaper_.shape(PageFontFile(element), font, pixelSize, text)) {
-        runs = line->runs;
+        for (qsizetype i = 0; i < line->runs.size(); ++i)
+            entry.pieces.append(Piece{line->runs[i], stretch, 0, line->clusters[i]});
         advance = line->advance;
     } else {
-        runs = layOutWithFallback(font, text, device, baseline, advance);
+        if (!resolution_ || !resolution_->is(dpiX, dpiY))
+            resolution_ = std::make_unique<Resolution>(dpiX, dpiY);
+        // Qt's layout does not say which glyph shows which character: the
+        // whole text is one cluster.
+        for (const QGlyphRun& run : layOutWithFallback(font, text, resolution_.get(), baseline, advance))
+            entry.pieces.append(Piece{run, stretch, 0, QList<int>(run.glyphIndexes().size(), 0)});
     }
-    for (const QGlyphRun& run : std::as_const(runs))
-        entry.pieces.append(Piece{run, stretch, 0});
     entry.advance = advance * stretch;
-    placeOnGrid(entry, baseline, device->logicalDpiX(), device->logicalDpiY());
+    placeOnGrid(entry, baseline, dpiX, dpiY);
+    indexClusters(entry, text);
     return entry;
 }
 
 bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, const std::string& text,
-                               const Leader& leader, const QFont& font, double calibrated, double pixelSize,
-                               QPaintDevice* device)
+                               const Leader& leader, const QFont& font, double calibrated, double pixelSize, int dpiX)
 {
     if (leader.right < 0 && leader.wordsEnd < 0)
         return false;
@@ -273,12 +344,18 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     if (!head || !after || !dot || dot->runs.size() != 1)
         return false;
 
-    const double perMicron = device->logicalDpiX() / 25400.0;
+    const double perMicron = dpiX / 25400.0;
     const auto inkRightOf = [](const TextShaper::Line& line) {
         double right = 0;
         for (const QGlyphRun& run : line.runs)
             right = std::max(right, run.boundingRect().right());
         return right;
+    };
+    // The clusters of a part of the text, as bytes of the whole text.
+    const auto shifted = [](QList<int> clusters, std::size_t offset) {
+        for (int& cluster : clusters)
+            cluster += int(offset);
+        return clusters;
     };
 
     // The words at the calibrated width, narrowed only as far as the value
@@ -292,8 +369,8 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     }
     if (leader.right < 0 && wordsStretch == calibrated)
         return false; // nothing to fit: the text as one line, as any other
-    for (const QGlyphRun& run : head->runs)
-        entry.pieces.append(Piece{run, wordsStretch, 0});
+    for (qsizetype i = 0; i < head->runs.size(); ++i)
+        entry.pieces.append(Piece{head->runs[i], wordsStretch, 0, head->clusters[i]});
     const double dotsStart = head->advance * wordsStretch;
 
     // The dots fill what is left up to the stored edge, where the last glyph's
@@ -324,9 +401,11 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     }
     dots.setGlyphIndexes(glyphs);
     dots.setPositions(places);
-    entry.pieces.append(Piece{dots, calibrated, dotsStart});
-    for (const QGlyphRun& run : after->runs)
-        entry.pieces.append(Piece{run, calibrated, tailStart});
+    // However many periods are drawn, together they show the text's run of
+    // periods.
+    entry.pieces.append(Piece{dots, calibrated, dotsStart, QList<int>(glyphs.size(), int(dotsFrom))});
+    for (qsizetype i = 0; i < after->runs.size(); ++i)
+        entry.pieces.append(Piece{after->runs[i], calibrated, tailStart, shifted(after->clusters[i], dotsTo)});
     entry.advance = tailStart + after->advance * calibrated;
     return true;
 }
@@ -345,9 +424,8 @@ QList<QGlyphRun> PageRenderer::layOutWithFallback(const QFont& font, const std::
 void PageRenderer::placeOnGrid(ShapedText& entry, double baseline, int dpiX, int dpiY)
 {
     // Glyphs sit on a grid of 1/1200 inch (0.02 mm, far below what paper
-    // shows). On a 1200-per-inch PDF writer their positions are whole
-    // numbers, which keeps the page's content stream short: compressing it is
-    // most of the cost of a page.
+    // shows). On a 1200-per-inch PDF their positions are whole numbers, which
+    // keeps the page's content stream short.
     const double gridX = dpiX / 1200.0;
     const double gridY = dpiY / 1200.0;
     bool first = true;
@@ -368,12 +446,11 @@ void PageRenderer::placeOnGrid(ShapedText& entry, double baseline, int dpiX, int
     }
 }
 
-void PageRenderer::drawText(QPainter& painter, PainterState& state, const PageElement& element, const std::string& text,
-                            const Leader& leader)
+void PageRenderer::placeText(PageScene& scene, std::size_t index, const PageElement& element, const std::string& text,
+                             const Leader& leader, bool fixed)
 {
-    QPaintDevice* device = painter.device();
-    const DeviceScale scale{device->logicalDpiX() / kMicronsPerInch, device->logicalDpiY() / kMicronsPerInch};
-    const ShapedText& shape = shaped(element, text, leader, device);
+    const DeviceScale scale{scene.dpiX / kMicronsPerInch, scene.dpiY / kMicronsPerInch};
+    std::shared_ptr<const ShapedText> shape = shaped(element, text, leader, scene.dpiX, scene.dpiY);
     const PaperBox box = paperBox(element);
     const double boxLeft = box.left * scale.x;
     const double boxWidth = box.width * scale.x;
@@ -387,10 +464,10 @@ void PageRenderer::drawText(QPainter& painter, PainterState& state, const PageEl
     case Align::Left:
         break;
     case Align::Centre:
-        textLeft = boxLeft + (boxWidth - shape.advance) / 2;
+        textLeft = boxLeft + (boxWidth - shape->advance) / 2;
         break;
     case Align::Right:
-        textLeft = boxLeft + boxWidth - shape.advance;
+        textLeft = boxLeft + boxWidth - shape->advance;
         break;
     }
 
@@ -398,83 +475,137 @@ void PageRenderer::drawText(QPainter& painter, PainterState& state, const PageEl
         // A fixed box paints all of its stored box; an auto-sized one the box
         // as sized to its text, one line (its stored height) high.
         const QRectF area = element.autoSize
-                                ? scale.snapped(textLeft / scale.x, box.top, shape.advance / scale.x, box.height)
+                                ? scale.snapped(textLeft / scale.x, box.top, shape->advance / scale.x, box.height)
                                 : scale.snapped(box.left, box.top, box.width, box.height);
-        if (!element.autoSize || shape.advance > 0) {
-            useStretch(painter, state, 1);
-            painter.fillRect(area, fill);
-        }
+        if (!element.autoSize || shape->advance > 0)
+            scene.items.push_back({SceneFill{area, fill}, index, fixed});
     }
-    if (shape.pieces.isEmpty())
+    if (shape->pieces.isEmpty())
         return;
 
-    const double baseline = box.top * scale.y + PageFontBaseline(element) * device->logicalDpiY() / 72.0;
-    const QColor colour = element.whiteText ? Qt::white : Qt::black;
-    if (colour != state.textColour) {
-        painter.setPen(colour);
-        state.textColour = colour;
-    }
-
+    const double baseline = box.top * scale.y + PageFontBaseline(element) * scene.dpiY / 72.0;
+    SceneText placed{shape, QPointF(textLeft, baseline), element.whiteText ? Qt::white : Qt::black, std::nullopt};
     // A fixed box cuts its text at its left and right edges only: the
     // substitutes' tone marks rise above the box and their lower vowels reach
     // below it, where the design's font stayed inside, and cutting those would
     // take letters off names and addresses.
-    const bool cut =
-        !element.autoSize && (textLeft + shape.inkLeft < boxLeft || textLeft + shape.inkRight > boxLeft + boxWidth);
-    if (cut) {
-        useStretch(painter, state, 1);
-        painter.save();
-        painter.setClipRect(QRectF(boxLeft, 0, boxWidth, paper::kHeight * scale.y), Qt::IntersectClip);
-    }
-    // Glyphs stay on their grid relative to each other wherever the text
-    // starts, so the PDF still gets whole-number steps between them.
-    for (const Piece& piece : shape.pieces) {
-        useStretch(painter, state, piece.stretch);
-        painter.drawGlyphRun(QPointF((textLeft + piece.x) / piece.stretch, baseline), piece.run);
-    }
-    if (cut) {
-        painter.restore(); // back to the transform saved at stretch 1
-        state.stretch = 1;
-    }
+    if (!element.autoSize && (textLeft + shape->inkLeft < boxLeft || textLeft + shape->inkRight > boxLeft + boxWidth))
+        placed.clip = QRectF(boxLeft, 0, boxWidth, paper::kHeight * scale.y);
+    scene.items.push_back({std::move(placed), index, fixed});
 }
 
-void PageRenderer::render(QPainter& painter, const Page& page)
+PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY)
 {
-    QPaintDevice* device = painter.device();
-    const DeviceScale scale{device->logicalDpiX() / kMicronsPerInch, device->logicalDpiY() / kMicronsPerInch};
+    PageScene scene;
+    scene.dpiX = dpiX;
+    scene.dpiY = dpiY;
+    const DeviceScale scale{dpiX / kMicronsPerInch, dpiY / kMicronsPerInch};
+    scene.paper = QSizeF(paper::kWidth * scale.x, paper::kHeight * scale.y);
     const auto elements = page.elements();
-
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush());
-    PainterState state{painter.worldTransform(), 1, QColor()};
+    scene.items.reserve(elements.size() + elements.size() / 2);
     const std::vector<Leader>& leaders = leadersOf(elements);
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const PageElement& element = elements[i];
         if (element.isText()) {
             // A label whose text was changed is no longer the design's dotted line.
             const std::string& text = page.textAt(i);
-            drawText(painter, state, element, text, text == element.text ? leaders[i] : kNoLeader);
+            const bool design = text == element.text;
+            placeText(scene, i, element, text, design ? leaders[i] : kNoLeader,
+                      design && element.kind == ElementKind::Label);
             continue;
         }
-        useStretch(painter, state, 1);
         switch (element.kind) {
         case ElementKind::Line:
-            drawLine(painter, scale, element);
+            placeLine(scene, scale, element, i);
             break;
         case ElementKind::Rectangle:
         case ElementKind::Region:
-            drawBox(painter, scale, element);
+            placeBox(scene, scale, element, i);
             break;
         case ElementKind::Circle:
-            drawCircle(painter, scale, element);
-            state.textColour = QColor();
+            placeCircle(scene, scale, element, i);
             break;
         case ElementKind::Label:
         case ElementKind::Variable:
             break;
+        }
+    }
+    return scene;
+}
+
+void PageRenderer::render(QPainter& painter, const Page& page)
+{
+    QPaintDevice* device = painter.device();
+    DrawScene(painter, place(page, device->logicalDpiX(), device->logicalDpiY()));
+}
+
+namespace {
+
+// What the painter is set to while a scene is drawn. Each change of pen or
+// transform costs a PDF page a block of state operators, so they change only
+// when an item needs another.
+struct PainterState {
+    QTransform page;    // the caller's transform
+    double stretch = 1; // horizontal scale now applied on top of it
+    QColor textColour;  // invalid: the pen is not a text pen
+};
+
+void useStretch(QPainter& painter, PainterState& state, double stretch)
+{
+    if (stretch == state.stretch)
+        return;
+    painter.setWorldTransform(QTransform::fromScale(stretch, 1) * state.page);
+    state.stretch = stretch;
+}
+
+void drawText(QPainter& painter, PainterState& state, const SceneText& text)
+{
+    if (text.colour != state.textColour) {
+        painter.setPen(text.colour);
+        state.textColour = text.colour;
+    }
+    if (text.clip) {
+        useStretch(painter, state, 1);
+        painter.save();
+        painter.setClipRect(*text.clip, Qt::IntersectClip);
+    }
+    // Glyphs stay on their grid relative to each other wherever the text
+    // starts, so a PDF still gets whole-number steps between them.
+    for (const GlyphPiece& piece : text.shape->pieces) {
+        useStretch(painter, state, piece.stretch);
+        painter.drawGlyphRun(QPointF((text.origin.x() + piece.x) / piece.stretch, text.origin.y()), piece.run);
+    }
+    if (text.clip) {
+        painter.restore(); // back to the transform saved at stretch 1
+        state.stretch = 1;
+    }
+}
+
+} // namespace
+
+void DrawScene(QPainter& painter, const PageScene& scene)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush());
+    PainterState state{painter.worldTransform(), 1, QColor()};
+    for (const SceneItem& item : scene.items) {
+        if (const auto* text = std::get_if<SceneText>(&item.what)) {
+            drawText(painter, state, *text);
+            continue;
+        }
+        useStretch(painter, state, 1);
+        if (const auto* fill = std::get_if<SceneFill>(&item.what)) {
+            painter.fillRect(fill->rect, fill->colour);
+        } else if (const auto* ellipse = std::get_if<SceneEllipse>(&item.what)) {
+            painter.setPen(QPen(Qt::black, ellipse->pen));
+            painter.setBrush(ellipse->fill.alpha() != 0 ? QBrush(ellipse->fill) : QBrush());
+            painter.drawEllipse(ellipse->rect);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QBrush());
+            state.textColour = QColor();
         }
     }
     painter.restore();

@@ -3,24 +3,28 @@
 #include <QList>
 #include <QPainter>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "page/Layout.h"
+#include "render/PageScene.h"
 #include "render/TextShaper.h"
 
 namespace mervane {
 
-// Draws a page's elements with QPainter on any paint device: printer, PDF
-// writer, image, print preview. Every output of the program goes through
-// render(), so what the clerk previews is what the printer and the PDF get.
+// Lays a page's elements out for a device and draws them. place() is the one
+// layout walk of the page: boxes, alignment, baselines, clipping, the
+// calibrated fonts and the glyph runs HarfBuzz shaped all come from it, as a
+// PageScene that a back end draws: DrawScene on QPainter (printer, preview,
+// images) or the PDF writer. render() is place() and DrawScene for a painter.
 //
 // Coordinates: the painter's origin must be the paper's top-left corner, in
 // the device's own units (a printer set to full page, a PDF writer or image
-// without margins: see CertificatePageLayout()). render() scales thousandths of a
-// millimetre to device units by the device's logical resolution; a transform
+// without margins: see CertificatePageLayout()). Thousandths of a millimetre
+// are scaled to device units by the device's logical resolution; a transform
 // the caller set (a translation to show part of the page) applies on top.
 //
 // A renderer keeps every text it shaped, by font, device resolution and text,
@@ -28,27 +32,22 @@ namespace mervane {
 // labels are shaped once for a whole batch of pages, and a value that recurs
 // (a date, a check mark, a rate) once for all the boxes and pages it appears
 // in. The store is emptied when it reaches a few thousand texts, which bounds
-// its memory over a batch of any length. One renderer serves any number of
-// devices and pages, one at a time (it is not thread-safe).
+// its memory over a batch of any length; a scene keeps the texts it shows
+// alive. One renderer serves any number of devices and pages, one at a time
+// (it is not thread-safe).
 class PageRenderer {
 public:
+    PageRenderer();
+    ~PageRenderer();
+    PageRenderer(const PageRenderer&) = delete;
+    PageRenderer& operator=(const PageRenderer&) = delete;
+
+    // The page placed on a device of this many units per inch.
+    PageScene place(const Page& page, int dpiX, int dpiY);
     void render(QPainter& painter, const Page& page);
 
 private:
-    // A run of glyphs drawn at its own horizontal stretch, from `x` (device
-    // units, stretched) after the text's start.
-    struct Piece {
-        QGlyphRun run; // glyphs placed from the piece's start on the baseline, unstretched
-        double stretch = 1;
-        double x = 0;
-    };
-
-    struct ShapedText {
-        QList<Piece> pieces;
-        double advance = 0; // device units, stretched: the width anchors use
-        double inkLeft = 0; // stretched ink extent from the pen's start
-        double inkRight = 0;
-    };
+    using Piece = GlyphPiece;
 
     // Where a dotted design label ends and where its words must stop,
     // thousandths of a millimetre from its box's left edge; negative: no bound.
@@ -72,37 +71,29 @@ private:
     struct ShapeKeyHash {
         std::size_t operator()(const ShapeKey& key) const;
     };
+    class Resolution; // a device that is only a resolution, for Qt's text layout
 
-    // What the painter is set to while a page is drawn. Each change of pen
-    // or transform costs a PDF page a block of state operators, so they
-    // change only when an element needs another.
-    struct PainterState {
-        QTransform page;    // the caller's transform
-        double stretch = 1; // horizontal scale now applied on top of it
-        QColor textColour;  // invalid: the pen is not a text pen
-    };
-
-    // The text as drawn in the element's font on the device, from the store
-    // or shaped now.
-    const ShapedText& shaped(const PageElement& element, const std::string& text, const Leader& leader,
-                             QPaintDevice* device);
-    ShapedText shape(const PageElement& element, const std::string& text, const Leader& leader, QPaintDevice* device);
+    // The text as drawn in the element's font at the resolution, from the
+    // store or shaped now.
+    std::shared_ptr<const ShapedText> shaped(const PageElement& element, const std::string& text, const Leader& leader,
+                                             int dpiX, int dpiY);
+    ShapedText shape(const PageElement& element, const std::string& text, const Leader& leader, int dpiX, int dpiY);
     const std::vector<Leader>& leadersOf(std::span<const PageElement> elements);
     // `calibrated`: the element's font stretch, which the words keep unless a
     // value box over the dots narrows them.
     bool shapeLeader(ShapedText& entry, const PageElement& element, const std::string& text, const Leader& leader,
-                     const QFont& font, double calibrated, double pixelSize, QPaintDevice* device);
+                     const QFont& font, double calibrated, double pixelSize, int dpiX);
     static QList<QGlyphRun> layOutWithFallback(const QFont& font, const std::string& text, QPaintDevice* device,
                                                double& baseline, double& advance);
     static void placeOnGrid(ShapedText& entry, double baseline, int dpiX, int dpiY);
-    static void useStretch(QPainter& painter, PainterState& state, double stretch);
-    void drawText(QPainter& painter, PainterState& state, const PageElement& element, const std::string& text,
-                  const Leader& leader);
+    void placeText(PageScene& scene, std::size_t index, const PageElement& element, const std::string& text,
+                   const Leader& leader, bool fixed);
 
-    std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash> shapes_;
+    std::unordered_map<ShapeKey, std::shared_ptr<const ShapedText>, ShapeKeyHash> shapes_;
     const PageElement* leadersLayout_ = nullptr; // the layout leaders_ belongs to
     std::vector<Leader> leaders_;
     TextShaper shaper_;
+    std::unique_ptr<Resolution> resolution_;
 };
 
 // render() with one renderer shared by the whole process (and its cache).

@@ -113,19 +113,26 @@ std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const
 
     // One run per size, the text's own first.
     const double scale = pixelSize / f.unitsPerEm;
-    std::map<double, std::pair<QList<quint32>, QList<QPointF>>> bySize;
+    struct SizeRun {
+        QList<quint32> glyphs;
+        QList<QPointF> places;
+        QList<int> clusters;
+    };
+    std::map<double, SizeRun> bySize;
     for (const Placed& g : std::as_const(placed)) {
-        auto& [glyphs, places] = bySize[-g.scale];
-        glyphs.append(g.glyph);
-        places.append(QPointF(g.x * scale, -g.y * scale));
+        SizeRun& run = bySize[-g.scale];
+        run.glyphs.append(g.glyph);
+        run.places.append(QPointF(g.x * scale, -g.y * scale));
+        run.clusters.append(int(g.cluster));
     }
     Line line;
-    for (auto& [size, glyphsAndPlaces] : bySize) {
+    for (auto& [size, sized] : bySize) {
         QGlyphRun run;
         run.setRawFont(rawFont(font, pixelSize * -size));
-        run.setGlyphIndexes(glyphsAndPlaces.first);
-        run.setPositions(glyphsAndPlaces.second);
+        run.setGlyphIndexes(sized.glyphs);
+        run.setPositions(sized.places);
         line.runs.append(run);
+        line.clusters.append(sized.clusters);
     }
     line.advance = pen * scale;
     return line;

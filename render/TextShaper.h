@@ -30,6 +30,9 @@ public:
         // Glyphs placed from the pen's start on the baseline: the text at the
         // font's size, then any stacks drawn smaller, one run per size.
         QList<QGlyphRun> runs;
+        // For each glyph of each run, the byte in the UTF-8 text where the
+        // grapheme it belongs to starts.
+        QList<QList<int>> clusters;
         double advance = 0; // device units
     };
 

@@ -374,11 +374,13 @@ TEST(MervanePrint, OutOfMemoryIsOneLine)
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
-    // Three million certificates, each a full record, exceed a limit of
-    // 600 MB of address space that the tool itself starts well within.
+    // A plain batch is read one certificate at a time and never runs out;
+    // a list whose key is written with an escape is read whole, and three
+    // million certificates, each a full record, exceed a limit of 600 MB of
+    // address space that the tool itself starts well within.
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("many.json"));
-    QByteArray json = "{\"certificates\": [{}";
+    QByteArray json = "{\"\\u0063ertificates\": [{}";
     json += QByteArray(", {}").repeated(3'000'000 - 1) + "]}";
     writeFile(input, json);
     QProcess p;
@@ -392,4 +394,41 @@ TEST(MervanePrint, OutOfMemoryIsOneLine)
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
               "mervane-print: out of memory; the input is too large to print at once\n");
     EXPECT_FALSE(QFile::exists(dir.filePath("out.pdf")));
+}
+
+TEST(MervanePrint, BatchReadOneAtATimeStillNamesTheFirstFault)
+{
+    // The batch is read one certificate at a time, yet faults are named as
+    // if it had been read whole first: malformed JSON anywhere before any
+    // certificate that cannot be filled, the first bad certificate before a
+    // later one, and a repeated key with its certificate's number.
+    struct Case {
+        const char* name;
+        QByteArray json;
+        std::string message; // after "mervane-print: <path>"
+    } cases[] = {
+        {"syntax after a certificate that cannot be filled",
+         R"({"certificates": [{"Slots": {"04": {"Amount": 100}}}, {"PayeeName": "a"},)", ":1:74: unterminated array\n"},
+        {"unfillable before a bad field",
+         R"({"certificates": [{"PayeeName": "a"}, {"Slots": {"04": {"Amount": 100}}}, {"TaxType": 9}]})",
+         ": certificate 3: TaxType: out of range (1 to 7)\n"},
+        {"a repeated key in the second",
+         R"({"certificates": [{"PayeeName": "a"}, {"PayeeName": "b", "PayeeName": "c"}]})",
+         ": certificate 2: PayeeName: appears twice; give each key once\n"},
+        {"text after the list", R"({"certificates": [{"PayeeName": "a"}]} x)",
+         ":1:40: garbage at the end of the document\n"},
+        {"another key after the list", R"({"certificates": [{"PayeeName": "a"}], "x": 1})",
+         ": beside \"certificates\" no other key is allowed\n"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString input = dir.filePath(QStringLiteral("in.json"));
+        writeFile(input, c.json);
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        const Outcome r = runPrint({"--profile", kData + "COMP.TXT", "--pdf", pdf, input});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.toStdString(), "mervane-print: " + input.toStdString() + c.message);
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
 }

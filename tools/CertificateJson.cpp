@@ -1,5 +1,6 @@
 #include "tools/CertificateJson.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <string_view>
 
 #include "amounts/AmountText.h"
 #include "amounts/IncomeRows.h"
@@ -444,6 +446,156 @@ std::vector<TCertificate> ParseCertificatesJson(const QByteArray& json, const st
         out.push_back(Reader(fileName, 1).certificate(top, profile));
     }
     return out;
+}
+
+namespace {
+
+// The input's bytes one at a time through a small buffer, capturing those of
+// one value at a time.
+class ByteStream {
+public:
+    explicit ByteStream(QIODevice& input) : input_(input) {}
+
+    // The next byte, or -1 at the end.
+    int peek()
+    {
+        if (at_ == buffer_.size()) {
+            buffer_.resize(1 << 16);
+            const qint64 n = input_.read(buffer_.data(), buffer_.size());
+            buffer_.resize(n > 0 ? qsizetype(n) : 0);
+            at_ = 0;
+            if (buffer_.isEmpty())
+                return -1;
+        }
+        return static_cast<unsigned char>(buffer_[at_]);
+    }
+    int take()
+    {
+        const int c = peek();
+        if (c >= 0) {
+            ++at_;
+            if (capturing_)
+                captured_ += char(c);
+        }
+        return c;
+    }
+    void skipSpace()
+    {
+        for (int c = peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = peek())
+            take();
+    }
+    void capture()
+    {
+        captured_.clear();
+        capturing_ = true;
+    }
+    QByteArray captured()
+    {
+        capturing_ = false;
+        return captured_;
+    }
+
+private:
+    QIODevice& input_;
+    QByteArray buffer_;
+    qsizetype at_ = 0;
+    QByteArray captured_;
+    bool capturing_ = false;
+};
+
+// Consumes one JSON value's bytes: a string with its escapes, an object or
+// array to its matching bracket, or a scalar to the next delimiter. False at
+// an early end or a stray closing bracket; the full parse names either.
+bool skipValue(ByteStream& in)
+{
+    int depth = 0;
+    do {
+        const int c = in.take();
+        switch (c) {
+        case -1:
+            return false;
+        case '"':
+            for (int d = in.take(); d != '"'; d = in.take()) {
+                if (d == -1)
+                    return false;
+                if (d == '\\' && in.take() == -1)
+                    return false;
+            }
+            break;
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            if (--depth < 0)
+                return false;
+            break;
+        default:
+            if (depth == 0)
+                while (in.peek() >= 0 && !std::strchr(",]} \t\n\r", in.peek()))
+                    in.take();
+            break;
+        }
+    } while (depth > 0);
+    return true;
+}
+
+bool expect(ByteStream& in, char c)
+{
+    in.skipSpace();
+    if (in.peek() != static_cast<unsigned char>(c))
+        return false;
+    in.take();
+    return true;
+}
+
+} // namespace
+
+bool StreamCertificatesJson(QIODevice& input, const std::string& fileName, const ProfileRecord& profile,
+                            const std::function<void(std::size_t number, const TCertificate&)>& each)
+{
+    ByteStream in(input);
+    // Only the list's own key, written plainly, starts a batch; any other
+    // spelling is left to the full parse.
+    if (!expect(in, '{'))
+        return false;
+    in.skipSpace();
+    for (const char c : std::string_view("\"certificates\""))
+        if (in.take() != static_cast<unsigned char>(c))
+            return false;
+    if (!expect(in, ':') || !expect(in, '['))
+        return false;
+    in.skipSpace();
+    if (in.peek() == ']')
+        return false; // an empty list: the full parse says so
+    for (std::size_t number = 1;; ++number) {
+        in.skipSpace();
+        in.capture();
+        if (!skipValue(in))
+            return false;
+        const QByteArray one = in.captured();
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(one, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            return false;
+        try {
+            RawWalk(one, fileName).run();
+        } catch (const Error&) {
+            return false; // named by the full parse, with the certificate's number
+        }
+        each(number, Reader(fileName, number).certificate(doc.object(), profile));
+        in.skipSpace();
+        const int next = in.take();
+        if (next == ']')
+            break;
+        if (next != ',')
+            return false;
+    }
+    if (!expect(in, '}'))
+        return false;
+    in.skipSpace();
+    return in.peek() == -1;
 }
 
 std::string CountedLineWithoutTax(const TCertificate& certificate)

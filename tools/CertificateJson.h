@@ -2,8 +2,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
+
+class QIODevice;
 
 #include "model/Certificate.h"
 #include "model/CompanyProfileFile.h"
@@ -16,6 +20,17 @@ namespace mervane {
 // and the field, or the line and column of malformed JSON.
 std::vector<TCertificate> ParseCertificatesJson(const QByteArray& json, const std::string& fileName,
                                                 const ProfileRecord& profile);
+
+// One pass over a batch {"certificates": [ ... ]}, reading one certificate at
+// a time, so that a batch of any length is never held whole: calls `each` with
+// every certificate (numbered from 1) in order. Returns false when the input
+// is anything else (a single certificate, malformed JSON, a repeated key, an
+// empty list): `each` may then have seen some certificates, and
+// ParseCertificatesJson over the whole input must decide, naming the fault as
+// it always does. A certificate with a bad field throws that function's
+// message; so does `each`, passed on.
+bool StreamCertificatesJson(QIODevice& input, const std::string& fileName, const ProfileRecord& profile,
+                            const std::function<void(std::size_t number, const TCertificate&)>& each);
 
 // The text with line breaks and control characters written as escapes (\n,
 // \t, \x1b, \u2028), so that echoing input keeps a message on one line and

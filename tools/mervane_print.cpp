@@ -22,8 +22,10 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,14 +121,7 @@ struct Filler {
     Page page;
 };
 
-void writePdf(const QString& path, Filler& filler, const std::vector<TCertificate>& certificates)
-{
-    std::vector<PageStart> starts;
-    starts.reserve(certificates.size());
-    for (const TCertificate& certificate : certificates)
-        starts.push_back(filler.startFor(certificate));
-    SavePagesPdf(path, filler.page, starts);
-}
+using EachCertificate = std::function<void(std::size_t number, const TCertificate&)>;
 
 [[noreturn]] void cannotCreate(const QString& path, const std::string& reason)
 {
@@ -158,12 +153,12 @@ bool sameFile(const FileId& a, const FileId& b)
            && ((a.device == b.device && a.inode == b.inode) || (!a.canonical.isEmpty() && a.canonical == b.canonical));
 }
 
-// The input is read whole, so it must be a file of bounded size: a pipe
-// without a writer would never end, and /dev/zero would never stop.
-QByteArray readInput(const QString& path, FileId& id)
+// The input must be a file of bounded size: a pipe without a writer would
+// never end, and /dev/zero would never stop. Opened anew for each pass.
+std::unique_ptr<QFile> openInput(const QString& path, FileId& id)
 {
     const std::string name = PrintableText(path);
-    auto refuse = [&](const std::string& reason) -> QByteArray {
+    auto refuse = [&](const std::string& reason) -> std::unique_ptr<QFile> {
         throw Error("Cannot open file \"" + name + "\". " + reason);
     };
     const QByteArray native = QFile::encodeName(path);
@@ -183,23 +178,83 @@ QByteArray readInput(const QString& path, FileId& id)
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         refuse(std::strerror(errno));
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        refuse(file.errorString().toStdString());
+        refuse(file->errorString().toStdString());
     }
     if (::fstat(fd, &st) != 0)
         refuse(std::strerror(errno));
     checkKind(st);
     id = {st.st_dev, st.st_ino, true, QFileInfo(path).canonicalFilePath()};
+    return file;
+}
+
+QByteArray readInput(const QString& path, FileId& id)
+{
+    const std::unique_ptr<QFile> file = openInput(path, id);
     // The file may have grown since; read one byte past the limit to see.
-    const QByteArray json = file.read(kMaxInputBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        refuse(file.errorString().toStdString());
+    const QByteArray json = file->read(kMaxInputBytes + 1);
+    if (file->error() != QFileDevice::NoError)
+        throw Error("Cannot open file \"" + PrintableText(path) + "\". " + file->errorString().toStdString());
     if (json.size() > kMaxInputBytes)
-        refuse("It is larger than 64 MiB, the most mervane-print reads");
+        throw Error("Cannot open file \"" + PrintableText(path)
+                    + "\". It is larger than 64 MiB, the most mervane-print reads");
     return json;
 }
+
+// The certificates of the input, read anew on every pass and one at a time,
+// so that memory stays flat whatever the batch's length. An input that is not
+// a plain batch (a single certificate) is read whole once and kept.
+class Batch {
+public:
+    Batch(const QString& path, const std::string& name, const ProfileRecord& profile)
+        : path_(path), name_(name), profile_(profile)
+    {}
+
+    void forEach(const EachCertificate& each)
+    {
+        if (whole_) {
+            for (std::size_t i = 0; i < whole_->size(); ++i)
+                each(i + 1, (*whole_)[i]);
+            return;
+        }
+        FileId id;
+        const std::unique_ptr<QFile> file = openInput(path_, id);
+        std::size_t seen = 0;
+        bool streamed = false;
+        try {
+            streamed = StreamCertificatesJson(*file, name_, profile_, [&](std::size_t number, const TCertificate& c) {
+                seen = number;
+                each(number, c);
+            });
+        } catch (const Error&) {
+            // A fault further on in the file (malformed JSON, say) is named
+            // first, as when the whole input was read before any fill.
+            if (!count_)
+                ParseCertificatesJson(readInput(path_, id), name_, profile_);
+            throw;
+        }
+        if (streamed && (!count_ || *count_ == seen)) {
+            count_ = seen;
+            return;
+        }
+        if (count_)
+            throw Error("Cannot open file \"" + name_ + "\". It changed while it was being read; run again");
+        // Not a plain batch: the full parse reads it, or names what is wrong.
+        whole_ = ParseCertificatesJson(readInput(path_, id), name_, profile_);
+        count_ = whole_->size();
+        for (std::size_t i = 0; i < whole_->size(); ++i)
+            each(i + 1, (*whole_)[i]);
+    }
+
+private:
+    QString path_;
+    std::string name_;
+    ProfileRecord profile_;
+    std::optional<std::size_t> count_;
+    std::optional<std::vector<TCertificate>> whole_;
+};
 
 // Writing over the input or the profile would lose what the certificates
 // were made from.
@@ -217,14 +272,15 @@ QString pngPath(const QString& prefix, std::size_t index) { return prefix + "-" 
 
 // All pages or none: every page goes to a temporary file beside its target,
 // and only when all are written are they renamed into place.
-void writePngs(const QString& prefix, int dpi, Filler& filler, const std::vector<TCertificate>& certificates)
+void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch)
 {
     std::vector<std::unique_ptr<QTemporaryFile>> temps;
-    for (std::size_t i = 0; i < certificates.size(); ++i) {
+    batch.forEach([&](std::size_t number, const TCertificate& certificate) {
+        const std::size_t i = number - 1;
         const QString path = pngPath(prefix, i);
         if (QFileInfo(path).isDir())
             cannotCreate(path, std::strerror(EISDIR));
-        PreparePage(filler.page, filler.startFor(certificates[i]));
+        PreparePage(filler.page, filler.startFor(certificate));
         QByteArray png;
         {
             QBuffer buffer(&png);
@@ -250,7 +306,7 @@ void writePngs(const QString& prefix, int dpi, Filler& filler, const std::vector
             cannotCreate(path, std::strerror(errno));
         temp->close();
         temps.push_back(std::move(temp));
-    }
+    });
     for (std::size_t i = 0; i < temps.size(); ++i) {
         std::error_code error;
         std::filesystem::rename(QFile::encodeName(temps[i]->fileName()).toStdString(),
@@ -271,40 +327,41 @@ int run(const QStringList& args)
     const std::string inputName = PrintableText(o.input);
 
     FileId inputId;
-    const QByteArray json = readInput(o.input, inputId);
-
+    openInput(o.input, inputId);
     const ProfileRecord profile = LoadProfileRecord(o.profile);
-    std::vector<TCertificate> certificates = ParseCertificatesJson(json, inputName, profile);
-
     const QString profilePath = QString::fromStdString(o.profile);
     const FileId profileId = fileId(profilePath);
     if (!o.pdf.isEmpty())
         refuseOverwriting(o.pdf, o.input, inputId, profilePath, profileId);
-    else
-        for (std::size_t i = 0; i < certificates.size(); ++i)
-            refuseOverwriting(pngPath(o.pngPrefix, i), o.input, inputId, profilePath, profileId);
 
     Filler filler;
     filler.state.Profile = profile.profile;
     filler.state.DividendWindowCreated = true; // all fifteen lines are evaluated
     filler.settings = o.locale.isEmpty() ? SystemFillSettings() : FillSettingsForLocale(QLocale(o.locale));
 
-    // Fill every certificate once before writing, so that a bad one leaves no
-    // output behind.
-    for (std::size_t i = 0; i < certificates.size(); ++i) {
+    // Every certificate is read and filled once before anything is written,
+    // so that a bad one leaves no output behind; then read again to write.
+    Batch batch(o.input, inputName, profile);
+    batch.forEach([&](std::size_t number, const TCertificate& certificate) {
+        if (o.pdf.isEmpty())
+            refuseOverwriting(pngPath(o.pngPrefix, number - 1), o.input, inputId, profilePath, profileId);
         try {
-            filler.startFor(certificates[i])();
+            filler.startFor(certificate)();
         } catch (const Error& e) {
-            throw Error(inputName + ": certificate " + std::to_string(i + 1) + ": "
-                        + CountedLineWithoutTax(certificates[i]) + e.what());
+            throw Error(inputName + ": certificate " + std::to_string(number) + ": "
+                        + CountedLineWithoutTax(certificate) + e.what());
         }
-    }
+    });
 
     LoadPageFonts();
-    if (!o.pdf.isEmpty())
-        writePdf(o.pdf, filler, certificates);
-    else
-        writePngs(o.pngPrefix, o.dpi, filler, certificates);
+    if (!o.pdf.isEmpty()) {
+        PdfPages pdf(o.pdf);
+        batch.forEach(
+            [&](std::size_t, const TCertificate& certificate) { pdf.add(filler.page, filler.startFor(certificate)); });
+        pdf.commit();
+    } else {
+        writePngs(o.pngPrefix, o.dpi, filler, batch);
+    }
     return 0;
 }
 
