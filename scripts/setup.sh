@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libharfbuzz-dev
+  libqt6sql6-sqlite
   fonts-tlwg-waree-ttf fonts-tlwg-garuda-ttf fonts-liberation2
   poppler-utils hyperfine
   cups cups-client cups-bsd printer-driver-cups-pdf

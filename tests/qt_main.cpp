@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -8,12 +7,12 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    // A print from a window records in the register under XDG_DATA_HOME: the
-    // tests keep theirs in a folder of their own, never the user's.
-    QTemporaryDir data;
-    if (!data.isValid())
+    // Printing records into the register under XDG_DATA_HOME; a test run
+    // keeps its certificates out of the clerk's own register.
+    QTemporaryDir dataHome;
+    if (!dataHome.isValid())
         return 1;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

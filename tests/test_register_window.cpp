@@ -507,31 +507,43 @@ TEST_F(RegisterWindowTest, ACorrectedReprintIsRecordedAsTheReplacementAndStamped
 
 TEST_F(RegisterWindowTest, AVoidCertificateReprintedAsItWasIsStampedVoidAndStaysVoid)
 {
-    writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    typeCertificate(form1);
-    click(&form1, "cxButton2");
-    RegisterWindow* list = openRegister(form1);
-    selectRow(list, 0);
-    click(list, "registerVoid");
-    ASSERT_EQ(allRows().at(0).status, RegisterStatus::Void);
+    for (const bool voidFirst : {true, false}) {
+        SCOPED_TRACE(voidFirst ? "voided, then reopened" : "reopened, then voided");
+        form1_.reset();
+        storage_.reset();
+        QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
+        writeSampleProfile();
+        MainWindow& form1 = openMainWindow();
+        typeCertificate(form1);
+        click(&form1, "cxButton2");
+        click(&form1, "cxButton4");
+        RegisterWindow* list = openRegister(form1);
+        const auto voidIt = [&] {
+            selectRow(list, 0);
+            click(list, "registerVoid");
+            ASSERT_EQ(allRows().at(0).status, RegisterStatus::Void);
+        };
+        if (voidFirst)
+            voidIt();
+        selectRow(list, 0);
+        click(list, "registerReopen");
+        if (!voidFirst)
+            voidIt();
 
-    click(&form1, "cxButton4");
-    selectRow(list, 0);
-    click(list, "registerReopen");
-    std::string stampInPreview;
-    onPreview_ = [&](Page& page, const PageStart& start) {
-        PreparePage(page, start);
-        stampInPreview = page.text(element::kStamp);
-    };
-    click(&form1, "cxButton2");
-    onPreview_ = {};
+        std::string stampInPreview;
+        onPreview_ = [&](Page& page, const PageStart& start) {
+            PreparePage(page, start);
+            stampInPreview = page.text(element::kStamp);
+        };
+        click(&form1, "cxButton2");
+        onPreview_ = {};
 
-    EXPECT_EQ(stampInPreview, "ยกเลิก");
-    const std::vector<RegisterRow> rows = allRows();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].status, RegisterStatus::Void);
-    EXPECT_EQ(errors_, std::vector<std::string>{});
+        EXPECT_EQ(stampInPreview, "ยกเลิก");
+        const std::vector<RegisterRow> rows = allRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].status, RegisterStatus::Void);
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+    }
 }
 
 // ---- payees -------------------------------------------------------------------

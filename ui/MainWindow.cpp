@@ -490,7 +490,10 @@ void MainWindow::recordPrinted(const TCertificate& certificate)
 {
     const IssuedCertificate issued = RoundedToSatang(IssuedFromPage(certificate, page_, state_));
     // A voided certificate reprinted as it was stays void: the paper says so,
-    // and the register has nothing new to keep.
+    // and the register has nothing new to keep. Its status is the register's
+    // now: it may have been voided since it was reopened.
+    if (reopened_ && reopened_->issued == issued)
+        reopened_->row = certificateRegister().load(reopened_->row.id).row;
     if (reopened_ && reopened_->row.status == RegisterStatus::Void && reopened_->issued == issued) {
         stamp_ = PageStamp::Void;
         return;
