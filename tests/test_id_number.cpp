@@ -23,24 +23,21 @@ TEST_P(CheckDigitTest, WarnsOnlyAboutThirteenDigitsWithAWrongLastDigit)
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, CheckDigitTest,
-    ::testing::Values(CheckCase{"valid", "1234567890121", false}, CheckCase{"last_digit_off", "1234567890123", true},
-                      CheckCase{"company_number", "0105551234567", false},
-                      CheckCase{"citizen_number", "3100500123458", false},
-                      CheckCase{"neighbours_swapped", "3100500123548", true},
-                      // A sum of 0 modulo 11 gives 11, whose check digit is 1.
-                      CheckCase{"sum_divisible_by_eleven", "0000000000001", false},
-                      CheckCase{"sum_divisible_by_eleven_wrong", "0000000000000", true},
-                      // A sum of 1 modulo 11 gives 10, whose check digit is 0.
-                      CheckCase{"remainder_one", "0000000000060", false},
-                      CheckCase{"remainder_one_wrong", "0000000000061", true},
-                      CheckCase{"empty", "", false}, CheckCase{"ten_digit_tax_number", "1234567890", false},
-                      CheckCase{"twelve_digits", "123456789012", false},
-                      CheckCase{"fourteen_digits", "12345678901210", false},
-                      CheckCase{"letter_inside", "12345678901a1", false},
-                      CheckCase{"space_inside", "123456789012 ", false},
-                      // Thai digits are not ASCII digits: another rule refuses them.
-                      CheckCase{"thai_digits", "\u0E51\u0E52\u0E53\u0E54\u0E55\u0E56\u0E57\u0E58\u0E59\u0E50\u0E51\u0E52\u0E51",
-                                false}),
+    ::testing::Values(
+        CheckCase{"valid", "1234567890121", false}, CheckCase{"last_digit_off", "1234567890123", true},
+        CheckCase{"company_number", "0105551234567", false}, CheckCase{"citizen_number", "3100500123458", false},
+        CheckCase{"neighbours_swapped", "3100500123548", true},
+        // A sum of 0 modulo 11 gives 11, whose check digit is 1.
+        CheckCase{"sum_divisible_by_eleven", "0000000000001", false},
+        CheckCase{"sum_divisible_by_eleven_wrong", "0000000000000", true},
+        // A sum of 1 modulo 11 gives 10, whose check digit is 0.
+        CheckCase{"remainder_one", "0000000000060", false}, CheckCase{"remainder_one_wrong", "0000000000061", true},
+        CheckCase{"empty", "", false}, CheckCase{"ten_digit_tax_number", "1234567890", false},
+        CheckCase{"twelve_digits", "123456789012", false}, CheckCase{"fourteen_digits", "12345678901210", false},
+        CheckCase{"letter_inside", "12345678901a1", false}, CheckCase{"space_inside", "123456789012 ", false},
+        // Thai digits are not ASCII digits: another rule refuses them.
+        CheckCase{"thai_digits", "\u0E51\u0E52\u0E53\u0E54\u0E55\u0E56\u0E57\u0E58\u0E59\u0E50\u0E51\u0E52\u0E51",
+                  false}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 TEST(CheckDigit, WeightsThirteenDownToTwo)

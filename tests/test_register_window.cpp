@@ -246,8 +246,8 @@ TEST_F(RegisterWindowTest, ListsNewestFirstWithTheColumnsTheClerkReads)
         int column;
         const char* text;
     } cells[] = {
-        {RegisterTableModel::Number, "1/2"},        {RegisterTableModel::Date, "10/2/2569"},
-        {RegisterTableModel::Payee, "นางสาว สอง"},  {RegisterTableModel::Form, "ภงด.2"},
+        {RegisterTableModel::Number, "1/2"},         {RegisterTableModel::Date, "10/2/2569"},
+        {RegisterTableModel::Payee, "นางสาว สอง"},   {RegisterTableModel::Form, "ภงด.2"},
         {RegisterTableModel::Total, "1,234,567.50"}, {RegisterTableModel::Tax, "37,037.04"},
         {RegisterTableModel::Status, "ออกแล้ว"},
     };

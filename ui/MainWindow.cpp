@@ -473,8 +473,8 @@ void MainWindow::print()
     }
     FillStamp(page_, stamp_);
     if (registerFailure)
-        ShowErrorBox(this, QStringLiteral("หนังสือรับรองฉบับนี้ไม่ได้บันทึกลงทะเบียน\n%1")
-                               .arg(QString::fromStdString(*registerFailure)));
+        ShowErrorBox(
+            this, QStringLiteral("หนังสือรับรองฉบับนี้ไม่ได้บันทึกลงทะเบียน\n%1").arg(QString::fromStdString(*registerFailure)));
 
     ShowPrintPreview(
         this, page_, [this] { fillPage(); }, [this](const QString& message) { ShowErrorBox(this, message); });

@@ -19,8 +19,8 @@
 #include <QWindow>
 
 #include "amounts/AmountText.h"
-#include "model/Error.h"
 #include "model/Dates.h"
+#include "model/Error.h"
 #include "page/PageFill.h"
 #include "render/LocaleSettings.h"
 #include "ui/ErrorBox.h"
@@ -44,11 +44,12 @@ int monthKey(std::chrono::year_month month)
 
 std::chrono::year_month monthOfKey(int key)
 {
-    return std::chrono::year_month{std::chrono::year{key / 12}, std::chrono::month{static_cast<unsigned>(key % 12 + 1)}};
+    return std::chrono::year_month{std::chrono::year{key / 12},
+                                   std::chrono::month{static_cast<unsigned>(key % 12 + 1)}};
 }
 
-constexpr std::array<const char*, 12> kThaiMonths{"มกราคม", "กุมภาพันธ์", "มีนาคม",  "เมษายน",  "พฤษภาคม", "มิถุนายน",
-                                                  "กรกฎาคม", "สิงหาคม",  "กันยายน", "ตุลาคม", "พฤศจิกายน", "ธันวาคม"};
+constexpr std::array<const char*, 12> kThaiMonths{"มกราคม",  "กุมภาพันธ์", "มีนาคม",  "เมษายน", "พฤษภาคม",  "มิถุนายน",
+                                                  "กรกฎาคม", "สิงหาคม",  "กันยายน", "ตุลาคม",  "พฤศจิกายน", "ธันวาคม"};
 
 QString monthName(std::chrono::year_month month)
 {
@@ -86,7 +87,7 @@ QString numberText(const RegisterRow& row)
 QString ReturnFormName(int taxType)
 {
     static const std::array<const char*, 7> names{"ภงด.1ก.", "ภงด.1ก. พิเศษ", "ภงด.2", "ภงด.3",
-                                                  "ภงด.2ก.", "ภงด.3ก.",       "ภงด.53"};
+                                                  "ภงด.2ก.", "ภงด.3ก.",      "ภงด.53"};
     if (taxType < 1 || taxType > 7)
         return {};
     return QString::fromUtf8(names[static_cast<std::size_t>(taxType - 1)]);
@@ -402,11 +403,10 @@ void RegisterWindow::voidSelected()
     if (!row)
         return;
     const std::int64_t id = row->id;
-    const QString question =
-        QStringLiteral("ยกเลิกหนังสือรับรอง เล่มที่ %1 เลขที่ %2 ของ %3 หรือไม่?")
-            .arg(row->bookNo)
-            .arg(row->runNo)
-            .arg(QString::fromStdString(row->payeeName));
+    const QString question = QStringLiteral("ยกเลิกหนังสือรับรอง เล่มที่ %1 เลขที่ %2 ของ %3 หรือไม่?")
+                                 .arg(row->bookNo)
+                                 .arg(row->runNo)
+                                 .arg(QString::fromStdString(row->payeeName));
     if (!AskQuestion(this, question))
         return;
     RunCommand(this, [this, id] { register_.markVoid(id); });
@@ -415,9 +415,9 @@ void RegisterWindow::voidSelected()
 
 void RegisterWindow::exportListed()
 {
-    const QString path = AskSaveFileName(this, QStringLiteral("ส่งออกทะเบียนเป็นไฟล์ CSV"),
-                                         QDir::home().filePath(QStringLiteral("register.csv")),
-                                         QStringLiteral("CSV (*.csv)"));
+    const QString path =
+        AskSaveFileName(this, QStringLiteral("ส่งออกทะเบียนเป็นไฟล์ CSV"),
+                        QDir::home().filePath(QStringLiteral("register.csv")), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
     // Every row the filters list, also those the list has not read yet.
