@@ -42,4 +42,7 @@ inline constexpr const char* kTaxInWords = "ppWordAmount";
 inline constexpr const char* kTaxTotal = "ppAmountTaxTotal";
 inline constexpr const char* kAmountTotal = "ppAmountTotal";
 
+// The stamp across the page's middle; empty on an ordinary certificate.
+inline constexpr const char* kStamp = "mvStamp";
+
 } // namespace mervane::element

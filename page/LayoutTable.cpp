@@ -178,6 +178,11 @@ constexpr PageElement kElements[] = {
     {.name = "ppLabel93", .kind = ElementKind::Label, .band = Band::Detail, .order = 140, .left = 52917, .top = 189971, .width = 25823, .height = 3810, .text = "(2) ออกให้ตลอดไป", .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
     {.name = "ppLabel94", .kind = ElementKind::Label, .band = Band::Detail, .order = 141, .left = 87313, .top = 189971, .width = 25682, .height = 3810, .text = "(3) ออกให้ครั้งเดียว", .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
     {.name = "ppLabel95", .kind = ElementKind::Label, .band = Band::Detail, .order = 142, .left = 120386, .top = 189971, .width = 65123, .height = 3810, .text = "(4) อื่นๆ (ระบุ)...............................................", .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
+    // Not part of the certificate's design: the stamp across a reprint of a voided
+    // certificate or a replacement, centred on the middle of the paper. A variable,
+    // so that every generation starts without it and only the windows' print
+    // writes it.
+    {.name = "mvStamp", .kind = ElementKind::Variable, .band = Band::Detail, .order = 143, .left = 0, .top = 79823, .width = 197379, .height = 29000, .font = FontFace::Tahoma, .fontSize = 72, .bold = true, .align = Align::Centre, .outline = Outline::None},
 };
 // clang-format on
 

@@ -49,4 +49,19 @@ void FillPage(Page& page, const TCertificate& certificate, WorkingState& state, 
         saveProfile();
 }
 
+void FillStamp(Page& page, PageStamp stamp)
+{
+    switch (stamp) {
+    case PageStamp::None:
+        page.setText(element::kStamp, "");
+        return;
+    case PageStamp::Void:
+        page.setText(element::kStamp, "ยกเลิก");
+        return;
+    case PageStamp::Replacement:
+        page.setText(element::kStamp, "ใบแทน");
+        return;
+    }
+}
+
 } // namespace mervane

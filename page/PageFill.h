@@ -24,4 +24,13 @@ struct FillSettings {
 void FillPage(Page& page, const TCertificate& certificate, WorkingState& state, const FillSettings& settings,
               const std::function<void()>& saveProfile);
 
+// What the stamp across the page says: a reprint of a voided certificate
+// "ยกเลิก", a certificate that replaces an earlier version of its book and
+// running number "ใบแทน"; an ordinary one has none.
+enum class PageStamp { None, Void, Replacement };
+
+// Writes the stamp; part of the windows' page-start fill, after FillPage, so
+// that each generation of the preview carries it again.
+void FillStamp(Page& page, PageStamp stamp);
+
 } // namespace mervane

@@ -54,7 +54,7 @@ bool Overlap(const PageElement& a, const PageElement& b)
 TEST(Layout, HeaderBandThenDetailBandEachInPaintOrder)
 {
     const auto layout = Layout();
-    ASSERT_EQ(layout.size(), 162u);
+    ASSERT_EQ(layout.size(), 163u);
     for (std::size_t i = 0; i < layout.size(); ++i) {
         SCOPED_TRACE(std::string(layout[i].name));
         const bool header = i < 20;
@@ -127,9 +127,10 @@ TEST(Layout, DetailBlocksHaveTheirCountsAndExtents)
         {"G payer condition", {{1, 1}, {50, 54}, {58, 58}, {139, 142}}, 187325, 196321, 11},
         {"H certification", {{67, 73}}, 196057, 226749, 7},
         {"I warning", {{66, 66}}, 227542, 231511, 1},
+        {"J stamp across the middle", {{143, 143}}, 79823, 108823, 1},
     };
     const auto detail = BandElements(Band::Detail);
-    ASSERT_EQ(detail.size(), 142u);
+    ASSERT_EQ(detail.size(), 143u);
     std::size_t total = 0;
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.block);
@@ -245,6 +246,7 @@ TEST(Layout, TheFortyFiveSlotVariablesArePaintOrders87To131)
             variables.insert(std::string(e.name));
     slotNames.insert("ppAmountTotal");
     slotNames.insert("ppAmountTaxTotal");
+    slotNames.insert("mvStamp"); // the stamp across the middle, which only the windows' print writes
     EXPECT_EQ(variables, slotNames);
 }
 
@@ -272,9 +274,10 @@ TEST(Layout, EachSlotSitsInItsIncomeLineRowAndColumns)
                     bestShare = share, best = label->name;
             }
             EXPECT_EQ(best, rowLabels[slot - 1]);
-            // Slots share no ground with any other text.
+            // Slots share no ground with any other text but the stamp, which
+            // crosses the page on purpose.
             for (const PageElement* other : detail) {
-                if (other != e && other->isText()) {
+                if (other != e && other->isText() && other->name != "mvStamp") {
                     EXPECT_FALSE(Overlap(*e, *other)) << other->name;
                 }
             }
@@ -768,7 +771,7 @@ protected:
 
 TEST_F(PageTest, StartsWithTheDesignTexts)
 {
-    EXPECT_EQ(page.elements().size(), 162u);
+    EXPECT_EQ(page.elements().size(), 163u);
     ExpectDesignTexts();
     EXPECT_EQ(page.text(testing::Label(1)), "หนังสือรับรองการหักภาษี ณ ที่จ่าย");
     EXPECT_EQ(page.text("ppBookNo"), "");

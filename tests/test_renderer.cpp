@@ -20,6 +20,7 @@
 #include "model/Error.h"
 #include "page/Elements.h"
 #include "page/Layout.h"
+#include "page/PageFill.h"
 #include "qt_test_support.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
@@ -694,6 +695,50 @@ TEST(Renderer, ReusedRendererDrawsWhatAFreshOneDraws)
         const QImage expected = draw(fresh, second, dpi);
         EXPECT_TRUE(expected == draw(reused, second, dpi)) << "the reused renderer drew another page";
         EXPECT_FALSE(expected == draw(fresh, first, dpi)) << "the two pages look alike";
+    }
+}
+
+// The stamp of a reprint or a replacement: large, across the middle of the
+// paper, and nothing at all on an ordinary page.
+TEST(Renderer, TheStampCrossesTheMiddleOfThePageOnlyWhenThereIsOne)
+{
+    constexpr double dpi = 100;
+    const auto draw = [](const Page& page) {
+        QImage image = testing::WhiteImage(PageImageSize(int(dpi)), dpi);
+        QPainter painter(&image);
+        renderPage(painter, page);
+        return image;
+    };
+    Page page;
+    page.setText(element::kPayeeName, "นายสมชาย ใจดี");
+    page.setText("ppAmount01", "1,234.50");
+    FillStamp(page, PageStamp::None);
+    const QImage plain = draw(page);
+    Page unstamped;
+    unstamped.setText(element::kPayeeName, "นายสมชาย ใจดี");
+    unstamped.setText("ppAmount01", "1,234.50");
+    EXPECT_TRUE(plain == draw(unstamped));
+
+    for (PageStamp stamp : {PageStamp::Void, PageStamp::Replacement}) {
+        SCOPED_TRACE(static_cast<int>(stamp));
+        FillStamp(page, stamp);
+        const QImage stamped = draw(page);
+        ASSERT_EQ(stamped.size(), plain.size());
+        // Where the two differ is the stamp's ink.
+        int left = stamped.width(), right = -1, top = stamped.height(), bottom = -1;
+        for (int y = 0; y < stamped.height(); ++y)
+            for (int x = 0; x < stamped.width(); ++x)
+                if (stamped.pixel(x, y) != plain.pixel(x, y)) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(right, 0) << "no stamp drawn";
+        const double micronsPerPixel = 25400 / dpi;
+        const double centreX = (left + right + 1) / 2.0 * micronsPerPixel;
+        const double centreY = (top + bottom + 1) / 2.0 * micronsPerPixel;
+        EXPECT_NEAR(centreX, paper::kWidth / 2.0, 1500);
+        EXPECT_NEAR(centreY, paper::kHeight / 2.0, 8000);
+        EXPECT_GT((right - left + 1) * micronsPerPixel, 60000) << "a stamp is large";
     }
 }
 

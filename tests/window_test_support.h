@@ -27,6 +27,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/MainWindow.h"
 #include "ui/PrintPreview.h"
+#include "ui/QuestionBox.h"
 #include "ui/WindowBuilder.h"
 
 namespace mervane::testing {
@@ -49,10 +50,18 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         profilePath_ = dir_.filePath(QStringLiteral("mervane/COMP.TXT")).toStdString();
+        // Each test has a register of its own, beside its profile.
+        dataHomeBefore_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
+        registerPath_ = dir_.filePath(QStringLiteral("data/mervane/register.sqlite")).toStdString();
         // Thai settings: d/M/yyyy in the Buddhist era, "," and "." in amounts.
         QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
         QApplication::setQuitOnLastWindowClosed(false);
         SetErrorBoxHook([this](const QString& message) { errors_.push_back(message.toStdString()); });
+        SetQuestionBoxHook([this](const QString& question) {
+            questions_.push_back(question.toStdString());
+            return answer_;
+        });
         SetPrintPreviewHook([this](Page& page, const PageStart& pageStart) {
             ++previews_;
             profileAtPreview_ = ProfileLine(profilePath_);
@@ -66,7 +75,9 @@ protected:
         form1_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetErrorBoxHook({});
+        SetQuestionBoxHook({});
         SetPrintPreviewHook({});
+        qputenv("XDG_DATA_HOME", dataHomeBefore_);
         QLocale::setDefault(QLocale::c());
     }
 
@@ -175,6 +186,10 @@ protected:
     std::string profilePath_;
     std::unique_ptr<MainWindow> form1_;
     std::vector<std::string> errors_;
+    std::vector<std::string> questions_;
+    bool answer_ = true; // what the question box answers
+    QByteArray dataHomeBefore_;
+    std::string registerPath_;
     int previews_ = 0;
     std::string profileAtPreview_;
     std::function<void(Page&, const PageStart&)> onPreview_;

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "model/CompanyProfileFile.h"
+#include "ui/CheckDigitWarning.h"
 #include "ui/ProfileReading.h"
 #include "ui/SpinEdit.h"
 #include "ui/UiFont.h"
@@ -65,6 +66,14 @@ DefaultsWindow::DefaultsWindow(QWidget* mainWindow, const std::string& profilePa
     saveButton_ = Child<QPushButton>(this, "cxButton2");
     connect(backButton_, &QPushButton::clicked, this, &DefaultsWindow::backToMainWindow); // cxButton1
     connect(saveButton_, &QPushButton::clicked, this, &DefaultsWindow::saveProfile);      // cxButton2
+
+    // Beside the two numbers, in the room right of their fields; no box moves.
+    auto* taxNoWarning = new CheckDigitWarning(taxNo_, this, true);
+    taxNoWarning->setObjectName(QStringLiteral("taxNoWarning"));
+    taxNoWarning->setGeometry(339, 75, 185, 17);
+    auto* idNoWarning = new CheckDigitWarning(idNo_, this, true);
+    idNoWarning->setObjectName(QStringLiteral("idNoWarning"));
+    idNoWarning->setGeometry(339, 101, 185, 17);
 
     CentreWindow(this, mainWindow);
     winId();

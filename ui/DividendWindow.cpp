@@ -76,7 +76,7 @@ constexpr ControlRow kControls[] = {
 
 } // namespace
 
-DividendWindow::DividendWindow(QWidget* mainWindow)
+DividendWindow::DividendWindow(QWidget* mainWindow, bool showAtOnce)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("MERVANE (2) ส่วนบันทึกเงินได้ตามมาตรา 40 (4) (ข)"));
@@ -102,7 +102,8 @@ DividendWindow::DividendWindow(QWidget* mainWindow)
     winId();
     if (windowHandle() && mainWindow->windowHandle())
         windowHandle()->setTransientParent(mainWindow->windowHandle());
-    showForEntry();
+    if (showAtOnce)
+        showForEntry();
 }
 
 void DividendWindow::showForEntry()
@@ -148,6 +149,12 @@ void DividendWindow::readSlots(TCertificate& certificate) const
 {
     for (const IncomeRowEdits& row : rows_)
         ReadIncomeRow(row, certificate);
+}
+
+void DividendWindow::writeSlots(const TCertificate& certificate)
+{
+    for (const IncomeRowEdits& row : rows_)
+        WriteIncomeRow(row, certificate);
 }
 
 } // namespace mervane

@@ -15,8 +15,9 @@ namespace mervane {
 class DividendWindow : public QWidget {
     Q_OBJECT
 public:
-    // Shows itself at once, centred over the main window, every field empty.
-    explicit DividendWindow(QWidget* mainWindow);
+    // Centred over the main window, every field empty; shows itself at once
+    // unless `showAtOnce` is false (a reopened certificate fills it unseen).
+    explicit DividendWindow(QWidget* mainWindow, bool showAtOnce = true);
 
     // Shows the window in front and active, with the focus in its first field
     // (slot 05's date), so that the clerk can type at once.
@@ -32,6 +33,8 @@ public:
 
     // Copies slots 05 to 13 as typed here into `certificate`.
     void readSlots(TCertificate& certificate) const;
+    // Puts slots 05 to 13 of `certificate` into the fields, the way back of readSlots.
+    void writeSlots(const TCertificate& certificate);
 
 signals:
     // The window is going away, by its back button or otherwise; the main

@@ -33,4 +33,14 @@ void ReadIncomeRow(const IncomeRowEdits& row, TCertificate& certificate)
         slot.Desp = row.description->text().toStdString();
 }
 
+void WriteIncomeRow(const IncomeRowEdits& row, const TCertificate& certificate)
+{
+    const TIncomeSlot& slot = certificate.slot(row.slot);
+    row.date->setDate(slot.Date);
+    row.amount->setValue(slot.Amount);
+    row.taxAmount->setValue(slot.TaxAmount);
+    if (row.description)
+        row.description->setText(QString::fromStdString(slot.Desp));
+}
+
 } // namespace mervane

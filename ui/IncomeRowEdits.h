@@ -51,4 +51,8 @@ IncomeRows<Window> BindIncomeRows(const QWidget* window)
 // description keeps the one it has.
 void ReadIncomeRow(const IncomeRowEdits& row, TCertificate& certificate);
 
+// Puts the row's slot of `certificate` into its editors, so that ReadIncomeRow
+// reads the slot back unchanged.
+void WriteIncomeRow(const IncomeRowEdits& row, const TCertificate& certificate);
+
 } // namespace mervane

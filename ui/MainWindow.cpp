@@ -1,17 +1,22 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStringListModel>
 
 #include "model/CompanyProfileFile.h"
+#include "model/Error.h"
 #include "page/PageFill.h"
 #include "render/LocaleSettings.h"
 #include "ui/AmountEdit.h"
+#include "ui/CheckDigitWarning.h"
 #include "ui/DateEdit.h"
 #include "ui/DefaultsWindow.h"
 #include "ui/DividendWindow.h"
@@ -19,6 +24,8 @@
 #include "ui/Icons.h"
 #include "ui/PrintPreview.h"
 #include "ui/ProfileReading.h"
+#include "ui/QuestionBox.h"
+#include "ui/RegisterWindow.h"
 #include "ui/SpinEdit.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
@@ -120,6 +127,33 @@ constexpr ControlRow kControls[] = {
 
 std::string lineText(const QLineEdit* edit) { return edit->text().toStdString(); }
 
+// Checks the button of `number` (1 based) in a group, or none for 0; an
+// exclusive group lets go of its checked button only while not exclusive.
+template <std::size_t N>
+void checkButton(const std::array<QRadioButton*, N>& buttons, int number)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        const bool on = number == static_cast<int>(i) + 1;
+        if (buttons[i]->isChecked() == on)
+            continue;
+        QButtonGroup* group = buttons[i]->group();
+        const bool exclusive = group && group->exclusive();
+        if (exclusive && !on)
+            group->setExclusive(false);
+        buttons[i]->setChecked(on);
+        if (exclusive && !on)
+            group->setExclusive(true);
+    }
+}
+
+bool hasDividendLines(const TCertificate& certificate)
+{
+    for (const SlotInfo& info : kSlotTable)
+        if (info.window == EntryWindow::Dividend && certificate.slot(info.number) != TIncomeSlot{})
+            return true;
+    return false;
+}
+
 } // namespace
 
 MainWindow::MainWindow(const std::string& profileLocation)
@@ -136,6 +170,7 @@ MainWindow::MainWindow(const std::string& profileLocation)
     ApplyTabOrder(this, kControls);
     bindControls();
     connectCommands();
+    addRegisterControls();
 
     CentreWindow(this, nullptr);
     loadAtStart();
@@ -148,6 +183,87 @@ MainWindow::~MainWindow()
     for (const QPointer<DefaultsWindow>& defaults : defaultsWindows_)
         delete defaults.data();
     delete dividendWindow_;
+    delete registerWindow_; // before the register it lists
+}
+
+void MainWindow::addRegisterControls()
+{
+    // Additions to the window's layout, in room it leaves free: no box of the
+    // layout moves. The button is no tab stop, so that the keyboard order
+    // stays the layout's; F3 is its key.
+    registerButton_ = new QPushButton(QStringLiteral("ทะเบียน (F3)"), this);
+    registerButton_->setObjectName(QStringLiteral("registerButton"));
+    registerButton_->setGeometry(584, 29, 121, 25);
+    registerButton_->setFocusPolicy(Qt::NoFocus);
+    registerButton_->setAutoDefault(false);
+    registerButton_->setDefault(false);
+    registerButton_->setToolTip(QStringLiteral("ทะเบียนหนังสือรับรองที่ออกแล้ว"));
+    connect(registerButton_, &QPushButton::clicked, this, &MainWindow::openRegisterWindow);
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(f3, &QShortcut::activated, this, &MainWindow::openRegisterWindow);
+
+    // The tax number's row has no room right of its field; its sign stands
+    // before the caption, the citizen number's after its field.
+    auto* panel = Child<QWidget>(this, "Panel3");
+    payeeTaxNoWarning_ = new CheckDigitWarning(payeeTaxNo_, panel, false);
+    payeeTaxNoWarning_->setObjectName(QStringLiteral("payeeTaxNoWarning"));
+    payeeTaxNoWarning_->setGeometry(20, 59, 16, 16);
+    payeeIdNoWarning_ = new CheckDigitWarning(payeeIdNo_, panel, false);
+    payeeIdNoWarning_->setObjectName(QStringLiteral("payeeIdNoWarning"));
+    payeeIdNoWarning_->setGeometry(631, 59, 16, 16);
+
+    payeeCompleter_ = new QCompleter(new QStringListModel(this), this);
+    payeeCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
+    payeeCompleter_->setFilterMode(Qt::MatchContains);
+    payeeCompleter_->setCompletionMode(QCompleter::PopupCompletion);
+    payeeName_->setCompleter(payeeCompleter_);
+    connect(payeeCompleter_, qOverload<const QString&>(&QCompleter::activated), this, &MainWindow::takeKnownPayee);
+    // The names come from the register when the clerk first reaches the
+    // field, not at start-up, which stays as quick as it was.
+    payeeName_->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == payeeName_ && event->type() == QEvent::FocusIn && !payeesLoaded_)
+        loadKnownPayees();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::loadKnownPayees()
+{
+    // Completion is a help, not a step of any command: a register that cannot
+    // be read leaves the list as it was, and the print reports the register.
+    try {
+        knownPayees_ = certificateRegister().payees();
+    } catch (const Error&) {
+        return;
+    }
+    payeesLoaded_ = true;
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(knownPayees_.size()));
+    for (const KnownPayee& payee : knownPayees_)
+        names.append(QString::fromStdString(payee.name));
+    static_cast<QStringListModel*>(payeeCompleter_->model())->setStringList(names);
+}
+
+void MainWindow::takeKnownPayee(const QString& name)
+{
+    const std::string chosen = name.toStdString();
+    for (const KnownPayee& payee : knownPayees_)
+        if (payee.name == chosen) {
+            payeeAddress_->setText(QString::fromStdString(payee.address));
+            payeeTaxNo_->setText(QString::fromStdString(payee.taxNo));
+            payeeIdNo_->setText(QString::fromStdString(payee.idNo));
+            return;
+        }
+}
+
+CertificateRegister& MainWindow::certificateRegister()
+{
+    if (!register_)
+        register_ = std::make_unique<CertificateRegister>();
+    return *register_;
 }
 
 void MainWindow::bindControls()
@@ -265,23 +381,52 @@ TCertificate MainWindow::readCertificate() const
     return certificate;
 }
 
+void MainWindow::showCertificate(const TCertificate& certificate)
+{
+    payeeName_->setText(QString::fromStdString(certificate.PayeeName));
+    payeeAddress_->setText(QString::fromStdString(certificate.PayeeAddress));
+    payeeTaxNo_->setText(QString::fromStdString(certificate.PayeeTaxNo));
+    payeeIdNo_->setText(QString::fromStdString(certificate.PayeeIdNo));
+    dateOut_->setDate(certificate.DateOut);
+    bookNo_->setValue(certificate.BookNo);
+    runNo_->setValue(certificate.RunNo);
+    checkButton(taxTypeButtons_, certificate.TaxType);
+    checkButton(conditionButtons_, certificate.PayerCondition);
+    conditionText_->setText(QString::fromStdString(certificate.ConditionText));
+    for (const IncomeRowEdits& row : incomeRows_)
+        WriteIncomeRow(row, certificate);
+
+    // A certificate printed before the dividend window existed has none of
+    // its lines; the window is made only when one is needed, so that the
+    // page leaves the dividend descriptions as blank as it did.
+    if (!state_.DividendWindowCreated && hasDividendLines(certificate))
+        makeDividendWindow(false);
+    if (state_.DividendWindowCreated)
+        dividendWindow_->writeSlots(certificate);
+}
+
+void MainWindow::makeDividendWindow(bool show)
+{
+    dividendWindow_ = new DividendWindow(this, show);
+    // This window stays disabled while the dividend window shows; however
+    // that one goes, this one takes the clerk back, to the button that
+    // opened it: disabling the window took the focus off it, and without
+    // this the focus would come back to the first field, the date of issue.
+    connect(dividendWindow_, &DividendWindow::closed, this, [this] {
+        setEnabled(true);
+        dividendButton_->setFocus(Qt::ActiveWindowFocusReason);
+        BringToFront(this);
+    });
+    state_.DividendWindowCreated = true;
+}
+
 void MainWindow::openDividendWindow()
 {
     setEnabled(false);
     if (state_.DividendWindowCreated) {
         dividendWindow_->showForEntry();
     } else {
-        dividendWindow_ = new DividendWindow(this);
-        // This window stays disabled while the dividend window shows; however
-        // that one goes, this one takes the clerk back, to the button that
-        // opened it: disabling the window took the focus off it, and without
-        // this the focus would come back to the first field, the date of issue.
-        connect(dividendWindow_, &DividendWindow::closed, this, [this] {
-            setEnabled(true);
-            dividendButton_->setFocus(Qt::ActiveWindowFocusReason);
-            BringToFront(this);
-        });
-        state_.DividendWindowCreated = true;
+        makeDividendWindow(true);
     }
 }
 
@@ -298,9 +443,68 @@ void MainWindow::changeEvent(QEvent* event)
 
 void MainWindow::print()
 {
-    FillPage(page_, readCertificate(), state_, SystemFillSettings(), [this] { saveCompanyProfile(); });
+    const TCertificate certificate = readCertificate();
+    // The question comes before any step, so that No leaves everything,
+    // the profile included, as it was. A register that cannot even be asked
+    // is reported once, below, and the print goes on without it.
+    std::optional<std::string> registerFailure;
+    try {
+        if (const std::optional<RegisterRow> earlier = certificateRegister().issuedToOtherPayee(certificate)) {
+            const QString question =
+                QStringLiteral("เล่มที่ %1 เลขที่ %2 ออกให้ %3 ไปแล้ว\nพิมพ์ฉบับใหม่ให้ %4 แทนหรือไม่?")
+                    .arg(earlier->bookNo)
+                    .arg(earlier->runNo)
+                    .arg(QString::fromStdString(earlier->payeeName), QString::fromStdString(certificate.PayeeName));
+            if (!AskQuestion(this, question))
+                return;
+        }
+    } catch (const Error& error) {
+        registerFailure = error.what();
+    }
+
+    stamp_ = PageStamp::None;
+    FillPage(page_, certificate, state_, SystemFillSettings(), [this] { saveCompanyProfile(); });
+    if (!registerFailure) {
+        try {
+            recordPrinted(certificate);
+        } catch (const Error& error) {
+            registerFailure = error.what();
+        }
+    }
+    FillStamp(page_, stamp_);
+    if (registerFailure)
+        ShowErrorBox(
+            this, QStringLiteral("หนังสือรับรองฉบับนี้ไม่ได้บันทึกลงทะเบียน\n%1").arg(QString::fromStdString(*registerFailure)));
+
     ShowPrintPreview(
-        this, page_, [this] { print(); }, [this](const QString& message) { ShowErrorBox(this, message); });
+        this, page_, [this] { fillPage(); }, [this](const QString& message) { ShowErrorBox(this, message); });
+}
+
+void MainWindow::fillPage()
+{
+    FillPage(page_, readCertificate(), state_, SystemFillSettings(), [this] { saveCompanyProfile(); });
+    FillStamp(page_, stamp_);
+}
+
+void MainWindow::recordPrinted(const TCertificate& certificate)
+{
+    const IssuedCertificate issued = RoundedToSatang(IssuedFromPage(certificate, page_, state_));
+    // A voided certificate reprinted as it was stays void: the paper says so,
+    // and the register has nothing new to keep. Its status is the register's
+    // now: it may have been voided since it was reopened.
+    if (reopened_ && reopened_->issued == issued)
+        reopened_->row = certificateRegister().load(reopened_->row.id).row;
+    if (reopened_ && reopened_->row.status == RegisterStatus::Void && reopened_->issued == issued) {
+        stamp_ = PageStamp::Void;
+        return;
+    }
+    const RecordResult result = certificateRegister().record(issued);
+    // A later version of a number replaces the one before, also when it is
+    // printed again.
+    stamp_ = result.version > 1 ? PageStamp::Replacement : PageStamp::None;
+    loadKnownPayees();
+    if (registerWindow_ && registerWindow_->isVisible())
+        registerWindow_->refresh();
 }
 
 void MainWindow::printCertificate()
@@ -359,9 +563,38 @@ void MainWindow::clearEntries()
             if (row.description)
                 row.description->clear();
 
+        // What the fields hold is no longer the reopened certificate.
+        reopened_.reset();
+
         // The counters just cleared come back from the profile; the return
         // form and the payer's condition stay as they were.
         loadCompanyProfile();
+    });
+}
+
+void MainWindow::openRegisterWindow()
+{
+    RunCommand(this, [this] {
+        if (!registerWindow_) {
+            registerWindow_ = new RegisterWindow(this, certificateRegister());
+            connect(registerWindow_, &RegisterWindow::reopenRequested, this,
+                    [this](qint64 id) { reopenCertificate(id); });
+        }
+        registerWindow_->showAndRefresh();
+    });
+}
+
+void MainWindow::reopenCertificate(std::int64_t id)
+{
+    RunCommand(this, [this, id] {
+        RegisterEntry entry = certificateRegister().load(id);
+        showCertificate(entry.issued.certificate);
+        reopened_ = std::move(entry);
+        // While the dividend window has this one disabled, the clerk goes on there.
+        if (isEnabled())
+            BringToFront(this);
+        else if (dividendWindow_ && dividendWindow_->isVisible())
+            dividendWindow_->bringToFront();
     });
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QList>
 #include <QPointer>
@@ -9,8 +12,11 @@
 #include "model/Certificate.h"
 #include "model/WorkingState.h"
 #include "page/Layout.h"
+#include "page/PageFill.h"
+#include "register/Register.h"
 #include "ui/IncomeRowEdits.h"
 
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +28,8 @@ class DateEdit;
 class SpinEdit;
 class DividendWindow;
 class DefaultsWindow;
+class RegisterWindow;
+class CheckDigitWarning;
 struct ProfileRecord;
 
 // The main window: the clerk enters one certificate here and runs every
@@ -42,6 +50,11 @@ public:
     void exitProgram();
     void clearEntries();
     void openDefaultsWindow();
+    // F3 and the register button: the register window, made on first use.
+    void openRegisterWindow();
+    // Puts a version from the register into this window and the dividend
+    // window exactly as it was printed, ready to reprint or to correct.
+    void reopenCertificate(std::int64_t id);
 
     // The profile file at ProfilePath; these throw mervane::Error.
     void loadCompanyProfile();
@@ -50,6 +63,18 @@ public:
     // The certificate as the entry fields of this window and, once it exists,
     // of the dividend window hold it.
     TCertificate readCertificate() const;
+    // The way back of readCertificate: every field of both windows from
+    // `certificate`, the dividend window made (unseen) when a dividend line
+    // needs it.
+    void showCertificate(const TCertificate& certificate);
+
+    // The register at its default place, opened on first use; throws
+    // mervane::Error naming the file when it cannot be opened.
+    CertificateRegister& certificateRegister();
+    // Null until the first register command.
+    RegisterWindow* registerWindow() const { return registerWindow_; }
+    // What the last print stamped across the page.
+    PageStamp stamp() const { return stamp_; }
 
     WorkingState& state() { return state_; }
     const WorkingState& state() const { return state_; }
@@ -66,16 +91,29 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void bindControls();
     void connectCommands();
+    void addRegisterControls();
+    // `show`: at once, for entry; otherwise unseen, for a reopened certificate.
+    void makeDividendWindow(bool show);
 
-    // One run of the print handler: the fill, then the preview, which runs
-    // this again at the start of every page it lays out (and does not open
-    // a second preview meanwhile). Throws mervane::Error.
+    // One run of the print handler: the question when the number went to
+    // another payee, the fill, the record in the register, then the preview,
+    // which runs the fill again at the start of every page it lays out.
+    // Throws mervane::Error.
     void print();
+    // The page-start fill: the page as the fields hold it, and the stamp.
+    void fillPage();
+    // Records what the page now shows and decides its stamp; a register that
+    // cannot be written is reported and the print goes on.
+    void recordPrinted(const TCertificate& certificate);
+    // The payee names printed before complete the payee field.
+    void loadKnownPayees();
+    void takeKnownPayee(const QString& name);
 
     // A defaults window saved the profile: it is what the program now works with.
     void takeSavedProfile(const ProfileRecord& record);
@@ -85,6 +123,14 @@ private:
     Page page_;
     DividendWindow* dividendWindow_ = nullptr;
     QList<QPointer<DefaultsWindow>> defaultsWindows_;
+    std::unique_ptr<CertificateRegister> register_;
+    RegisterWindow* registerWindow_ = nullptr;
+    PageStamp stamp_ = PageStamp::None;
+    // The version last reopened from the register, as it was printed.
+    std::optional<RegisterEntry> reopened_;
+    std::vector<KnownPayee> knownPayees_;
+    QCompleter* payeeCompleter_ = nullptr;
+    bool payeesLoaded_ = false;
 
     QLabel* companyNameLabel_ = nullptr;
     DateEdit* dateOut_ = nullptr;
@@ -105,6 +151,9 @@ private:
     QPushButton* exitButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     QPushButton* defaultsButton_ = nullptr;
+    QPushButton* registerButton_ = nullptr;
+    CheckDigitWarning* payeeTaxNoWarning_ = nullptr;
+    CheckDigitWarning* payeeIdNoWarning_ = nullptr;
 };
 
 } // namespace mervane

@@ -1,0 +1,637 @@
+// The register as the clerk meets it: the print records, asks before a number
+// goes to another payee, reports a register it cannot write and prints anyway;
+// the register window lists, filters, voids, exports and reopens; the stamp on
+// reprints and replacements; payee completion; the check-digit warnings.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "page/Elements.h"
+#include "register_certificates.h"
+#include "ui/CheckDigitWarning.h"
+#include "ui/RegisterWindow.h"
+#include "window_test_support.h"
+
+namespace mervane::testing {
+namespace {
+
+class RegisterWindowTest : public WindowTest {
+protected:
+    // The register as a second program would see it.
+    CertificateRegister& storage()
+    {
+        if (!storage_)
+            storage_ = std::make_unique<CertificateRegister>(registerPath_);
+        return *storage_;
+    }
+
+    std::vector<RegisterRow> allRows()
+    {
+        RegisterFilter everything;
+        everything.limit = 0;
+        return storage().search(everything);
+    }
+
+    // A certificate typed in both windows, with a dividend line, as the clerk does.
+    void typeCertificate(MainWindow& form1, const QString& payee = QStringLiteral("นายสมชาย ใจดี"))
+    {
+        type(&form1, "cxDateOut", "15/3/2567");
+        type(&form1, "Edit1", payee);
+        type(&form1, "Edit2", "12 ถนนพหลโยธิน");
+        type(&form1, "Edit3", "0105551234567");
+        type(&form1, "Edit4", "3100500123458");
+        type(&form1, "cxDate01", "1/3/2567");
+        type(&form1, "cxAmount01", "1,234.5");
+        type(&form1, "cxTaxAmount01", "37.04");
+        type(&form1, "cxDesp06", "ค่าบริการ");
+        type(&form1, "cxAmount06", "500");
+        type(&form1, "cxTaxAmount06", "15");
+        click(&form1, "cxTaxType07");
+        click(&form1, "cxRadioButton4");
+        type(&form1, "cxTextEdit3", "ตามสัญญา");
+        click(&form1, "cxButton1");
+        DividendWindow* form2 = form1.dividendWindow();
+        type(form2, "cxDate08", "2/3/2567");
+        type(form2, "cxAmount08", "2,000");
+        type(form2, "cxTaxAmount08", "200");
+        type(form2, "cxDesp7", "10%");
+        click(form2, "cxButton1");
+    }
+
+    RegisterWindow* openRegister(MainWindow& form1)
+    {
+        form1.openRegisterWindow();
+        RegisterWindow* window = form1.registerWindow();
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+
+    static QTableView* list(RegisterWindow* window) { return Child<QTableView>(window, "registerList"); }
+
+    static void selectRow(RegisterWindow* window, int row)
+    {
+        QTableView* view = list(window);
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    static QString cell(RegisterWindow* window, int row, int column)
+    {
+        return window->model().data(window->model().index(row, column)).toString();
+    }
+
+    static std::vector<std::string> payeesListed(RegisterWindow* window)
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < window->model().rowCount(); ++row)
+            names.push_back(cell(window, row, RegisterTableModel::Payee).toStdString());
+        return names;
+    }
+
+    std::unique_ptr<CertificateRegister> storage_;
+};
+
+IssuedCertificate issuedTo(std::int32_t book, std::int32_t run, const std::string& payee, const std::string& taxNo,
+                           int taxType, unsigned month)
+{
+    IssuedCertificate issued = SmallIssued(book, run, payee);
+    issued.certificate.PayeeTaxNo = taxNo;
+    issued.certificate.TaxType = taxType;
+    issued.certificate.DateOut = Ymd(2026, month, 10);
+    return issued;
+}
+
+// ---- the print records ------------------------------------------------------
+
+TEST_F(RegisterWindowTest, PrintRecordsWhatThePageShows)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    typeCertificate(form1);
+    const TCertificate typed = form1.readCertificate();
+    click(&form1, "cxButton2");
+
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+    EXPECT_EQ(previews_, 1);
+    EXPECT_EQ(questions_, std::vector<std::string>{});
+    const std::vector<RegisterRow> rows = allRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].bookNo, 5);
+    EXPECT_EQ(rows[0].runNo, 27);
+    EXPECT_EQ(rows[0].version, 1);
+    const IssuedCertificate stored = storage().load(rows[0].id).issued;
+    EXPECT_EQ(stored.certificate, typed);
+    EXPECT_EQ(stored.payer, form1.state().Profile);
+    EXPECT_EQ(stored.amountTotal, SatangTotal{Satang{373450}});
+    EXPECT_EQ(stored.taxTotal, SatangTotal{Satang{25204}});
+    EXPECT_EQ(stored.taxInWords, form1.page().text(element::kTaxInWords));
+    EXPECT_EQ(form1.page().text(element::kStamp), "");
+}
+
+TEST_F(RegisterWindowTest, ANumberIssuedToAnotherPayeeAsksFirstAndNoCancelsThePrint)
+{
+    storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    typeCertificate(form1, QStringLiteral("นายสมชาย ใจดี"));
+
+    answer_ = false;
+    click(&form1, "cxButton2");
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("บริษัท เดิม จำกัด"), std::string::npos) << questions_[0];
+    EXPECT_NE(questions_[0].find("นายสมชาย ใจดี"), std::string::npos) << questions_[0];
+    EXPECT_EQ(previews_, 0);
+    EXPECT_EQ(allRows().size(), 1u);
+    EXPECT_EQ(ProfileLine(profilePath_),
+              JoinProfileLine({kSampleName, kSampleAddress, "1234567890", "1234567890123", "5", "27"}) + "\r\n");
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+
+    // Yes prints it as a new version of the number, which replaces the first.
+    answer_ = true;
+    click(&form1, "cxButton2");
+    EXPECT_EQ(questions_.size(), 2u);
+    EXPECT_EQ(previews_, 1);
+    const std::vector<RegisterRow> rows = allRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].version, 2);
+    EXPECT_EQ(rows[0].payeeName, "นายสมชาย ใจดี");
+    EXPECT_EQ(rows[1].status, RegisterStatus::Replaced);
+    EXPECT_EQ(form1.page().text(element::kStamp), "ใบแทน");
+}
+
+TEST_F(RegisterWindowTest, ARegisterThatCannotBeWrittenIsReportedAndThePrintGoesAhead)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& registerPath)> spoil;
+    } cases[] = {
+        {"folder is a file",
+         [](const std::string& path) {
+             const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+             QDir().mkpath(QFileInfo(folder).absolutePath());
+             QFile blocker(folder);
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         }},
+        {"not a database",
+         [](const std::string& path) {
+             QDir().mkpath(QFileInfo(QString::fromStdString(path)).absolutePath());
+             QFile file(QString::fromStdString(path));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("COMP.TXT, not a register\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors_.clear();
+        previews_ = 0;
+        QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
+        QFile::remove(dir_.filePath(QStringLiteral("data/mervane")));
+        c.spoil(registerPath_);
+        writeSampleProfile();
+        MainWindow& form1 = openMainWindow();
+        type(&form1, "cxAmount01", "1000");
+        type(&form1, "cxTaxAmount01", "30");
+        click(&form1, "cxButton2");
+
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_EQ(errors_[0].rfind("หนังสือรับรองฉบับนี้ไม่ได้บันทึกลงทะเบียน\n", 0), 0u) << errors_[0];
+        EXPECT_NE(errors_[0].find("\"" + registerPath_ + "\""), std::string::npos) << errors_[0];
+        EXPECT_EQ(previews_, 1);
+        EXPECT_EQ(form1.page().text("ppAmountTotal"), "1,000.00");
+        form1_.reset();
+        QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
+        QFile::remove(dir_.filePath(QStringLiteral("data/mervane")));
+    }
+}
+
+// ---- the register window ----------------------------------------------------
+
+TEST_F(RegisterWindowTest, F3AndTheButtonOpenOneRegisterWindow)
+{
+    MainWindow& form1 = openMainWindow();
+    ASSERT_TRUE(activate(&form1));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form1, Qt::Key_F3);
+    RegisterWindow* window = form1.registerWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->objectName().toStdString(), "RegisterWindow");
+    EXPECT_EQ(window->windowTitle().toStdString(), "ทะเบียนหนังสือรับรอง");
+    EXPECT_TRUE(form1.isEnabled());
+
+    window->close();
+    click(&form1, "registerButton");
+    EXPECT_EQ(form1.registerWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(RegisterWindowTest, ListsNewestFirstWithTheColumnsTheClerkReads)
+{
+    storage().record(issuedTo(1, 1, "บริษัท แรก จำกัด", "0105500000011", 7, 1));
+    IssuedCertificate second = issuedTo(1, 2, "นางสาว สอง", "3100500123458", 3, 2);
+    second.certificate.slot(1).Amount = 1234567.5;
+    second.amountTotal = Satang{123456750};
+    second.taxTotal = Satang{3703704};
+    storage().record(second);
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    RegisterWindow* window = openRegister(form1);
+
+    EXPECT_EQ(payeesListed(window), (std::vector<std::string>{"นางสาว สอง", "บริษัท แรก จำกัด"}));
+    const struct {
+        int column;
+        const char* text;
+    } cells[] = {
+        {RegisterTableModel::Number, "1/2"},         {RegisterTableModel::Date, "10/2/2569"},
+        {RegisterTableModel::Payee, "นางสาว สอง"},   {RegisterTableModel::Form, "ภงด.2"},
+        {RegisterTableModel::Total, "1,234,567.50"}, {RegisterTableModel::Tax, "37,037.04"},
+        {RegisterTableModel::Status, "ออกแล้ว"},
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ(cell(window, 0, c.column).toStdString(), c.text) << c.column;
+    EXPECT_EQ(Child<QLabel>(window, "registerCount")->text().toStdString(), "2 รายการ");
+
+    // A certificate printed meanwhile is there the next time the window opens.
+    window->close();
+    storage().record(issuedTo(1, 3, "ร้าน สาม", "", 1, 3));
+    openRegister(form1);
+    EXPECT_EQ(payeesListed(window).front(), "ร้าน สาม");
+}
+
+TEST_F(RegisterWindowTest, ALongListIsReadAPageAtATimeAsItScrollsAndExportedWhole)
+{
+    const int count = RegisterTableModel::kPageSize + 50;
+    std::vector<IssuedCertificate> batch;
+    for (int run = 1; run <= count; ++run)
+        batch.push_back(issuedTo(1, run, "ลูกค้า " + std::to_string(run), "", 7, 1));
+    storage().recordBatch(batch);
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    RegisterWindow* window = openRegister(form1);
+    EXPECT_EQ(window->model().rowCount(), RegisterTableModel::kPageSize);
+    EXPECT_EQ(Child<QLabel>(window, "registerCount")->text().toStdString(), "มากกว่า 200 รายการ");
+
+    QTableView* view = list(window);
+    for (int i = 0; i < 10 && window->model().rowCount() < count; ++i) {
+        view->scrollToBottom();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(window->model().rowCount(), count);
+    EXPECT_EQ(Child<QLabel>(window, "registerCount")->text().toStdString(), "250 รายการ");
+    const std::vector<RegisterRow>& rows = window->model().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].runNo, count - static_cast<int>(i)) << i;
+
+    // The export takes every listed row, read or not.
+    const QString csv = dir_.filePath(QStringLiteral("all.csv"));
+    SetSaveFileHook([&](const QString&, const QString&) { return csv; });
+    window->refresh();
+    ASSERT_EQ(window->model().rowCount(), RegisterTableModel::kPageSize);
+    click(window, "registerExport");
+    SetSaveFileHook({});
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), count + 1);
+}
+
+TEST_F(RegisterWindowTest, FiltersAsTheClerkTypesAndChooses)
+{
+    storage().record(issuedTo(1, 1, "บริษัท แรก จำกัด", "0105500000011", 7, 1));
+    storage().record(issuedTo(1, 2, "นางสาว สอง", "3100500123458", 3, 2));
+    storage().record(issuedTo(1, 3, "บริษัท สาม จำกัด", "0105500000033", 7, 2));
+    const std::int64_t voided = storage().record(issuedTo(1, 4, "Acme Trading", "0105500000044", 3, 1)).id;
+    storage().markVoid(voided);
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    RegisterWindow* window = openRegister(form1);
+    ASSERT_EQ(window->model().rowCount(), 4);
+
+    auto choose = [&](const char* box, const QVariant& data) {
+        QComboBox* combo = Child<QComboBox>(window, box);
+        const int index = data.isValid() ? combo->findData(data) : 0;
+        ASSERT_GE(index, 0) << box;
+        combo->setCurrentIndex(index);
+    };
+    const QVariant february2026 = QVariant::fromValue(2026 * 12 + 1);
+    const struct {
+        const char* name;
+        const char* typed;
+        QVariant month, form, status;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"part of a name", "บริษัท", {}, {}, {}, {"บริษัท สาม จำกัด", "บริษัท แรก จำกัด"}},
+        {"a name in another case", "acme", {}, {}, {}, {"Acme Trading"}},
+        {"part of a tax number", "00000033", {}, {}, {}, {"บริษัท สาม จำกัด"}},
+        {"nothing matches", "ไม่มีใคร", {}, {}, {}, {}},
+        {"a month", "", february2026, {}, {}, {"บริษัท สาม จำกัด", "นางสาว สอง"}},
+        {"a return form", "", {}, 3, {}, {"Acme Trading", "นางสาว สอง"}},
+        {"void ones", "", {}, {}, static_cast<int>(RegisterStatus::Void), {"Acme Trading"}},
+        {"all at once", "บริษัท", february2026, 7, static_cast<int>(RegisterStatus::Issued), {"บริษัท สาม จำกัด"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose("registerMonth", c.month);
+        choose("registerForm", c.form);
+        choose("registerStatus", c.status);
+        retype(window, "registerSearch", QString::fromUtf8(c.typed));
+        EXPECT_EQ(payeesListed(window), c.listed);
+    }
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+TEST_F(RegisterWindowTest, VoidsTheSelectedCertificateOnlyAfterTheQuestion)
+{
+    storage().record(issuedTo(3, 9, "บริษัท แรก จำกัด", "", 7, 1));
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    RegisterWindow* window = openRegister(form1);
+    selectRow(window, 0);
+
+    answer_ = false;
+    click(window, "registerVoid");
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("เล่มที่ 3 เลขที่ 9"), std::string::npos) << questions_[0];
+    EXPECT_EQ(allRows().at(0).status, RegisterStatus::Issued);
+
+    answer_ = true;
+    click(window, "registerVoid");
+    EXPECT_EQ(questions_.size(), 2u);
+    EXPECT_EQ(allRows().at(0).status, RegisterStatus::Void);
+    EXPECT_EQ(cell(window, 0, RegisterTableModel::Status).toStdString(), "ยกเลิก");
+    // A void certificate cannot be voided again.
+    selectRow(window, 0);
+    EXPECT_FALSE(Child<QPushButton>(window, "registerVoid")->isEnabled());
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+TEST_F(RegisterWindowTest, ExportsTheListedRowsToCsvWithAByteOrderMark)
+{
+    storage().record(issuedTo(1, 1, "บริษัท แรก จำกัด", "", 7, 1));
+    storage().record(issuedTo(1, 2, "นางสาว สอง", "", 3, 2));
+    storage().record(issuedTo(1, 3, "บริษัท สาม จำกัด", "", 7, 2));
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    RegisterWindow* window = openRegister(form1);
+    type(window, "registerSearch", "บริษัท");
+    ASSERT_EQ(window->model().rowCount(), 2);
+
+    const QString csv = dir_.filePath(QStringLiteral("export.csv"));
+    SetSaveFileHook([&](const QString&, const QString&) { return csv; });
+    click(window, "registerExport");
+    SetSaveFileHook({});
+
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3); // the header and the two listed
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("บริษัท สาม จำกัด")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("บริษัท แรก จำกัด")));
+    EXPECT_FALSE(text.contains(QStringLiteral("นางสาว สอง")));
+
+    // A cancelled dialog writes nothing.
+    QFile::remove(csv);
+    SetSaveFileHook([](const QString&, const QString&) { return QString(); });
+    click(window, "registerExport");
+    SetSaveFileHook({});
+    EXPECT_FALSE(QFile::exists(csv));
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+// ---- reopen, reprint, the stamp ---------------------------------------------
+
+TEST_F(RegisterWindowTest, ReopenPutsTheCertificateBackInBothWindowsExactlyAsPrinted)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    typeCertificate(form1);
+    const TCertificate printed = form1.readCertificate();
+    click(&form1, "cxButton2");
+    ASSERT_EQ(allRows().size(), 1u);
+
+    const struct {
+        const char* name;
+        bool freshWindow; // a main window that never made its dividend window
+    } cases[] = {{"after the clear command", false}, {"in a new main window", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.freshWindow)
+            openMainWindow();
+        else
+            click(form1_.get(), "cxButton4");
+        MainWindow& window = *form1_;
+        ASSERT_NE(window.readCertificate(), printed);
+        RegisterWindow* list = openRegister(window);
+        selectRow(list, 0);
+        click(list, "registerReopen");
+
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+        EXPECT_EQ(window.readCertificate(), printed);
+        ASSERT_NE(window.dividendWindow(), nullptr);
+        EXPECT_FALSE(window.dividendWindow()->isVisible());
+        EXPECT_TRUE(window.isEnabled());
+
+        // Printed again unchanged, it is the same certificate: nothing new is
+        // recorded and the page carries no stamp.
+        click(&window, "cxButton2");
+        EXPECT_EQ(allRows().size(), 1u);
+        EXPECT_EQ(window.page().text(element::kStamp), "");
+    }
+}
+
+TEST_F(RegisterWindowTest, AReopenedCertificateWithoutDividendLinesMakesNoDividendWindow)
+{
+    writeSampleProfile();
+    IssuedCertificate issued = issuedTo(5, 27, "บริษัท แรก จำกัด", "", 7, 1);
+    issued.certificate.PayerCondition = 0;
+    issued.certificate.TaxType = 0;
+    storage().record(issued);
+    MainWindow& form1 = openMainWindow();
+    click(&form1, "cxTaxType03");
+    click(&form1, "cxRadioButton2");
+    RegisterWindow* list = openRegister(form1);
+    selectRow(list, 0);
+    click(list, "registerReopen");
+
+    EXPECT_EQ(form1.readCertificate(), issued.certificate);
+    EXPECT_EQ(form1.dividendWindow(), nullptr);
+}
+
+TEST_F(RegisterWindowTest, ACorrectedReprintIsRecordedAsTheReplacementAndStamped)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    typeCertificate(form1);
+    click(&form1, "cxButton2");
+    click(&form1, "cxButton4");
+    RegisterWindow* list = openRegister(form1);
+    selectRow(list, 0);
+    click(list, "registerReopen");
+
+    retype(&form1, "Edit2", "99 ถนนใหม่");
+    Page* shown = nullptr;
+    std::string stampInPreview;
+    onPreview_ = [&](Page& page, const PageStart& start) {
+        // The preview's own generations run the fill again; the stamp stays.
+        PreparePage(page, start);
+        shown = &page;
+        stampInPreview = page.text(element::kStamp);
+    };
+    click(&form1, "cxButton2");
+    onPreview_ = {};
+
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+    EXPECT_EQ(questions_, std::vector<std::string>{});
+    const std::vector<RegisterRow> rows = allRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].version, 2);
+    EXPECT_EQ(rows[1].status, RegisterStatus::Replaced);
+    EXPECT_EQ(storage().load(rows[0].id).issued.certificate.PayeeAddress, "99 ถนนใหม่");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(stampInPreview, "ใบแทน");
+
+    // The next, unrelated certificate has no stamp.
+    click(&form1, "cxButton4");
+    retype(&form1, "cxRunNo", "28");
+    type(&form1, "cxAmount01", "10");
+    type(&form1, "cxTaxAmount01", "1");
+    click(&form1, "cxButton2");
+    EXPECT_EQ(form1.page().text(element::kStamp), "");
+}
+
+TEST_F(RegisterWindowTest, AVoidCertificateReprintedAsItWasIsStampedVoidAndStaysVoid)
+{
+    for (const bool voidFirst : {true, false}) {
+        SCOPED_TRACE(voidFirst ? "voided, then reopened" : "reopened, then voided");
+        form1_.reset();
+        storage_.reset();
+        QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
+        writeSampleProfile();
+        MainWindow& form1 = openMainWindow();
+        typeCertificate(form1);
+        click(&form1, "cxButton2");
+        click(&form1, "cxButton4");
+        RegisterWindow* list = openRegister(form1);
+        const auto voidIt = [&] {
+            selectRow(list, 0);
+            click(list, "registerVoid");
+            ASSERT_EQ(allRows().at(0).status, RegisterStatus::Void);
+        };
+        if (voidFirst)
+            voidIt();
+        selectRow(list, 0);
+        click(list, "registerReopen");
+        if (!voidFirst)
+            voidIt();
+
+        std::string stampInPreview;
+        onPreview_ = [&](Page& page, const PageStart& start) {
+            PreparePage(page, start);
+            stampInPreview = page.text(element::kStamp);
+        };
+        click(&form1, "cxButton2");
+        onPreview_ = {};
+
+        EXPECT_EQ(stampInPreview, "ยกเลิก");
+        const std::vector<RegisterRow> rows = allRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].status, RegisterStatus::Void);
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+    }
+}
+
+// ---- payees -------------------------------------------------------------------
+
+TEST_F(RegisterWindowTest, APayeePrintedBeforeCompletesTheNameAndFillsTheirParticulars)
+{
+    IssuedCertificate older = issuedTo(1, 1, "บริษัท ลูกค้า จำกัด", "0105500000011", 7, 1);
+    older.certificate.PayeeAddress = "ที่อยู่เก่า";
+    storage().record(older);
+    IssuedCertificate latest = issuedTo(1, 2, "บริษัท ลูกค้า จำกัด", "0105500000022", 7, 2);
+    latest.certificate.PayeeAddress = "ที่อยู่ใหม่";
+    latest.certificate.PayeeIdNo = "3100500123458";
+    storage().record(latest);
+    MainWindow& form1 = openMainWindow();
+
+    type(&form1, "Edit1", "ลูกค้า");
+    QCompleter* completer = control<QLineEdit>(&form1, "Edit1")->completer();
+    ASSERT_NE(completer, nullptr);
+    QAbstractItemView* popup = completer->popup();
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_EQ(completer->completionCount(), 1);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+
+    EXPECT_EQ(control<QLineEdit>(&form1, "Edit1")->text().toStdString(), "บริษัท ลูกค้า จำกัด");
+    EXPECT_EQ(control<QLineEdit>(&form1, "Edit2")->text().toStdString(), "ที่อยู่ใหม่");
+    EXPECT_EQ(control<QLineEdit>(&form1, "Edit3")->text().toStdString(), "0105500000022");
+    EXPECT_EQ(control<QLineEdit>(&form1, "Edit4")->text().toStdString(), "3100500123458");
+}
+
+TEST_F(RegisterWindowTest, ANewPayeeIsOfferedOnceTheirFirstCertificateIsPrinted)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    type(&form1, "Edit1", "x");
+    QCompleter* completer = control<QLineEdit>(&form1, "Edit1")->completer();
+    EXPECT_EQ(completer->model()->rowCount(), 0);
+    click(&form1, "cxButton4");
+    typeCertificate(form1, QStringLiteral("ห้าง ใหม่"));
+    click(&form1, "cxButton2");
+    ASSERT_EQ(completer->model()->rowCount(), 1);
+    EXPECT_EQ(completer->model()->index(0, 0).data().toString().toStdString(), "ห้าง ใหม่");
+}
+
+// ---- check digits -------------------------------------------------------------
+
+TEST_F(RegisterWindowTest, TheCheckDigitWarningShowsBesideAWrongNumberAndNeverBlocks)
+{
+    writeSampleProfile();
+    MainWindow& form1 = openMainWindow();
+    click(&form1, "cxButton5");
+    DefaultsWindow* defaults = form1.defaultsWindows().value(0);
+    ASSERT_NE(defaults, nullptr);
+    const struct {
+        QWidget* window;
+        const char* field;
+        const char* warning;
+    } fields[] = {
+        {&form1, "Edit3", "payeeTaxNoWarning"},
+        {&form1, "Edit4", "payeeIdNoWarning"},
+        {defaults, "cxTaxNo", "taxNoWarning"},
+        {defaults, "cxIdNo", "idNoWarning"},
+    };
+    const struct {
+        const char* typed;
+        bool shown;
+    } numbers[] = {
+        {"1234567890123", true},  {"1234567890121", false}, {"123456789012", false},
+        {"0105551234567", false}, {"0105551234568", true},  {"", false},
+    };
+    for (const auto& f : fields) {
+        for (const auto& n : numbers) {
+            SCOPED_TRACE(std::string(f.field) + " " + n.typed);
+            retype(f.window, f.field, QString::fromLatin1(n.typed));
+            EXPECT_EQ(control<QLineEdit>(f.window, f.field)->text().toStdString(), n.typed);
+            auto* warning = control<CheckDigitWarning>(f.window, f.warning);
+            EXPECT_EQ(warning->isVisibleTo(f.window), n.shown);
+            EXPECT_EQ(warning->toolTip(), CheckDigitWarning::message());
+        }
+    }
+    // A wrong number still prints as typed.
+    retype(&form1, "Edit3", "1234567890123");
+    type(&form1, "cxAmount01", "10");
+    type(&form1, "cxTaxAmount01", "1");
+    click(&form1, "cxButton2");
+    EXPECT_EQ(previews_, 1);
+    EXPECT_EQ(form1.page().text(element::kPayeeTaxNo), "1234567890123");
+}
+
+} // namespace
+} // namespace mervane::testing

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace mervane {
+
+// Every yes-or-no question the clerk is asked goes through here: a standard
+// question box with Yes and No, captioned "Mervane", modal to parent, No the
+// default button (a question before something is overwritten or taken back).
+// Returns true for Yes.
+bool AskQuestion(QWidget* parent, const QString& question);
+
+// While a hook is set, AskQuestion hands the question to it and returns its
+// answer instead of opening the box, so that tests see the question and answer
+// it. An empty hook restores the box.
+using QuestionBoxHook = std::function<bool(const QString&)>;
+void SetQuestionBoxHook(QuestionBoxHook hook);
+
+// The file the clerk names in a save dialog, or empty when they cancel.
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
+
+// Tests answer the save dialog through this; an empty hook restores the dialog.
+using SaveFileHook = std::function<QString(const QString& caption, const QString& suggested)>;
+void SetSaveFileHook(SaveFileHook hook);
+
+} // namespace mervane

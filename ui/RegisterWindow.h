@@ -1,0 +1,109 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include "register/Register.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace mervane {
+
+// The versions a search of the register found, as the list shows them. The
+// rows are read a page at a time, the next page when the list scrolls near
+// the end of those read, and texts are made only for the rows on screen: a
+// register of 100,000 opens and answers a key as quickly as one of twenty.
+class RegisterTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number, Date, Payee, Form, Total, Tax, Status, ColumnCount };
+
+    // The rows of one page older than the given id (0: the newest page).
+    using PageReader = std::function<std::vector<RegisterRow>(std::int64_t beforeId, int pageSize)>;
+    static constexpr int kPageSize = 200;
+
+    explicit RegisterTableModel(QObject* parent = nullptr);
+
+    // A new list: its first page, read at once. Throws mervane::Error.
+    void start(PageReader reader);
+    // The rows read so far, newest first.
+    const std::vector<RegisterRow>& rows() const { return rows_; }
+    // Whether the search may hold rows beyond those read.
+    bool hasMore() const { return more_; }
+
+    bool canFetchMore(const QModelIndex& parent) const override;
+    // The next page; a register that fails now is reported and the list
+    // stops where it is.
+    void fetchMore(const QModelIndex& parent) override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    PageReader reader_;
+    std::vector<RegisterRow> rows_;
+    bool more_ = false;
+};
+
+// The register window: every issued certificate, newest first, found by the
+// payee's name or tax number as the clerk types, by the month of the date of
+// issue, the return form and the status. From it a certificate is reopened in
+// the main window, voided, or the listed rows exported to a CSV file. It does
+// not disable the main window: the clerk goes back and forth between the two.
+class RegisterWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The register belongs to the main window, which outlives this one.
+    RegisterWindow(QWidget* mainWindow, CertificateRegister& certificateRegister);
+
+    // Lists afresh (what was printed meanwhile) and comes to the front.
+    void showAndRefresh();
+
+    // Runs the search the filters describe and lists what it finds.
+    void refresh();
+    RegisterFilter filter() const;
+    const RegisterTableModel& model() const { return *model_; }
+
+    // The commands, each on the selected row; none lets an error out.
+    void reopenSelected();
+    void voidSelected();
+    void exportListed();
+
+signals:
+    // The clerk asked for this version in the main window.
+    void reopenRequested(qint64 id);
+
+private:
+    const RegisterRow* selectedRow() const;
+    void showCount();
+    // Adds these months (year * 12 + month - 1) to the month filter's choices.
+    void offerMonths(const std::set<int>& months);
+    void updateButtons();
+
+    CertificateRegister& register_;
+    RegisterTableModel* model_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QComboBox* month_ = nullptr;
+    QComboBox* form_ = nullptr;
+    QComboBox* status_ = nullptr;
+    QTableView* list_ = nullptr;
+    QLabel* count_ = nullptr;
+    QPushButton* reopen_ = nullptr;
+    QPushButton* void_ = nullptr;
+    QPushButton* export_ = nullptr;
+};
+
+// The return forms as the main window's buttons name them, 1 to 7.
+QString ReturnFormName(int taxType);
+
+} // namespace mervane
