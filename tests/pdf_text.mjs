@@ -7,6 +7,9 @@ import { pathToFileURL } from "node:url";
 import path from "node:path";
 
 const [distDir, file] = process.argv.slice(2);
+// pdf.js reports what it cannot polyfill in node (DOMMatrix, Path2D: drawing
+// only) on the console; only the text belongs on stdout.
+console.log = console.warn = (...args) => process.stderr.write(args.join(" ") + "\n");
 const pdfjs = await import(pathToFileURL(path.join(distDir, "legacy/build/pdf.mjs")).href);
 const data = new Uint8Array(await readFile(file));
 const doc = await pdfjs.getDocument({ data, verbosity: 0, useSystemFonts: false }).promise;
