@@ -19,6 +19,7 @@
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 #include "render/pdf/PdfDocument.h"
+#include "thai_corpus.h"
 
 using namespace mervane;
 
@@ -582,4 +583,67 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
         }
         EXPECT_GT(checked, 90);
     }
+}
+
+TEST_F(PdfDocumentTest, TheThaiCorpusComesBackExactly)
+{
+    // Every name, address and description of the corpus that the stacked
+    // marks were mended for, each on a page of one PDF, as payee, payer,
+    // condition and descriptions: all come back exactly from poppler and
+    // pdf.js, and word for word from MuPDF.
+    using mervane::testing::kThaiAddresses;
+    using mervane::testing::kThaiDescriptions;
+    using mervane::testing::kThaiNames;
+    const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"))
+                       && !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+    if (!pdfjs && !qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
+        FAIL() << "pdf.js or node is missing and MERVANE_REQUIRE_PDFJS is set";
+
+    std::vector<TCertificate> certificates(kThaiNames.size());
+    for (std::size_t k = 0; k < certificates.size(); ++k) {
+        TCertificate& c = certificates[k];
+        c.PayeeName = kThaiNames[k];
+        c.PayeeAddress = kThaiAddresses[k % kThaiAddresses.size()];
+        c.PayeeTaxNo = "0105556012345";
+        c.BookNo = 1;
+        c.RunNo = int(k) + 1;
+        c.TaxType = 7;
+        c.PayerCondition = 4;
+        c.ConditionText = kThaiDescriptions[k % kThaiDescriptions.size()];
+        c.slot(13) = {{}, 2000, 60, kThaiDescriptions[(k + 1) % kThaiDescriptions.size()]};
+        c.slot(14) = {{}, 3000, 90, kThaiDescriptions[(k + 2) % kThaiDescriptions.size()]};
+        c.slot(15) = {{}, 2500.5, 75.02, kThaiDescriptions[(k + 3) % kThaiDescriptions.size()]};
+    }
+    Page page;
+    WorkingState state;
+    state.DividendWindowCreated = true;
+    std::vector<PageStart> starts;
+    for (std::size_t k = 0; k < certificates.size(); ++k)
+        starts.push_back([&, k] {
+            state.Profile = {kThaiNames[(k + 1) % kThaiNames.size()], kThaiAddresses[(k + 5) % kThaiAddresses.size()],
+                             "0105556012345", "3101234567890"};
+            FillPage(page, certificates[k], state, FillSettings{}, nullptr);
+        });
+    const QString file = path("corpus.pdf");
+    SavePagesPdf(file, page, starts);
+    if (!qEnvironmentVariableIsEmpty("MERVANE_KEEP_PDF"))
+        QFile::copy(file, qEnvironmentVariable("MERVANE_KEEP_PDF") + "/corpus.pdf");
+
+    std::vector<std::pair<std::string, QString>> readers = {
+        {"pdftotext -raw", mervane::testing::PdfText(file)},
+        {"mutool", run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})},
+    };
+    if (pdfjs)
+        readers.push_back({"pdf.js", run(QStringLiteral("node"),
+                                         {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file})});
+    std::vector<std::string> corpus = kThaiNames;
+    corpus.insert(corpus.end(), kThaiAddresses.begin(), kThaiAddresses.end());
+    corpus.insert(corpus.end(), kThaiDescriptions.begin(), kThaiDescriptions.end());
+    for (const auto& [reader, extracted] : readers)
+        for (const std::string& value : corpus) {
+            const QString text = QString::fromStdString(value);
+            const QString words = QString(text).replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
+            EXPECT_TRUE(extracted.contains(text) || (reader == "mutool" && extracted.contains(words)))
+                << reader << " lacks \"" << value << "\"";
+        }
 }

@@ -271,6 +271,20 @@ void PdfContent::text(const SceneText& item)
         pen += fonts_.width(glyphFace, code) * size / 1000;
     };
 
+    // A mark drawn lower than the font put it (over a tall consonant whose
+    // mark would rise into the line above) leaves the line for poppler and
+    // MuPDF at any rise: it is drawn as its outline, and its text is shown
+    // invisibly on the line where the reader's pen is.
+    const auto showOnLine = [&](const Glyph& glyph, QStringView meaning) {
+        const Piece& held = pieces[std::size_t(glyph.piece)];
+        if (held.positions[glyph.index].y() <= 0) {
+            show(glyph, meaning);
+            return;
+        }
+        show(glyph, meaning, held.size);
+        outlines.push_back(glyph);
+    };
+
     for (std::size_t at = 0; at < glyphs.size();) {
         std::size_t end = at;
         while (end < glyphs.size() && glyphs[end].cluster == glyphs[at].cluster)
@@ -279,7 +293,7 @@ void PdfContent::text(const SceneText& item)
         const int count = int(end - at);
         if (count == 1 && cluster.length == 1) {
             // The common case: one glyph for one character.
-            show(glyphs[at], QStringView(shape.text).mid(cluster.from, 1));
+            showOnLine(glyphs[at], QStringView(shape.text).mid(cluster.from, 1));
             at = end;
             continue;
         }
@@ -298,7 +312,7 @@ void PdfContent::text(const SceneText& item)
         if (count == points.size() && !mixed) {
             // A glyph for each character: each stands for its own.
             for (int k = 0; k < count; ++k)
-                show(glyphs[at + std::size_t(k)], points[k]);
+                showOnLine(glyphs[at + std::size_t(k)], points[k]);
             at = end;
             continue;
         }
