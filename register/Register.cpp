@@ -902,11 +902,6 @@ void CertificateRegister::exportCsv(const std::vector<std::int64_t>& ids, const 
         throw Error("Cannot create file " + Quoted(file) + ". " + out.errorString().toStdString());
 }
 
-void RecordBatch(const std::vector<IssuedCertificate>& batch, const std::string& path)
-{
-    CertificateRegister(path).recordBatch(batch);
-}
-
 void RecordBatch(const std::function<void(const CertificateVisitor&)>& forEach, const WorkingState& state,
                  const FillSettings& settings, const std::string& path)
 {

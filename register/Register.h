@@ -181,9 +181,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A printed batch into the register at `path`, all in one transaction.
-void RecordBatch(const std::vector<IssuedCertificate>& batch, const std::string& path = DefaultRegisterPath());
-
 // mervane-print --record: `forEach` passes every certificate of the printed
 // batch, in order, to the visitor it is given; each page is filled again as
 // the print filled it (from `state`'s profile, never saving it) and what it

@@ -29,12 +29,7 @@ constexpr int kPdfDpi = 1200;
 
 } // namespace
 
-struct PdfPages::Output {
-    explicit Output(const QString& path) : document(path) {}
-    PdfDocument document;
-};
-
-PdfPages::PdfPages(const QString& path) : output_(std::make_unique<Output>(path)) {}
+PdfPages::PdfPages(const QString& path) : document_(std::make_unique<PdfDocument>(path)) {}
 
 // Without commit() the document removes its temporary file; the old file stays.
 PdfPages::~PdfPages() = default;
@@ -42,10 +37,10 @@ PdfPages::~PdfPages() = default;
 void PdfPages::add(Page& page, const PageStart& pageStart)
 {
     PreparePage(page, pageStart);
-    output_->document.addPage(pdfRenderer().place(page, kPdfDpi, kPdfDpi));
+    document_->addPage(pdfRenderer().place(page, kPdfDpi, kPdfDpi));
 }
 
-void PdfPages::commit() { output_->document.commit(); }
+void PdfPages::commit() { document_->commit(); }
 
 void SavePagesPdf(const QString& path, Page& page, std::span<const PageStart> pageStarts)
 {

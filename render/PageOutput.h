@@ -11,6 +11,8 @@
 
 namespace mervane {
 
+class PdfDocument;
+
 // The certificate's paper: A4 portrait without margins. The bands carry the
 // margins themselves, so every device (printer, PDF writer, image) draws from
 // the paper's corner.
@@ -31,8 +33,7 @@ public:
     void commit();
 
 private:
-    struct Output;
-    std::unique_ptr<Output> output_;
+    std::unique_ptr<PdfDocument> document_;
 };
 
 // One generation of the page per start, as the pages of one PDF file. The file

@@ -478,6 +478,40 @@ TEST_F(PdfDocumentTest, FailedWritesLeaveTheOldFile)
 
 namespace {
 
+// A file's text as each reader extracts it. pdf.js needs node and the build
+// tree's copy; without them it is left out, unless MERVANE_REQUIRE_PDFJS says
+// it must be there.
+std::vector<std::pair<std::string, QString>> extractedByEachReader(const QString& file)
+{
+    std::vector<std::pair<std::string, QString>> readers = {
+        {"pdftotext -raw", mervane::testing::PdfText(file)},
+        {"mutool", run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})},
+    };
+    const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"))
+                       && !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+    if (pdfjs)
+        readers.push_back({"pdf.js", run(QStringLiteral("node"),
+                                         {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file})});
+    else if (!qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
+        ADD_FAILURE() << "pdf.js or node is missing and MERVANE_REQUIRE_PDFJS is set";
+    return readers;
+}
+
+// Whether a reader gave `text` back. MuPDF's text output ignores
+// /ActualText: where a dotted line is drawn with more periods than its label
+// has, the periods that stand for no text leave a gap, and MuPDF puts a
+// second space after them. Its words are still the label's, so for it runs of
+// spaces count as one.
+bool gaveBack(const std::string& reader, const QString& extracted, const QString& text)
+{
+    if (reader != "mutool")
+        return extracted.contains(text);
+    const auto words = [](QString t) {
+        return t.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
+    };
+    return words(extracted).contains(words(text));
+}
+
 // Filled pages: an ordinary certificate, and the hardest Thai names,
 // addresses and descriptions (stacked marks, SARA AM under a tone mark,
 // ฐ ญ ฎ ฏ, lower vowels).
@@ -539,10 +573,6 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
     // What the fill wrote into each element, and every label, comes back
     // from each reader exactly as one run of text: copying a name or
     // searching for an amount in the PDF finds what was typed.
-    const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"))
-                       && !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
-    if (!pdfjs && !qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
-        FAIL() << "pdf.js or node is missing and MERVANE_REQUIRE_PDFJS is set";
     for (FilledCase& c : filledCases()) {
         SCOPED_TRACE(c.name);
         Page page;
@@ -554,20 +584,7 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
         if (!qEnvironmentVariableIsEmpty("MERVANE_KEEP_PDF"))
             QFile::copy(file, qEnvironmentVariable("MERVANE_KEEP_PDF") + "/" + QFileInfo(file).fileName());
 
-        std::vector<std::pair<std::string, QString>> readers = {
-            {"pdftotext -raw", mervane::testing::PdfText(file)},
-            {"mutool", run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})},
-        };
-        if (pdfjs)
-            readers.push_back({"pdf.js", run(QStringLiteral("node"),
-                                             {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file})});
-        // MuPDF's text output ignores /ActualText: where a dotted line is
-        // drawn with more periods than its label has, the periods that stand
-        // for no text leave a gap, and MuPDF puts a second space after them.
-        // Its words are still the label's, so for it runs of spaces count as one.
-        const auto words = [](QString text) {
-            return text.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
-        };
+        const auto readers = extractedByEachReader(file);
         int checked = 0;
         for (std::size_t i = 0; i < page.elements().size(); ++i) {
             const QString text = QString::fromStdString(page.textAt(i)).trimmed();
@@ -575,10 +592,8 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
                 continue;
             ++checked;
             for (const auto& [reader, extracted] : readers) {
-                const bool found =
-                    reader == "mutool" ? words(extracted).contains(words(text)) : extracted.contains(text);
-                EXPECT_TRUE(found) << reader << " lacks " << page.elements()[i].name << ": \"" << text.toStdString()
-                                   << "\"";
+                EXPECT_TRUE(gaveBack(reader, extracted, text))
+                    << reader << " lacks " << page.elements()[i].name << ": \"" << text.toStdString() << "\"";
             }
         }
         EXPECT_GT(checked, 90);
@@ -594,10 +609,6 @@ TEST_F(PdfDocumentTest, TheThaiCorpusComesBackExactly)
     using mervane::testing::kThaiAddresses;
     using mervane::testing::kThaiDescriptions;
     using mervane::testing::kThaiNames;
-    const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"))
-                       && !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
-    if (!pdfjs && !qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
-        FAIL() << "pdf.js or node is missing and MERVANE_REQUIRE_PDFJS is set";
 
     std::vector<TCertificate> certificates(kThaiNames.size());
     for (std::size_t k = 0; k < certificates.size(); ++k) {
@@ -629,21 +640,12 @@ TEST_F(PdfDocumentTest, TheThaiCorpusComesBackExactly)
     if (!qEnvironmentVariableIsEmpty("MERVANE_KEEP_PDF"))
         QFile::copy(file, qEnvironmentVariable("MERVANE_KEEP_PDF") + "/corpus.pdf");
 
-    std::vector<std::pair<std::string, QString>> readers = {
-        {"pdftotext -raw", mervane::testing::PdfText(file)},
-        {"mutool", run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})},
-    };
-    if (pdfjs)
-        readers.push_back({"pdf.js", run(QStringLiteral("node"),
-                                         {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file})});
+    const auto readers = extractedByEachReader(file);
     std::vector<std::string> corpus = kThaiNames;
     corpus.insert(corpus.end(), kThaiAddresses.begin(), kThaiAddresses.end());
     corpus.insert(corpus.end(), kThaiDescriptions.begin(), kThaiDescriptions.end());
     for (const auto& [reader, extracted] : readers)
-        for (const std::string& value : corpus) {
-            const QString text = QString::fromStdString(value);
-            const QString words = QString(text).replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
-            EXPECT_TRUE(extracted.contains(text) || (reader == "mutool" && extracted.contains(words)))
+        for (const std::string& value : corpus)
+            EXPECT_TRUE(gaveBack(reader, extracted, QString::fromStdString(value)))
                 << reader << " lacks \"" << value << "\"";
-        }
 }

@@ -219,11 +219,17 @@ public:
 
     void forEach(const EachCertificate& each)
     {
-        if (whole_) {
-            for (std::size_t i = 0; i < whole_->size(); ++i)
-                each(i + 1, (*whole_)[i]);
+        if (!whole_ && stream(each))
             return;
-        }
+        for (std::size_t i = 0; i < whole_->size(); ++i)
+            each(i + 1, (*whole_)[i]);
+    }
+
+private:
+    // One reading one certificate at a time; false when the input is no
+    // plain batch, which is then read whole into whole_ (or names its fault).
+    bool stream(const EachCertificate& each)
+    {
         FileId id;
         const std::unique_ptr<QFile> file = openInput(path_, id);
         std::size_t seen = 0;
@@ -242,18 +248,16 @@ public:
         }
         if (streamed && (!count_ || *count_ == seen)) {
             count_ = seen;
-            return;
+            return true;
         }
         if (count_)
             throw Error("Cannot open file \"" + name_ + "\". It changed while it was being read; run again");
         // Not a plain batch: the full parse reads it, or names what is wrong.
         whole_ = ParseCertificatesJson(readInput(path_, id), name_, profile_);
         count_ = whole_->size();
-        for (std::size_t i = 0; i < whole_->size(); ++i)
-            each(i + 1, (*whole_)[i]);
+        return false;
     }
 
-private:
     QString path_;
     std::string name_;
     ProfileRecord profile_;

@@ -492,11 +492,12 @@ void MainWindow::recordPrinted(const TCertificate& certificate)
     // A voided certificate reprinted as it was stays void: the paper says so,
     // and the register has nothing new to keep. Its status is the register's
     // now: it may have been voided since it was reopened.
-    if (reopened_ && reopened_->issued == issued)
+    if (reopened_ && reopened_->issued == issued) {
         reopened_->row = certificateRegister().load(reopened_->row.id).row;
-    if (reopened_ && reopened_->row.status == RegisterStatus::Void && reopened_->issued == issued) {
-        stamp_ = PageStamp::Void;
-        return;
+        if (reopened_->row.status == RegisterStatus::Void) {
+            stamp_ = PageStamp::Void;
+            return;
+        }
     }
     const RecordResult result = certificateRegister().record(issued);
     // A later version of a number replaces the one before, also when it is
