@@ -34,7 +34,7 @@ void AddRowToTotals(WorkingState& state)
     state.AmountTotal = AddToTotal(state.AmountTotal, state.RowAmount);
 }
 
-void FillIncomeSlots(const TCertificate& certificate, WorkingState& state, const NumberSeparators& separators,
+void FillIncomeSlots(const Certificate& certificate, WorkingState& state, const NumberSeparators& separators,
                      const DateFormat& dateFormat, const SetElementText& setText)
 {
     for (const int number : kEvaluationOrder) {
@@ -43,7 +43,7 @@ void FillIncomeSlots(const TCertificate& certificate, WorkingState& state, const
         // not even their descriptions are written.
         if (info.window == EntryWindow::Dividend && !state.DividendWindowCreated)
             continue;
-        const TIncomeSlot& slot = certificate.slot(number);
+        const IncomeSlot& slot = certificate.slot(number);
         const bool counted = IsRowCounted(slot);
         if (counted) {
             state.RowTax = slot.TaxAmount;

@@ -20,13 +20,13 @@ using SetElementText = std::function<void(std::string_view element, const std::s
 void AddRowToTotals(WorkingState& state);
 
 // A line counts when its amount is not empty; zero and negatives count.
-inline bool IsRowCounted(const TIncomeSlot& slot) { return slot.Amount.has_value(); }
+inline bool IsRowCounted(const IncomeSlot& slot) { return slot.Amount.has_value(); }
 
 // Evaluates the income lines in their fixed order (the dividend lines only when
 // the dividend window exists), writes the counted lines' slot texts and the four
 // descriptions, and adds the counted lines into the totals, which the caller
 // has set to zero.
-void FillIncomeSlots(const TCertificate& certificate, WorkingState& state, const NumberSeparators& separators,
+void FillIncomeSlots(const Certificate& certificate, WorkingState& state, const NumberSeparators& separators,
                      const DateFormat& dateFormat, const SetElementText& setText);
 
 // The tax total spelled out in Thai, to the satang. An empty total cannot be

@@ -39,7 +39,7 @@ std::chrono::year_month_day ymd(int y, unsigned m, unsigned d)
 IssuedCertificate certificate(int n)
 {
     IssuedCertificate issued;
-    TCertificate& c = issued.certificate;
+    Certificate& c = issued.certificate;
     c.BookNo = 1 + n / 1000;
     c.RunNo = 1 + n % 1000;
     const int payee = n % 1000;

@@ -41,25 +41,25 @@ struct Satang {
 // A total of amounts, exact to the satang, or empty as an Amount can be.
 using SatangTotal = std::optional<Satang>;
 
-struct TCompanyProfile {
+struct CompanyProfile {
     std::string Name;
     std::string Address;
     std::string TaxNo;
     std::string IdNo;
-    bool operator==(const TCompanyProfile&) const = default;
+    bool operator==(const CompanyProfile&) const = default;
 };
 
-struct TIncomeSlot {
+struct IncomeSlot {
     DateValue Date;
     mervane::Amount Amount;
     mervane::Amount TaxAmount;
     std::string Desp; // only slots 08, 13, 14 and 15 have one
-    bool operator==(const TIncomeSlot&) const = default;
+    bool operator==(const IncomeSlot&) const = default;
 };
 
 inline constexpr int kSlotCount = 15;
 
-struct TCertificate {
+struct Certificate {
     std::string PayeeName;
     std::string PayeeAddress;
     std::string PayeeTaxNo;
@@ -71,11 +71,11 @@ struct TCertificate {
     int PayerCondition = 0; // 1 to 4, 0 for none chosen
     std::string ConditionText;
     // Slots[0] is slot 01, Slots[14] slot 15.
-    std::array<TIncomeSlot, kSlotCount> Slots{};
+    std::array<IncomeSlot, kSlotCount> Slots{};
 
-    TIncomeSlot& slot(int number) { return Slots.at(static_cast<std::size_t>(number - 1)); }
-    const TIncomeSlot& slot(int number) const { return Slots.at(static_cast<std::size_t>(number - 1)); }
-    bool operator==(const TCertificate&) const = default;
+    IncomeSlot& slot(int number) { return Slots.at(static_cast<std::size_t>(number - 1)); }
+    const IncomeSlot& slot(int number) const { return Slots.at(static_cast<std::size_t>(number - 1)); }
+    bool operator==(const Certificate&) const = default;
 };
 
 enum class EntryWindow { Main, Dividend };

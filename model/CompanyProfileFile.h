@@ -43,7 +43,7 @@ std::string JoinProfileLine(const ProfileFields& fields);
 // What a profile file holds, as the program uses it: the payer's particulars and
 // the book and running number to use next. Texts are UTF-8.
 struct ProfileRecord {
-    TCompanyProfile profile;
+    CompanyProfile profile;
     std::int32_t bookNo = 0;
     std::int32_t runNo = 0;
     bool operator==(const ProfileRecord&) const = default;

@@ -8,7 +8,7 @@ namespace mervane {
 // What the main window's module keeps while the program runs.
 struct WorkingState {
     std::string ProfilePath;
-    TCompanyProfile Profile;
+    CompanyProfile Profile;
     // Totals and the last counted row; "no value" until the first fill. The
     // totals are whole satang so that they stay exact however large the lines.
     SatangTotal TaxTotal;

@@ -5,7 +5,7 @@
 
 namespace mervane {
 
-void FillPage(Page& page, const TCertificate& certificate, WorkingState& state, const FillSettings& settings,
+void FillPage(Page& page, const Certificate& certificate, WorkingState& state, const FillSettings& settings,
               const std::function<void()>& saveProfile)
 {
     auto set = [&page](std::string_view name, const std::string& text) { page.setText(name, text); };

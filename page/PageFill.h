@@ -21,7 +21,7 @@ struct FillSettings {
 // Stops with mervane::Error at the failing step, leaving earlier steps done:
 // an empty tax total stops it before the words; a failing save stops it after
 // the page is filled. Printing is the caller's business.
-void FillPage(Page& page, const TCertificate& certificate, WorkingState& state, const FillSettings& settings,
+void FillPage(Page& page, const Certificate& certificate, WorkingState& state, const FillSettings& settings,
               const std::function<void()>& saveProfile);
 
 // What the stamp across the page says: a reprint of a voided certificate

@@ -420,7 +420,7 @@ struct CertificateRegister::Impl {
         if (!q.next())
             throw Error("The register " + Quoted(path) + " holds no certificate number " + std::to_string(id) + ".");
         IssuedCertificate issued;
-        TCertificate& c = issued.certificate;
+        Certificate& c = issued.certificate;
         c.PayeeName = S(q.value(0));
         c.PayeeAddress = S(q.value(1));
         c.PayeeTaxNo = S(q.value(2));
@@ -445,7 +445,7 @@ struct CertificateRegister::Impl {
             const int number = lines.value(0).toString().toInt();
             if (number < 1 || number > kSlotCount)
                 ThrowDamaged(path, "a line's slot is \"" + S(lines.value(0)) + "\"");
-            TIncomeSlot& slot = c.slot(number);
+            IncomeSlot& slot = c.slot(number);
             slot.Date = readDate(lines.value(1));
             slot.Amount = readAmount(lines.value(2));
             slot.TaxAmount = readAmount(lines.value(3));
@@ -457,7 +457,7 @@ struct CertificateRegister::Impl {
     RecordResult recordOne(const IssuedCertificate& given)
     {
         const IssuedCertificate issued = RoundedToSatang(given);
-        const TCertificate& c = issued.certificate;
+        const Certificate& c = issued.certificate;
         const auto latest = latestVersion(c.BookNo, c.RunNo, true);
         if (latest && latest->status == RegisterStatus::Issued && loadIssued(latest->id, true) == issued)
             return {latest->id, latest->version, false};
@@ -501,10 +501,10 @@ struct CertificateRegister::Impl {
                                  "VALUES (?, ?, ?, ?, ?, ?)",
                                  true);
         for (int number = 1; number <= kSlotCount; ++number) {
-            const TIncomeSlot& slot = c.slot(number);
+            const IncomeSlot& slot = c.slot(number);
             // Every slot that holds anything, not only the counted ones, so
             // that reopening gives back the certificate as it was typed.
-            if (slot == TIncomeSlot{})
+            if (slot == IncomeSlot{})
                 continue;
             line.addBindValue(qlonglong(id));
             line.addBindValue(QString::asprintf("%02d", number));
@@ -616,7 +616,7 @@ struct CertificateRegister::Impl {
     }
 };
 
-IssuedCertificate IssuedFromPage(const TCertificate& certificate, const Page& page, const WorkingState& state)
+IssuedCertificate IssuedFromPage(const Certificate& certificate, const Page& page, const WorkingState& state)
 {
     IssuedCertificate issued;
     issued.certificate = certificate;
@@ -631,7 +631,7 @@ IssuedCertificate IssuedFromPage(const TCertificate& certificate, const Page& pa
 IssuedCertificate RoundedToSatang(const IssuedCertificate& issued)
 {
     IssuedCertificate rounded = issued;
-    for (TIncomeSlot& slot : rounded.certificate.Slots) {
+    for (IncomeSlot& slot : rounded.certificate.Slots) {
         slot.Amount = RoundAmount(slot.Amount);
         slot.TaxAmount = RoundAmount(slot.TaxAmount);
     }
@@ -651,7 +651,7 @@ const char* StatusName(RegisterStatus status)
     return "issued";
 }
 
-bool IsDifferentPayee(const TCertificate& earlier, const TCertificate& later)
+bool IsDifferentPayee(const Certificate& earlier, const Certificate& later)
 {
     if (CollapseSpaces(earlier.PayeeName) != CollapseSpaces(later.PayeeName))
         return true;
@@ -686,7 +686,7 @@ const std::string& CertificateRegister::path() const { return impl_->path; }
 
 int CertificateRegister::currentSchemaVersion() { return SchemaSteps().back().version; }
 
-std::optional<RegisterRow> CertificateRegister::issuedToOtherPayee(const TCertificate& certificate) const
+std::optional<RegisterRow> CertificateRegister::issuedToOtherPayee(const Certificate& certificate) const
 {
     const auto latest = impl_->latestVersion(certificate.BookNo, certificate.RunNo, false);
     if (!latest)
@@ -871,7 +871,7 @@ void CertificateRegister::exportCsv(const std::vector<std::int64_t>& ids, const 
            "TaxInWords,status,printed_at\r\n";
     for (std::int64_t id : ids) {
         const RegisterEntry e = load(id);
-        const TCertificate& c = e.issued.certificate;
+        const Certificate& c = e.issued.certificate;
         const std::vector<std::string> fields{
             std::to_string(c.BookNo),
             std::to_string(c.RunNo),
@@ -909,7 +909,7 @@ void RecordBatch(const std::function<void(const CertificateVisitor&)>& forEach, 
     WorkingState filling = state;
     Page page;
     reg.recordEach([&](const CertificateRegister::IssuedSink& record) {
-        forEach([&](const TCertificate& c) {
+        forEach([&](const Certificate& c) {
             FillPage(page, c, filling, settings, nullptr);
             record(IssuedFromPage(c, page, filling));
         });

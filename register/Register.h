@@ -22,8 +22,8 @@ namespace mervane {
 // the fill added to the page from elsewhere (the payer block from the profile,
 // the totals and the tax in words).
 struct IssuedCertificate {
-    TCertificate certificate;
-    TCompanyProfile payer;
+    Certificate certificate;
+    CompanyProfile payer;
     SatangTotal amountTotal;
     SatangTotal taxTotal;
     std::string taxInWords;
@@ -32,7 +32,7 @@ struct IssuedCertificate {
 
 // Takes what the page shows after FillPage: the payer block and the words
 // from the page's elements, the totals from the state the fill counted them in.
-IssuedCertificate IssuedFromPage(const TCertificate& certificate, const Page& page, const WorkingState& state);
+IssuedCertificate IssuedFromPage(const Certificate& certificate, const Page& page, const WorkingState& state);
 
 // The certificate as the register keeps it: every amount rounded to the satang,
 // as the page shows it. Recording and reading back give exactly this.
@@ -108,7 +108,7 @@ struct RecordResult {
 // either end and how many spaces stand between words), or both carry a tax
 // number and the digits differ (spaces and dashes are only the way of writing
 // it). A tax number given where there was none is the same payee's.
-bool IsDifferentPayee(const TCertificate& earlier, const TCertificate& later);
+bool IsDifferentPayee(const Certificate& earlier, const Certificate& later);
 
 // The default register file: $XDG_DATA_HOME/mervane/register.sqlite, or
 // ~/.local/share/mervane/register.sqlite when XDG_DATA_HOME is not set, empty
@@ -136,7 +136,7 @@ public:
     // The current version of this book and running number (the latest one,
     // issued or void), when it went to a different payee (IsDifferentPayee),
     // so that the window can ask before printing over it.
-    std::optional<RegisterRow> issuedToOtherPayee(const TCertificate& certificate) const;
+    std::optional<RegisterRow> issuedToOtherPayee(const Certificate& certificate) const;
 
     // Records a printed certificate. The same contents as the issued version
     // of its book and running number record nothing; other contents become a
@@ -185,7 +185,7 @@ private:
 // batch, in order, to the visitor it is given; each page is filled again as
 // the print filled it (from `state`'s profile, never saving it) and what it
 // showed is recorded, the whole batch in one transaction.
-using CertificateVisitor = std::function<void(const TCertificate&)>;
+using CertificateVisitor = std::function<void(const Certificate&)>;
 void RecordBatch(const std::function<void(const CertificateVisitor&)>& forEach, const WorkingState& state,
                  const FillSettings& settings, const std::string& path = DefaultRegisterPath());
 

@@ -49,8 +49,8 @@ struct ShapedText {
     // two glyphs, a ligature one) and may lie in different pieces (a stack of
     // marks drawn smaller).
     QList<TextCluster> clusters;
-    double advance = 0;  // stretched: the width alignment uses
-    double inkLeft = 0;  // stretched ink extent from the text's start
+    double advance = 0; // stretched: the width alignment uses
+    double inkLeft = 0; // stretched ink extent from the text's start
     double inkRight = 0;
 };
 
@@ -90,7 +90,7 @@ struct SceneItem {
 struct PageScene {
     int dpiX = 0; // device units per inch
     int dpiY = 0;
-    QSizeF paper; // the sheet, device units
+    QSizeF paper;                 // the sheet, device units
     std::vector<SceneItem> items; // in painting order
 };
 

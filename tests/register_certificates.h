@@ -17,7 +17,7 @@ inline std::chrono::year_month_day Ymd(int y, unsigned m, unsigned d)
 inline IssuedCertificate SmallIssued(std::int32_t book, std::int32_t run, const std::string& payee = "บริษัท ทดสอบ จำกัด")
 {
     IssuedCertificate i;
-    TCertificate& c = i.certificate;
+    Certificate& c = i.certificate;
     c.BookNo = book;
     c.RunNo = run;
     c.PayeeName = payee;
@@ -39,7 +39,7 @@ inline IssuedCertificate SmallIssued(std::int32_t book, std::int32_t run, const 
 inline IssuedCertificate FullIssued()
 {
     IssuedCertificate i;
-    TCertificate& c = i.certificate;
+    Certificate& c = i.certificate;
     c.BookNo = 12;
     c.RunNo = 345;
     c.PayeeName = "นางสาว ฐิติรัตน์ ศรีสุข, \"ร้านค้า\"";

@@ -39,7 +39,7 @@ struct Evaluated {
     WorkingState state;
 };
 
-Evaluated evaluate(const TCertificate& c, bool dividendWindow)
+Evaluated evaluate(const Certificate& c, bool dividendWindow)
 {
     Evaluated e;
     e.state.DividendWindowCreated = dividendWindow;
@@ -106,7 +106,7 @@ TEST(AmountText, DecimalPlacesOfWhatWasWritten)
 
 TEST(IncomeRows, RowTestCountsAnyNumberAndIgnoresTaxAndDate)
 {
-    TCertificate c;
+    Certificate c;
     c.slot(1).Amount = 0.0;     // zero counts
     c.slot(2).TaxAmount = 50.0; // tax without amount does not
     c.slot(3).Amount = -1234.5; // negative counts
@@ -132,7 +132,7 @@ TEST(IncomeRows, RowTestCountsAnyNumberAndIgnoresTaxAndDate)
 
 TEST(IncomeRows, EvaluationOrderAndWhatEachLineWrites)
 {
-    TCertificate c;
+    Certificate c;
     for (int n = 1; n <= kSlotCount; ++n) {
         c.slot(n).Amount = n * 100.0;
         c.slot(n).TaxAmount = n * 1.0;
@@ -156,7 +156,7 @@ TEST(IncomeRows, EvaluationOrderAndWhatEachLineWrites)
 
 TEST(IncomeRows, DividendLinesOnlyOnceTheWindowExists)
 {
-    TCertificate c;
+    Certificate c;
     c.slot(5).Amount = 500.0;
     c.slot(5).TaxAmount = 50.0;
     c.slot(8).Desp = "15%";
@@ -198,7 +198,7 @@ TEST(IncomeRows, DescriptionRules)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        TCertificate c;
+        Certificate c;
         c.slot(k.slot).Desp = k.desp;
         if (k.amount) {
             c.slot(k.slot).Amount = 1.0;
@@ -210,7 +210,7 @@ TEST(IncomeRows, DescriptionRules)
 
 TEST(IncomeRows, SumsHaveNoResidue)
 {
-    TCertificate c;
+    Certificate c;
     c.slot(1).Amount = 0.10;
     c.slot(1).TaxAmount = 0.10;
     c.slot(2).Amount = 0.20;
@@ -268,9 +268,9 @@ TEST(IncomeRows, TotalsAtTheFieldsLimitKeepTheirSatang)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        TCertificate c;
+        Certificate c;
         for (std::size_t i = 0; i < k.lines.size(); ++i) {
-            TIncomeSlot& slot = c.slot(kEvaluationOrder[i]);
+            IncomeSlot& slot = c.slot(kEvaluationOrder[i]);
             slot.Amount = k.lines[i];
             slot.TaxAmount = k.lines[i];
         }
@@ -301,7 +301,7 @@ TEST(IncomeRows, EachLineCountsItsStoredValueHalfUp)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        TCertificate c;
+        Certificate c;
         c.slot(1).Amount = k.amount;
         c.slot(1).TaxAmount = k.amount;
         const Evaluated e = evaluate(c, false);
@@ -314,14 +314,14 @@ TEST(IncomeRows, TotalsBeyondSixtyFourBitsOfSatangAreRefused)
 {
     // Only lines far beyond what the fields take get here: three of 2^55 baht
     // overflow the count, one of 1e300 baht cannot be counted at all.
-    TCertificate c;
+    Certificate c;
     for (const double line : {0x1p55, -0x1p55}) {
         SCOPED_TRACE(line);
         for (const int n : {1, 2, 3})
             c.slot(n).Amount = c.slot(n).TaxAmount = line;
         EXPECT_EQ(ErrorText([&] { evaluate(c, false); }), "The amounts add up to more than a total can hold");
     }
-    c = TCertificate{};
+    c = Certificate{};
     c.slot(1).Amount = c.slot(1).TaxAmount = 1e300;
     EXPECT_EQ(ErrorText([&] { evaluate(c, false); }), "The amount is too large to count in satang");
 }

@@ -17,12 +17,12 @@ struct Fixture {
     int saves = 0;
 
     Fixture() { state.Profile = {"บริษัท ตัวอย่าง จำกัด", "12 หมู่ 3", "1234567890", "1234567890123"}; }
-    void fill(const TCertificate& c)
+    void fill(const Certificate& c)
     {
         FillPage(page, c, state, FillSettings{}, [this] { ++saves; });
     }
     // What a generation of the page shows: variables blanked, then the fill.
-    void generate(const TCertificate& c)
+    void generate(const Certificate& c)
     {
         page.blankVariables();
         fill(c);
@@ -30,9 +30,9 @@ struct Fixture {
     const std::string& operator[](const char* name) const { return page.text(name); }
 };
 
-TCertificate sampleCertificate()
+Certificate sampleCertificate()
 {
-    TCertificate c;
+    Certificate c;
     c.PayeeName = "นายสมชาย ใจดี";
     c.PayeeAddress = "99/1 ถนนสุขุมวิท";
     c.PayeeTaxNo = "3101234567";
@@ -102,7 +102,7 @@ TEST(PageFill, WritesEveryBlock)
 TEST(PageFill, NothingChosenNothingCounted)
 {
     Fixture f;
-    f.generate(TCertificate{});
+    f.generate(Certificate{});
     for (const char* cell : element::kTaxTypeCells)
         EXPECT_EQ(f[cell], " ") << cell;
     for (const char* cell : element::kConditionCells)
@@ -119,7 +119,7 @@ TEST(PageFill, NothingChosenNothingCounted)
 TEST(PageFill, ConditionFourCarriesItsText)
 {
     Fixture f;
-    TCertificate c;
+    Certificate c;
     c.PayerCondition = 4;
     f.generate(c);
     EXPECT_EQ(f[element::kConditionCells[3]], "X");
@@ -133,7 +133,7 @@ TEST(PageFill, EmptyTaxTotalStopsBeforeTheWordsAndTheSave)
 {
     Fixture f;
     f.generate(sampleCertificate());
-    TCertificate c = sampleCertificate();
+    Certificate c = sampleCertificate();
     c.slot(3).Amount = 10.0; // counted without a tax amount
     c.PayeeName = "คนใหม่";
     c.DateOut = year_month_day{year{2027}, January, day{5}};
@@ -150,7 +150,7 @@ TEST(PageFill, EmptyTaxTotalStopsBeforeTheWordsAndTheSave)
 TEST(PageFill, FailingSaveComesAfterThePageIsFilled)
 {
     Fixture f;
-    const TCertificate c = sampleCertificate();
+    const Certificate c = sampleCertificate();
     EXPECT_THROW(FillPage(f.page, c, f.state, FillSettings{}, [] { throw Error("Cannot create file \"x\". y"); }),
                  Error);
     EXPECT_EQ(f["ppDateOut"], "10/12/2569");
@@ -160,10 +160,10 @@ TEST(PageFill, FailingSaveComesAfterThePageIsFilled)
 TEST(PageFill, ALineEmptiedBetweenGenerationsPrintsBlank)
 {
     Fixture f;
-    TCertificate c = sampleCertificate();
+    Certificate c = sampleCertificate();
     f.generate(c);
     EXPECT_EQ(f["ppAmount02"], "10,000.00");
-    c.slot(2) = TIncomeSlot{};
+    c.slot(2) = IncomeSlot{};
     f.generate(c);
     EXPECT_EQ(f["ppAmount02"], "");
     EXPECT_EQ(f["ppTaxAmount02"], "");
@@ -173,7 +173,7 @@ TEST(PageFill, ALineEmptiedBetweenGenerationsPrintsBlank)
 TEST(PageFill, TotalsStartFromZeroAtEveryFill)
 {
     Fixture f;
-    const TCertificate c = sampleCertificate();
+    const Certificate c = sampleCertificate();
     f.generate(c);
     f.generate(c);
     EXPECT_EQ(f["ppAmountTotal"], "12,500.50");
@@ -211,9 +211,9 @@ TEST(PageFill, TotalsAtTheFieldsLimitPrintToTheSatang)
         SCOPED_TRACE(k.name);
         Fixture f;
         f.state.DividendWindowCreated = true;
-        TCertificate c;
+        Certificate c;
         for (int i = 0; i < k.lines; ++i) {
-            TIncomeSlot& slot = c.slot(kEvaluationOrder[static_cast<std::size_t>(i)]);
+            IncomeSlot& slot = c.slot(kEvaluationOrder[static_cast<std::size_t>(i)]);
             slot.Amount = 9999999999999.99;
             slot.TaxAmount = 9999999999999.99;
         }

@@ -517,8 +517,8 @@ bool gaveBack(const std::string& reader, const QString& extracted, const QString
 // ฐ ญ ฎ ฏ, lower vowels).
 struct FilledCase {
     const char* name;
-    TCompanyProfile payer;
-    TCertificate certificate;
+    CompanyProfile payer;
+    Certificate certificate;
 };
 
 DateValue day(int y, unsigned m, unsigned d)
@@ -531,7 +531,7 @@ std::vector<FilledCase> filledCases()
     std::vector<FilledCase> cases(2);
     cases[0].name = "ordinary";
     cases[0].payer = {"บริษัท ตัวอย่าง จำกัด", "12 หมู่ 3 ถนนพหลโยธิน", "1234567890", "0105551234567"};
-    TCertificate& a = cases[0].certificate;
+    Certificate& a = cases[0].certificate;
     a.PayeeName = "นางสาวน้ำผึ้ง สตางค์ทอง";
     a.PayeeAddress = "99/1 ถนนสุขุมวิท แขวงคลองเตย เขตคลองเตย กรุงเทพฯ 10110";
     a.PayeeTaxNo = "3101234567";
@@ -547,7 +547,7 @@ std::vector<FilledCase> filledCases()
     cases[1].name = "hardest names";
     cases[1].payer = {"บริษัท ปั้นจั่น จำกัด", "12 ซอยปั้นจั่น ตำบลบ้านกุ่ม อำเภอเมือง จังหวัดเพชรบุรี 76000", "0105556012345",
                       "3101234567890"};
-    TCertificate& b = cases[1].certificate;
+    Certificate& b = cases[1].certificate;
     b.PayeeName = "นายญาณพัฒน์ ฐานะวุฒิกุล";
     b.PayeeAddress = "ศาลฎีกา ถนนราชดำเนินใน แขวงพระบรมมหาราชวัง เขตพระนคร";
     b.PayeeTaxNo = "0105556012345";
@@ -610,9 +610,9 @@ TEST_F(PdfDocumentTest, TheThaiCorpusComesBackExactly)
     using mervane::testing::kThaiDescriptions;
     using mervane::testing::kThaiNames;
 
-    std::vector<TCertificate> certificates(kThaiNames.size());
+    std::vector<Certificate> certificates(kThaiNames.size());
     for (std::size_t k = 0; k < certificates.size(); ++k) {
-        TCertificate& c = certificates[k];
+        Certificate& c = certificates[k];
         c.PayeeName = kThaiNames[k];
         c.PayeeAddress = kThaiAddresses[k % kThaiAddresses.size()];
         c.PayeeTaxNo = "0105556012345";

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -17,7 +18,6 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QFileDialog>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,13 +47,13 @@ using mervane::testing::WhenModalShows;
 
 namespace {
 
-struct Certificate {
+struct PrintedCertificate {
     Page page;
     WorkingState state;
-    TCertificate certificate;
+    Certificate certificate;
     int fills = 0;
 
-    Certificate()
+    PrintedCertificate()
     {
         LoadPageFonts();
         state.Profile = {"Example Trading Co", "12 Moo 3", "1234567890", "1234567890123"};
@@ -74,14 +74,14 @@ struct Certificate {
 
 TEST(Printing, EveryGenerationBlanksVariablesAndFillsAgain)
 {
-    Certificate c;
+    PrintedCertificate c;
     QImage image(100, 100, QImage::Format_RGB32);
     {
         QPainter painter(&image);
         GeneratePage(painter, c.page, c.start());
     }
     EXPECT_EQ(c.page.text("ppAmount01"), "1,234.50");
-    c.certificate.slot(1) = TIncomeSlot{};
+    c.certificate.slot(1) = IncomeSlot{};
     {
         QPainter painter(&image);
         GeneratePage(painter, c.page, c.start());
@@ -93,7 +93,7 @@ TEST(Printing, EveryGenerationBlanksVariablesAndFillsAgain)
 
 TEST(Printing, SavedPdfCarriesThePage)
 {
-    Certificate c;
+    PrintedCertificate c;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("certificate.pdf"));
     SavePagePdf(path, c.page, c.start());
@@ -105,7 +105,7 @@ TEST(Printing, SavedPdfCarriesThePage)
 
 TEST(Printing, FailedFillLeavesNoPdfAndKeepsTheOldOne)
 {
-    Certificate c;
+    PrintedCertificate c;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("certificate.pdf"));
     {
@@ -125,7 +125,7 @@ TEST(Printing, FailedFillLeavesNoPdfAndKeepsTheOldOne)
 // before the printer is opened: no blank sheet leaves the printer.
 TEST(Printing, FailedFillSendsNoJob)
 {
-    Certificate c;
+    PrintedCertificate c;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("job.pdf"));
     QPrinter printer(QPrinter::HighResolution);
@@ -157,7 +157,7 @@ TEST(Printing, PreviewShowsOneFilledPageAtFullSize)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Certificate c;
+        PrintedCertificate c;
         if (k.taxMissing)
             c.certificate.slot(2).Amount = 5.0;
         std::vector<std::string> errors;
@@ -240,7 +240,7 @@ struct PreviewScreen {
 // print job from the preview, named "Report", carries no mark.
 TEST(Printing, PreviewSearchMarksTheScreenOnly)
 {
-    Certificate c;
+    PrintedCertificate c;
     QTemporaryDir dir;
     const QString job = dir.filePath(QStringLiteral("job.pdf"));
     bool seen = false;
@@ -334,7 +334,7 @@ TEST(Printing, PreviewSearchMarksTheScreenOnly)
 // A page whose fill failed stays away however the clerk searches.
 TEST(Printing, PreviewSearchKeepsAFailedPageEmpty)
 {
-    Certificate c;
+    PrintedCertificate c;
     c.certificate.slot(2).Amount = 5.0; // counted without a tax amount
     int errors = 0;
     bool seen = false;
@@ -357,7 +357,7 @@ TEST(Printing, PreviewSearchKeepsAFailedPageEmpty)
 
 TEST(Printing, SavingIntoAMissingFolderIsAnError)
 {
-    Certificate c;
+    PrintedCertificate c;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/certificate.pdf"));
     const QString message = QString::fromStdString(ErrorText([&] { SavePagePdf(path, c.page, c.start()); }));
@@ -387,7 +387,7 @@ double difference(const QImage& a, const QImage& b)
     return sum / (255.0 * small.width() * small.height());
 }
 
-QImage rendered(Certificate& c, int dpi)
+QImage rendered(PrintedCertificate& c, int dpi)
 {
     PreparePage(c.page, c.start());
     return PageImage(c.page, dpi);
@@ -417,7 +417,7 @@ TEST(Printing, DefaultPrinterReceivesThePage)
     for (const QFileInfo& pdf : out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
         earlier[pdf.fileName()] = pdf.lastModified();
 
-    Certificate c;
+    PrintedCertificate c;
     c.certificate.PayeeName = "นายทดสอบ เครื่องพิมพ์";
     QPrinter printer(info, QPrinter::HighResolution);
     SetUpCertificatePrinter(printer);
@@ -465,7 +465,7 @@ TEST(Printing, PreviewPdfButtonWritesTheExactText)
     // variants.
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("saved.pdf"));
-    Certificate c;
+    PrintedCertificate c;
     c.certificate.PayeeName = "นางสาวน้ำผึ้ง สตางค์ทอง";
     bool saved = false;
     WhenModalShows([&](QWidget* modal) {
@@ -485,7 +485,8 @@ TEST(Printing, PreviewPdfButtonWritesTheExactText)
         savePdf->trigger();
         saved = QFile::exists(pdf);
     });
-    ShowPrintPreview(nullptr, c.page, c.start(), [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
+    ShowPrintPreview(nullptr, c.page, c.start(),
+                     [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
     ASSERT_TRUE(saved);
     EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("นางสาวน้ำผึ้ง สตางค์ทอง"))) << PdfText(pdf).toStdString();
 }

@@ -174,7 +174,7 @@ TEST_F(Register, AmountsAreStoredAsTheSatangThePageShows)
     i.certificate.slot(2).TaxAmount = -0.005; // the tie goes up in magnitude: -0.01
     CertificateRegister reg;
     const auto id = reg.record(i).id;
-    const TCertificate back = reg.load(id).issued.certificate;
+    const Certificate back = reg.load(id).issued.certificate;
     EXPECT_EQ(0.3, back.slot(1).Amount);
     EXPECT_EQ(2.67, back.slot(1).TaxAmount);
     EXPECT_EQ(1.0, back.slot(2).Amount);
@@ -295,7 +295,7 @@ TEST_F(Register, DifferentPayee)
         {"a letter's case is a different name", "ACME", "", "Acme", "", true},
     };
     for (const Case& c : cases) {
-        TCertificate a, b;
+        Certificate a, b;
         a.PayeeName = c.earlierName;
         a.PayeeTaxNo = c.earlierTaxNo;
         b.PayeeName = c.laterName;
@@ -544,7 +544,7 @@ TEST_F(Register, OpensARegisterOfTheFirstSchema)
     const RegisterEntry e = reg.load(8);
     EXPECT_EQ(RegisterStatus::Issued, e.row.status);
     EXPECT_EQ(2, e.row.version);
-    TCertificate expected;
+    Certificate expected;
     expected.BookNo = 2;
     expected.RunNo = 50;
     expected.PayeeName = "นาย ก";
@@ -708,7 +708,7 @@ TEST(RegisterPage, RecordsWhatTheFillWrote)
     Page page;
     WorkingState state;
     state.Profile = {"บริษัท ผู้จ่าย จำกัด", "1 ถนนสีลม", "0105500000001", "1100100200300"};
-    TCertificate c = SmallIssued(1, 1).certificate;
+    Certificate c = SmallIssued(1, 1).certificate;
     c.slot(2) = {std::nullopt, 0.1, 0.2, {}};
     FillPage(page, c, state, {}, nullptr);
     const IssuedCertificate i = IssuedFromPage(c, page, state);

@@ -113,7 +113,7 @@ TEST_F(RegisterWindowTest, PrintRecordsWhatThePageShows)
     writeSampleProfile();
     MainWindow& form1 = openMainWindow();
     typeCertificate(form1);
-    const TCertificate typed = form1.readCertificate();
+    const Certificate typed = form1.readCertificate();
     click(&form1, "cxButton2");
 
     EXPECT_EQ(errors_, std::vector<std::string>{});
@@ -411,7 +411,7 @@ TEST_F(RegisterWindowTest, ReopenPutsTheCertificateBackInBothWindowsExactlyAsPri
     writeSampleProfile();
     MainWindow& form1 = openMainWindow();
     typeCertificate(form1);
-    const TCertificate printed = form1.readCertificate();
+    const Certificate printed = form1.readCertificate();
     click(&form1, "cxButton2");
     ASSERT_EQ(allRows().size(), 1u);
 

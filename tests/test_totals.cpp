@@ -203,11 +203,11 @@ struct OldTotals {
     std::string words; // or the error's message
 };
 
-OldTotals OldRule(const std::vector<TIncomeSlot>& lines)
+OldTotals OldRule(const std::vector<IncomeSlot>& lines)
 {
     Amount amount = 0.0;
     Amount tax = 0.0;
-    for (const TIncomeSlot& line : lines) {
+    for (const IncomeSlot& line : lines) {
         tax = AddAmounts(tax, line.TaxAmount);
         amount = AddAmounts(amount, line.Amount);
     }
@@ -290,11 +290,11 @@ TEST(Totals, MatchTheOldRuleWhereverItWasRightAndAreAlwaysExact)
 
     for (int n = 0; n < kCertificates; ++n) {
         const auto lineCount = static_cast<int>(rng() % kSlotCount) + 1;
-        std::vector<TIncomeSlot> lines(static_cast<std::size_t>(lineCount));
+        std::vector<IncomeSlot> lines(static_cast<std::size_t>(lineCount));
         std::vector<double> amounts, taxes;
         std::int64_t exactAmount = 0, exactTax = 0;
         bool taxMissing = false;
-        for (TIncomeSlot& line : lines) {
+        for (IncomeSlot& line : lines) {
             const std::int64_t amount = RandomTypedSatang(rng);
             const std::int64_t tax = RandomTypedSatang(rng);
             line.Amount = Typed(amount);
@@ -312,7 +312,7 @@ TEST(Totals, MatchTheOldRuleWhereverItWasRightAndAreAlwaysExact)
         WorkingState state;
         state.TaxTotal = Satang{0};
         state.AmountTotal = Satang{0};
-        for (const TIncomeSlot& line : lines) {
+        for (const IncomeSlot& line : lines) {
             state.RowTax = line.TaxAmount;
             state.RowAmount = line.Amount;
             AddRowToTotals(state);

@@ -40,7 +40,7 @@ struct StartCase {
     const char* name;
     const char* file;    // nullptr: no profile file
     const char* message; // %1: the profile's path; nullptr: no error
-    TCompanyProfile profile;
+    CompanyProfile profile;
     std::optional<std::int32_t> bookNo, runNo;
     bool labelSet;
 };
@@ -416,7 +416,7 @@ TEST_F(ClearTest, AProfileThatBreaksOffIsAppliedUpToTheFailingField)
         const char* name;
         const char* file;
         std::string message;
-        TCompanyProfile profile;
+        CompanyProfile profile;
         std::optional<std::int32_t> bookNo;
     } const cases[] = {
         {"two fields",
@@ -595,7 +595,7 @@ TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
     click(first, "cxButton2");
     EXPECT_EQ(ProfileLine(profilePath_),
               profileLineOf({"First Co", kSampleAddress, "1234567890", "1234567890123", "12", "345"}));
-    EXPECT_EQ(form1.state().Profile, (TCompanyProfile{"First Co", kSampleAddress, "1234567890", "1234567890123"}));
+    EXPECT_EQ(form1.state().Profile, (CompanyProfile{"First Co", kSampleAddress, "1234567890", "1234567890123"}));
     EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), "First Co");
     EXPECT_EQ(form1.bookNo()->value(), 12);
     EXPECT_EQ(form1.runNo()->value(), 345);
@@ -609,7 +609,7 @@ TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
     EXPECT_EQ(errors_, std::vector<std::string>{});
     EXPECT_EQ(ProfileLine(profilePath_),
               profileLineOf({"Second Co", kSampleAddress, "123", "1234567890123", "5", "0"}));
-    EXPECT_EQ(form1.state().Profile, (TCompanyProfile{"Second Co", kSampleAddress, "123", "1234567890123"}));
+    EXPECT_EQ(form1.state().Profile, (CompanyProfile{"Second Co", kSampleAddress, "123", "1234567890123"}));
     EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), "Second Co");
     EXPECT_EQ(form1.bookNo()->value(), 5);
     EXPECT_EQ(form1.runNo()->value(), 0);

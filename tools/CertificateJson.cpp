@@ -141,7 +141,7 @@ public:
         return d;
     }
 
-    void slot(const QJsonValue& v, const std::string& key, const SlotInfo& info, TIncomeSlot& s) const
+    void slot(const QJsonValue& v, const std::string& key, const SlotInfo& info, IncomeSlot& s) const
     {
         const std::string base = "Slots." + key;
         if (!v.isObject())
@@ -165,11 +165,11 @@ public:
         }
     }
 
-    TCertificate certificate(const QJsonValue& v, const ProfileRecord& profile) const
+    Certificate certificate(const QJsonValue& v, const ProfileRecord& profile) const
     {
         if (!v.isObject())
             throw Error(prefix_ + "expected an object");
-        TCertificate c;
+        Certificate c;
         c.BookNo = profile.bookNo;
         c.RunNo = profile.runNo;
         constexpr double lo = std::numeric_limits<std::int32_t>::min();
@@ -417,8 +417,8 @@ std::string PrintableText(const QString& text)
     return out;
 }
 
-std::vector<TCertificate> ParseCertificatesJson(const QByteArray& json, const std::string& fileName,
-                                                const ProfileRecord& profile)
+std::vector<Certificate> ParseCertificatesJson(const QByteArray& json, const std::string& fileName,
+                                               const ProfileRecord& profile)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -429,7 +429,7 @@ std::vector<TCertificate> ParseCertificatesJson(const QByteArray& json, const st
     RawWalk(json, fileName).run();
 
     const QJsonObject top = doc.object();
-    std::vector<TCertificate> out;
+    std::vector<Certificate> out;
     if (top.contains("certificates")) {
         if (top.size() != 1)
             throw Error(fileName + ": beside \"certificates\" no other key is allowed");
@@ -553,7 +553,7 @@ bool expect(ByteStream& in, char c)
 } // namespace
 
 bool StreamCertificatesJson(QIODevice& input, const std::string& fileName, const ProfileRecord& profile,
-                            const std::function<void(std::size_t number, const TCertificate&)>& each)
+                            const std::function<void(std::size_t number, const Certificate&)>& each)
 {
     ByteStream in(input);
     // Only the list's own key, written plainly, starts a batch; any other
@@ -598,10 +598,10 @@ bool StreamCertificatesJson(QIODevice& input, const std::string& fileName, const
     return in.peek() == -1;
 }
 
-std::string CountedLineWithoutTax(const TCertificate& certificate)
+std::string CountedLineWithoutTax(const Certificate& certificate)
 {
     for (const int n : kEvaluationOrder) {
-        const TIncomeSlot& s = certificate.slot(n);
+        const IncomeSlot& s = certificate.slot(n);
         if (IsRowCounted(s) && !s.TaxAmount) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "Slots.%02d.TaxAmount: ", n);

@@ -15,11 +15,11 @@ class QIODevice;
 namespace mervane {
 
 // Reads one certificate object, or {"certificates": [ ... ]}. Keys are the
-// field names of TCertificate; an absent BookNo or RunNo takes the profile's.
+// field names of Certificate; an absent BookNo or RunNo takes the profile's.
 // Throws mervane::Error with one line naming the file, the certificate (from 1)
 // and the field, or the line and column of malformed JSON.
-std::vector<TCertificate> ParseCertificatesJson(const QByteArray& json, const std::string& fileName,
-                                                const ProfileRecord& profile);
+std::vector<Certificate> ParseCertificatesJson(const QByteArray& json, const std::string& fileName,
+                                               const ProfileRecord& profile);
 
 // One pass over a batch {"certificates": [ ... ]}, reading one certificate at
 // a time, so that a batch of any length is never held whole: calls `each` with
@@ -30,7 +30,7 @@ std::vector<TCertificate> ParseCertificatesJson(const QByteArray& json, const st
 // it always does. A certificate with a bad field throws that function's
 // message; so does `each`, passed on.
 bool StreamCertificatesJson(QIODevice& input, const std::string& fileName, const ProfileRecord& profile,
-                            const std::function<void(std::size_t number, const TCertificate&)>& each);
+                            const std::function<void(std::size_t number, const Certificate&)>& each);
 
 // The text with line breaks and control characters written as escapes (\n,
 // \t, \x1b, \u2028), so that echoing input keeps a message on one line and
@@ -39,6 +39,6 @@ std::string PrintableText(const QString& text);
 
 // "Slots.NN.TaxAmount: " for the first counted line, in evaluation order, whose
 // tax amount is empty (the line that makes the tax total empty); "" otherwise.
-std::string CountedLineWithoutTax(const TCertificate& certificate);
+std::string CountedLineWithoutTax(const Certificate& certificate);
 
 } // namespace mervane

@@ -119,14 +119,14 @@ Options parseOptions(const QStringList& args)
 struct Filler {
     WorkingState state;
     FillSettings settings;
-    PageStart startFor(const TCertificate& c)
+    PageStart startFor(const Certificate& c)
     {
         return [this, &c] { FillPage(page, c, state, settings, nullptr); };
     }
     Page page;
 };
 
-using EachCertificate = std::function<void(std::size_t number, const TCertificate&)>;
+using EachCertificate = std::function<void(std::size_t number, const Certificate&)>;
 
 [[noreturn]] void cannotCreate(const QString& path, const std::string& reason)
 {
@@ -235,7 +235,7 @@ private:
         std::size_t seen = 0;
         bool streamed = false;
         try {
-            streamed = StreamCertificatesJson(*file, name_, profile_, [&](std::size_t number, const TCertificate& c) {
+            streamed = StreamCertificatesJson(*file, name_, profile_, [&](std::size_t number, const Certificate& c) {
                 seen = number;
                 each(number, c);
             });
@@ -262,7 +262,7 @@ private:
     std::string name_;
     ProfileRecord profile_;
     std::optional<std::size_t> count_;
-    std::optional<std::vector<TCertificate>> whole_;
+    std::optional<std::vector<Certificate>> whole_;
 };
 
 // Writing over the input or the profile would lose what the certificates
@@ -284,7 +284,7 @@ QString pngPath(const QString& prefix, std::size_t index) { return prefix + "-" 
 void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch)
 {
     std::vector<std::unique_ptr<QTemporaryFile>> temps;
-    batch.forEach([&](std::size_t number, const TCertificate& certificate) {
+    batch.forEach([&](std::size_t number, const Certificate& certificate) {
         const std::size_t i = number - 1;
         const QString path = pngPath(prefix, i);
         if (QFileInfo(path).isDir())
@@ -337,7 +337,7 @@ void recordBatch(const Options& o, const Filler& filler, Batch& batch)
     try {
         RecordBatch(
             [&](const CertificateVisitor& visit) {
-                batch.forEach([&](std::size_t, const TCertificate& certificate) { visit(certificate); });
+                batch.forEach([&](std::size_t, const Certificate& certificate) { visit(certificate); });
             },
             filler.state, filler.settings);
     } catch (const Error& e) {
@@ -367,7 +367,7 @@ int run(const QStringList& args)
     // Every certificate is read and filled once before anything is written,
     // so that a bad one leaves no output behind; then read again to write.
     Batch batch(o.input, inputName, profile);
-    batch.forEach([&](std::size_t number, const TCertificate& certificate) {
+    batch.forEach([&](std::size_t number, const Certificate& certificate) {
         if (o.pdf.isEmpty())
             refuseOverwriting(pngPath(o.pngPrefix, number - 1), o.input, inputId, profilePath, profileId);
         try {
@@ -382,7 +382,7 @@ int run(const QStringList& args)
     if (!o.pdf.isEmpty()) {
         PdfPages pdf(o.pdf);
         batch.forEach(
-            [&](std::size_t, const TCertificate& certificate) { pdf.add(filler.page, filler.startFor(certificate)); });
+            [&](std::size_t, const Certificate& certificate) { pdf.add(filler.page, filler.startFor(certificate)); });
         pdf.commit();
     } else {
         writePngs(o.pngPrefix, o.dpi, filler, batch);

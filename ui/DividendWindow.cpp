@@ -145,13 +145,13 @@ void DividendWindow::clearEntries()
             row.description->clear();
 }
 
-void DividendWindow::readSlots(TCertificate& certificate) const
+void DividendWindow::readSlots(Certificate& certificate) const
 {
     for (const IncomeRowEdits& row : rows_)
         ReadIncomeRow(row, certificate);
 }
 
-void DividendWindow::writeSlots(const TCertificate& certificate)
+void DividendWindow::writeSlots(const Certificate& certificate)
 {
     for (const IncomeRowEdits& row : rows_)
         WriteIncomeRow(row, certificate);

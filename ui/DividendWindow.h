@@ -32,9 +32,9 @@ public:
     void clearEntries();
 
     // Copies slots 05 to 13 as typed here into `certificate`.
-    void readSlots(TCertificate& certificate) const;
+    void readSlots(Certificate& certificate) const;
     // Puts slots 05 to 13 of `certificate` into the fields, the way back of readSlots.
-    void writeSlots(const TCertificate& certificate);
+    void writeSlots(const Certificate& certificate);
 
 signals:
     // The window is going away, by its back button or otherwise; the main

@@ -23,9 +23,9 @@ IncomeRowEdits BindIncomeRow(const QWidget* window, const SlotInfo& info)
     return row;
 }
 
-void ReadIncomeRow(const IncomeRowEdits& row, TCertificate& certificate)
+void ReadIncomeRow(const IncomeRowEdits& row, Certificate& certificate)
 {
-    TIncomeSlot& slot = certificate.slot(row.slot);
+    IncomeSlot& slot = certificate.slot(row.slot);
     slot.Date = row.date->date();
     slot.Amount = row.amount->value();
     slot.TaxAmount = row.taxAmount->value();
@@ -33,9 +33,9 @@ void ReadIncomeRow(const IncomeRowEdits& row, TCertificate& certificate)
         slot.Desp = row.description->text().toStdString();
 }
 
-void WriteIncomeRow(const IncomeRowEdits& row, const TCertificate& certificate)
+void WriteIncomeRow(const IncomeRowEdits& row, const Certificate& certificate)
 {
-    const TIncomeSlot& slot = certificate.slot(row.slot);
+    const IncomeSlot& slot = certificate.slot(row.slot);
     row.date->setDate(slot.Date);
     row.amount->setValue(slot.Amount);
     row.taxAmount->setValue(slot.TaxAmount);

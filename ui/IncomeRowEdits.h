@@ -49,10 +49,10 @@ IncomeRows<Window> BindIncomeRows(const QWidget* window)
 
 // Copies the row as typed into its slot of `certificate`; a slot without a
 // description keeps the one it has.
-void ReadIncomeRow(const IncomeRowEdits& row, TCertificate& certificate);
+void ReadIncomeRow(const IncomeRowEdits& row, Certificate& certificate);
 
 // Puts the row's slot of `certificate` into its editors, so that ReadIncomeRow
 // reads the slot back unchanged.
-void WriteIncomeRow(const IncomeRowEdits& row, const TCertificate& certificate);
+void WriteIncomeRow(const IncomeRowEdits& row, const Certificate& certificate);
 
 } // namespace mervane

@@ -146,10 +146,10 @@ void checkButton(const std::array<QRadioButton*, N>& buttons, int number)
     }
 }
 
-bool hasDividendLines(const TCertificate& certificate)
+bool hasDividendLines(const Certificate& certificate)
 {
     for (const SlotInfo& info : kSlotTable)
-        if (info.window == EntryWindow::Dividend && certificate.slot(info.number) != TIncomeSlot{})
+        if (info.window == EntryWindow::Dividend && certificate.slot(info.number) != IncomeSlot{})
             return true;
     return false;
 }
@@ -329,7 +329,7 @@ void MainWindow::loadCompanyProfile()
     // A line that breaks off part way still changes the fields before the
     // break; the name label waits for a whole line.
     const ProfileReading reading = ReadProfilePartly(state_.ProfilePath);
-    TCompanyProfile& profile = state_.Profile;
+    CompanyProfile& profile = state_.Profile;
     profile.Name = reading.name.value_or(profile.Name);
     profile.Address = reading.address.value_or(profile.Address);
     profile.TaxNo = reading.taxNo.value_or(profile.TaxNo);
@@ -356,9 +356,9 @@ void MainWindow::takeSavedProfile(const ProfileRecord& record)
     runNo_->setValue(record.runNo);
 }
 
-TCertificate MainWindow::readCertificate() const
+Certificate MainWindow::readCertificate() const
 {
-    TCertificate certificate;
+    Certificate certificate;
     certificate.PayeeName = lineText(payeeName_);
     certificate.PayeeAddress = lineText(payeeAddress_);
     certificate.PayeeTaxNo = lineText(payeeTaxNo_);
@@ -381,7 +381,7 @@ TCertificate MainWindow::readCertificate() const
     return certificate;
 }
 
-void MainWindow::showCertificate(const TCertificate& certificate)
+void MainWindow::showCertificate(const Certificate& certificate)
 {
     payeeName_->setText(QString::fromStdString(certificate.PayeeName));
     payeeAddress_->setText(QString::fromStdString(certificate.PayeeAddress));
@@ -443,7 +443,7 @@ void MainWindow::changeEvent(QEvent* event)
 
 void MainWindow::print()
 {
-    const TCertificate certificate = readCertificate();
+    const Certificate certificate = readCertificate();
     // The question comes before any step, so that No leaves everything,
     // the profile included, as it was. A register that cannot even be asked
     // is reported once, below, and the print goes on without it.
@@ -486,7 +486,7 @@ void MainWindow::fillPage()
     FillStamp(page_, stamp_);
 }
 
-void MainWindow::recordPrinted(const TCertificate& certificate)
+void MainWindow::recordPrinted(const Certificate& certificate)
 {
     const IssuedCertificate issued = RoundedToSatang(IssuedFromPage(certificate, page_, state_));
     // A voided certificate reprinted as it was stays void: the paper says so,

@@ -62,11 +62,11 @@ public:
 
     // The certificate as the entry fields of this window and, once it exists,
     // of the dividend window hold it.
-    TCertificate readCertificate() const;
+    Certificate readCertificate() const;
     // The way back of readCertificate: every field of both windows from
     // `certificate`, the dividend window made (unseen) when a dividend line
     // needs it.
-    void showCertificate(const TCertificate& certificate);
+    void showCertificate(const Certificate& certificate);
 
     // The register at its default place, opened on first use; throws
     // mervane::Error naming the file when it cannot be opened.
@@ -110,7 +110,7 @@ private:
     void fillPage();
     // Records what the page now shows and decides its stamp; a register that
     // cannot be written is reported and the print goes on.
-    void recordPrinted(const TCertificate& certificate);
+    void recordPrinted(const Certificate& certificate);
     // The payee names printed before complete the payee field.
     void loadKnownPayees();
     void takeKnownPayee(const QString& name);
