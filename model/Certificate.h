@@ -6,22 +6,12 @@
 #include <string_view>
 
 #include "model/Dates.h"
-#include "page/Elements.h"
 
 namespace mervane {
 
 // An amount of money: a number, or empty when nothing was entered. Empty is not
 // zero: a blank field stays blank on the page.
 using Amount = std::optional<double>;
-
-// Adding empty to anything, or anything to empty, gives empty; so a single
-// counted line without a tax amount makes the tax total empty.
-inline Amount AddAmounts(const Amount& a, const Amount& b)
-{
-    if (!a || !b)
-        return std::nullopt;
-    return *a + *b;
-}
 
 // A whole number of satang, the hundredth of a baht. Totals are kept in it: a
 // double holds about 16 significant digits, fewer than fifteen lines at the
@@ -78,37 +68,33 @@ struct Certificate {
     bool operator==(const Certificate&) const = default;
 };
 
+// The main window's lines, and the dividend lines of the window of their own.
 enum class EntryWindow { Main, Dividend };
 
-// Where a slot is typed and where it prints. Element names of the slot itself
-// follow from the number: ppDateNN, ppAmountNN, ppTaxAmountNN.
+// Which part of the form a slot belongs to, and whether it has a description.
 struct SlotInfo {
     int number;
-    const char* caption; // the entry row's caption
     EntryWindow window;
-    const char* rowSuffix;    // the NN of the row's cxDateNN/cxAmountNN/cxTaxAmountNN controls
-    const char* despControl;  // nullptr when the slot has no description
-    const char* despElement;  // nullptr when the slot has no description
+    bool hasDesp;
     bool despOnlyWhenCounted; // dividend descriptions print only with a counted line
 };
 
 inline constexpr std::array<SlotInfo, kSlotCount> kSlotTable{{
-    {1, "1. เงินเดือน ค่าจ้าง เบี้ยเลี้ยง โบนัส ตามมาตร 40 (1)", EntryWindow::Main, "01", nullptr, nullptr, false},
-    {2, "2. ค่าธรรมเนียม ค่านายหน้า ฯลฯ ตามมาตรา 40 (2)", EntryWindow::Main, "02", nullptr, nullptr, false},
-    {3, "3. ค่าแห่งลิขสิทธิ์ ฯลฯ ตามมาตรา 40 (3)", EntryWindow::Main, "03", nullptr, nullptr, false},
-    {4, "4. (ก) ดอกเบี้ย ฯลฯ ตามมาตรา 40 (4) (ก)", EntryWindow::Main, "04", nullptr, nullptr, false},
-    {5, "1.1 เงินปันผลจากกำไรสุทธิ อัตราร้อยละ 30", EntryWindow::Dividend, "05", nullptr, nullptr, false},
-    {6, "1.2 เงินปันผลจากกำไรสุทธิ อัตราร้อยละ 25", EntryWindow::Dividend, "06", nullptr, nullptr, false},
-    {7, "1.3 เงินปันผลจากกำไรสุทธิ อัตราร้อยละ 20", EntryWindow::Dividend, "07", nullptr, nullptr, false},
-    {8, "1.4 อัตราอื่นๆ ระบุ", EntryWindow::Dividend, "08", "cxDesp7", element::kDesp08, true},
-    {9, "2.1 กำไรสุทธิของกิจการได้รับการยกเว้นภาษี", EntryWindow::Dividend, "09", nullptr, nullptr, false},
-    {10, "2.2 เงินปันผลหรือส่วนแบ่งของกำไรได้รับการยกเว้น", EntryWindow::Dividend, "10", nullptr, nullptr, false},
-    {11, "2.3 กำไรสุทธิส่วนที่ได้หักผลขาดทุนสุทธิยกมาไม่เกิน 5 ปี", EntryWindow::Dividend, "11", nullptr, nullptr, false},
-    {12, "2.4 กำไรที่รับรู้ทางบัญชีโดยวิธีส่วนได้เสีย (Equity Method)", EntryWindow::Dividend, "12", nullptr, nullptr, false},
-    {13, "2.5 อื่นๆ (ระบุ)", EntryWindow::Dividend, "13", "cxDesp8", element::kDesp13, true},
-    {14, "5. การจ่ายเงินได้ที่ต้องหักภาษี ณ ที่จ่าย ตามคำสั่งในมาตรา 3 เตรส (ระบุ)", EntryWindow::Main, "05", "cxDesp05",
-     element::kDesp14, false},
-    {15, "6. อื่นๆ (ระบุ)", EntryWindow::Main, "06", "cxDesp06", element::kDesp15, false},
+    {1, EntryWindow::Main, false, false},
+    {2, EntryWindow::Main, false, false},
+    {3, EntryWindow::Main, false, false},
+    {4, EntryWindow::Main, false, false},
+    {5, EntryWindow::Dividend, false, false},
+    {6, EntryWindow::Dividend, false, false},
+    {7, EntryWindow::Dividend, false, false},
+    {8, EntryWindow::Dividend, true, true},
+    {9, EntryWindow::Dividend, false, false},
+    {10, EntryWindow::Dividend, false, false},
+    {11, EntryWindow::Dividend, false, false},
+    {12, EntryWindow::Dividend, false, false},
+    {13, EntryWindow::Dividend, true, true},
+    {14, EntryWindow::Main, true, false},
+    {15, EntryWindow::Main, true, false},
 }};
 
 inline const SlotInfo& slotInfo(int number) { return kSlotTable.at(static_cast<std::size_t>(number - 1)); }
@@ -117,9 +103,11 @@ inline const SlotInfo& slotInfo(int number) { return kSlotTable.at(static_cast<s
 // and 15), then the nine dividend lines.
 inline constexpr std::array<int, kSlotCount> kEvaluationOrder{1, 2, 3, 4, 14, 15, 5, 6, 7, 8, 9, 10, 11, 12, 13};
 
-// "ppDate07", "ppAmount07", "ppTaxAmount07".
-std::string SlotDateElement(int number);
-std::string SlotAmountElement(int number);
-std::string SlotTaxElement(int number);
+// A slot's number as the page, the JSON batch and the register name it: "07".
+std::string SlotKey(int number);
+
+// The return forms 1 to 7 as the form's check boxes name them ("ภงด.53" for 7).
+inline constexpr std::array<const char*, 7> kReturnFormNames{"ภงด.1ก.", "ภงด.1ก. พิเศษ", "ภงด.2", "ภงด.3",
+                                                             "ภงด.2ก.", "ภงด.3ก.",      "ภงด.53"};
 
 } // namespace mervane

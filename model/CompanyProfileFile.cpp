@@ -10,11 +10,11 @@
 #include "model/Cp874.h"
 #include "model/Error.h"
 #include "model/IntegerEntry.h"
+#include "model/UserFolders.h"
 
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -476,15 +476,7 @@ std::string DefaultProfilePath()
 #ifdef _WIN32
     return "C:\\Program Files\\mervane\\COMP.TXT";
 #else
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        return std::string(xdg) + "/mervane/COMP.TXT";
-    std::string home;
-    if (const char* h = std::getenv("HOME"); h && h[0] != '\0') {
-        home = h;
-    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-        home = pw->pw_dir;
-    }
-    return home + "/.config/mervane/COMP.TXT";
+    return XdgFolder("XDG_CONFIG_HOME", ".config") + "/mervane/COMP.TXT";
 #endif
 }
 

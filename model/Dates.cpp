@@ -1,12 +1,20 @@
 #include "model/Dates.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 
 namespace mervane {
 
-DateFormat ThaiDateFormat() { return DateFormat{"d/M/yyyy", 543}; }
+DateFormat ThaiDateFormat() { return DateFormat{"d/M/yyyy", kBuddhistEraOffset}; }
+
+const char* ThaiMonthName(unsigned month)
+{
+    static constexpr std::array<const char*, 12> kNames{"มกราคม",  "กุมภาพันธ์", "มีนาคม",  "เมษายน", "พฤษภาคม",  "มิถุนายน",
+                                                        "กรกฎาคม", "สิงหาคม",  "กันยายน", "ตุลาคม",  "พฤศจิกายน", "ธันวาคม"};
+    return kNames.at(month - 1);
+}
 
 std::vector<DatePatternToken> TokenizeDatePattern(std::string_view pattern)
 {

@@ -10,12 +10,18 @@ namespace mervane {
 // A calendar date, or empty when nothing was entered.
 using DateValue = std::optional<std::chrono::year_month_day>;
 
+// Thai tax documents are dated in the Buddhist era: the Gregorian year plus 543.
+inline constexpr int kBuddhistEraOffset = 543;
+
+// The Thai name of month 1 to 12: "มกราคม" to "ธันวาคม".
+const char* ThaiMonthName(unsigned month);
+
 // How a locale writes a short date. The pattern uses d, dd, M, MM, yyyy (any other
-// character is copied); yearOffset is added to the Gregorian year (543 for the
-// Buddhist era that Thai tax documents are dated in).
+// character is copied); yearOffset is added to the Gregorian year
+// (kBuddhistEraOffset for the Thai convention).
 struct DateFormat {
     std::string pattern = "d/M/yyyy";
-    int yearOffset = 543;
+    int yearOffset = kBuddhistEraOffset;
 };
 
 // A short-date pattern in pieces: a field is a run of one of the letters d, M

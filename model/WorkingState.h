@@ -9,13 +9,13 @@ namespace mervane {
 struct WorkingState {
     std::string ProfilePath;
     CompanyProfile Profile;
-    // Totals and the last counted row; "no value" until the first fill. The
-    // totals are whole satang so that they stay exact however large the lines.
+    // "No value" until the first fill. Whole satang, so that they stay exact
+    // however large the lines.
     SatangTotal TaxTotal;
     SatangTotal AmountTotal;
-    Amount RowTax;
-    Amount RowAmount;
-    bool DividendWindowCreated = false;
+    // The dividend lines are evaluated only once their window has been made:
+    // before that they do not exist, not even their descriptions.
+    bool DividendLinesExist = false;
 };
 
 } // namespace mervane

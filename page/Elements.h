@@ -45,4 +45,11 @@ inline constexpr const char* kAmountTotal = "ppAmountTotal";
 // The stamp across the page's middle; empty on an ordinary certificate.
 inline constexpr const char* kStamp = "mvStamp";
 
+// A slot's own elements: "ppDate07", "ppAmount07", "ppTaxAmount07"; and its
+// description's, or nullptr for a slot without one.
+std::string SlotDateElement(int number);
+std::string SlotAmountElement(int number);
+std::string SlotTaxElement(int number);
+const char* SlotDespElement(int number);
+
 } // namespace mervane::element

@@ -1,9 +1,38 @@
 #include "page/PageFill.h"
 
 #include "amounts/IncomeRows.h"
+#include "model/Dates.h"
 #include "page/Elements.h"
 
 namespace mervane {
+
+void FillIncomeSlots(const Certificate& certificate, WorkingState& state, const NumberSeparators& separators,
+                     const DateFormat& dateFormat, const SetElementText& setText)
+{
+    for (const int number : kEvaluationOrder) {
+        const SlotInfo& info = slotInfo(number);
+        // Until the dividend lines exist nothing of them is written, not even
+        // their descriptions.
+        if (info.window == EntryWindow::Dividend && !state.DividendLinesExist)
+            continue;
+        const IncomeSlot& slot = certificate.slot(number);
+        const bool counted = IsRowCounted(slot);
+        if (counted) {
+            AddRowToTotals(state, slot);
+            setText(element::SlotTaxElement(number), AmountText(slot.TaxAmount, separators));
+            setText(element::SlotDateElement(number), ShortDateText(slot.Date, dateFormat));
+            setText(element::SlotAmountElement(number), AmountText(slot.Amount, separators));
+        }
+        if (const char* desp = element::SlotDespElement(number)) {
+            // The dividend descriptions print only beside a counted line; a single
+            // space overwrites whatever an earlier fill left in them.
+            if (info.despOnlyWhenCounted && !counted)
+                setText(desp, " ");
+            else
+                setText(desp, slot.Desp);
+        }
+    }
+}
 
 void FillPage(Page& page, const Certificate& certificate, WorkingState& state, const FillSettings& settings,
               const std::function<void()>& saveProfile)

@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "amounts/AmountText.h"
 #include "model/Certificate.h"
@@ -14,6 +16,15 @@ struct FillSettings {
     NumberSeparators separators;
     DateFormat dateFormat = ThaiDateFormat();
 };
+
+// Receives the text of a named page element.
+using SetElementText = std::function<void(std::string_view element, const std::string& text)>;
+
+// Evaluates the income lines in their fixed order (the dividend lines only when
+// they exist), writes the counted lines' slot texts and the four descriptions,
+// and adds the counted lines into the totals, which the caller has set to zero.
+void FillIncomeSlots(const Certificate& certificate, WorkingState& state, const NumberSeparators& separators,
+                     const DateFormat& dateFormat, const SetElementText& setText);
 
 // One fill of the page, up to and including the profile save: writes the payer
 // and payee blocks, counters, check cells, income slots, totals, the tax in

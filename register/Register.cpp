@@ -18,7 +18,6 @@
 
 #include "amounts/AmountText.h"
 #include "model/Error.h"
-#include "page/Elements.h"
 
 namespace mervane {
 
@@ -616,18 +615,6 @@ struct CertificateRegister::Impl {
     }
 };
 
-IssuedCertificate IssuedFromPage(const Certificate& certificate, const Page& page, const WorkingState& state)
-{
-    IssuedCertificate issued;
-    issued.certificate = certificate;
-    issued.payer = {page.text(element::kPayerName), page.text(element::kPayerAddress), page.text(element::kPayerTaxNo),
-                    page.text(element::kPayerIdNo)};
-    issued.amountTotal = state.AmountTotal;
-    issued.taxTotal = state.TaxTotal;
-    issued.taxInWords = page.text(element::kTaxInWords);
-    return issued;
-}
-
 IssuedCertificate RoundedToSatang(const IssuedCertificate& issued)
 {
     IssuedCertificate rounded = issued;
@@ -900,20 +887,6 @@ void CertificateRegister::exportCsv(const std::vector<std::int64_t>& ids, const 
         throw Error("Cannot create file " + Quoted(file) + ". " + out.errorString().toStdString());
     if (out.write(csv) != csv.size() || !out.commit())
         throw Error("Cannot create file " + Quoted(file) + ". " + out.errorString().toStdString());
-}
-
-void RecordBatch(const std::function<void(const CertificateVisitor&)>& forEach, const WorkingState& state,
-                 const FillSettings& settings, const std::string& path)
-{
-    CertificateRegister reg(path);
-    WorkingState filling = state;
-    Page page;
-    reg.recordEach([&](const CertificateRegister::IssuedSink& record) {
-        forEach([&](const Certificate& c) {
-            FillPage(page, c, filling, settings, nullptr);
-            record(IssuedFromPage(c, page, filling));
-        });
-    });
 }
 
 } // namespace mervane

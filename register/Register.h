@@ -12,9 +12,6 @@
 #include <vector>
 
 #include "model/Certificate.h"
-#include "model/WorkingState.h"
-#include "page/Layout.h"
-#include "page/PageFill.h"
 
 namespace mervane {
 
@@ -29,10 +26,6 @@ struct IssuedCertificate {
     std::string taxInWords;
     bool operator==(const IssuedCertificate&) const = default;
 };
-
-// Takes what the page shows after FillPage: the payer block and the words
-// from the page's elements, the totals from the state the fill counted them in.
-IssuedCertificate IssuedFromPage(const Certificate& certificate, const Page& page, const WorkingState& state);
 
 // The certificate as the register keeps it: every amount rounded to the satang,
 // as the page shows it. Recording and reading back give exactly this.
@@ -180,13 +173,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// mervane-print --record: `forEach` passes every certificate of the printed
-// batch, in order, to the visitor it is given; each page is filled again as
-// the print filled it (from `state`'s profile, never saving it) and what it
-// showed is recorded, the whole batch in one transaction.
-using CertificateVisitor = std::function<void(const Certificate&)>;
-void RecordBatch(const std::function<void(const CertificateVisitor&)>& forEach, const WorkingState& state,
-                 const FillSettings& settings, const std::string& path = DefaultRegisterPath());
 
 } // namespace mervane

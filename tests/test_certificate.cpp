@@ -4,37 +4,19 @@
 
 #include "model/Certificate.h"
 #include "model/Dates.h"
+#include "page/Elements.h"
 
 using namespace mervane;
 using namespace std::chrono;
 
-TEST(Amounts, EmptyAbsorbsInAddition)
-{
-    EXPECT_EQ(AddAmounts(1.5, 2.0), Amount(3.5));
-    EXPECT_EQ(AddAmounts(std::nullopt, 2.0), std::nullopt);
-    EXPECT_EQ(AddAmounts(2.0, std::nullopt), std::nullopt);
-    EXPECT_EQ(AddAmounts(AddAmounts(0.0, std::nullopt), 5.0), std::nullopt);
-}
-
-TEST(SlotTable, EveryWindowRowFeedsExactlyOneSlot)
-{
-    std::set<std::pair<EntryWindow, std::string>> rows;
-    for (const SlotInfo& s : kSlotTable)
-        EXPECT_TRUE(rows.emplace(s.window, s.rowSuffix).second) << "slot " << s.number;
-    // The main window's rows 05 and 06 are slots 14 and 15; the dividend window's are 05 and 06.
-    EXPECT_EQ(slotInfo(14).window, EntryWindow::Main);
-    EXPECT_STREQ(slotInfo(14).rowSuffix, "05");
-    EXPECT_EQ(slotInfo(5).window, EntryWindow::Dividend);
-    EXPECT_STREQ(slotInfo(5).rowSuffix, "05");
-    for (int n = 1; n <= kSlotCount; ++n)
-        EXPECT_EQ(slotInfo(n).number, n);
-}
-
 TEST(SlotTable, ElementNamesAndEvaluationOrder)
 {
-    EXPECT_EQ(SlotDateElement(1), "ppDate01");
-    EXPECT_EQ(SlotAmountElement(14), "ppAmount14");
-    EXPECT_EQ(SlotTaxElement(7), "ppTaxAmount07");
+    EXPECT_EQ(element::SlotDateElement(1), "ppDate01");
+    EXPECT_EQ(element::SlotAmountElement(14), "ppAmount14");
+    EXPECT_EQ(element::SlotTaxElement(7), "ppTaxAmount07");
+    EXPECT_EQ(SlotKey(15), "15");
+    for (int n = 1; n <= kSlotCount; ++n)
+        EXPECT_EQ(element::SlotDespElement(n) != nullptr, slotInfo(n).hasDesp) << "slot " << n;
     std::set<int> seen(kEvaluationOrder.begin(), kEvaluationOrder.end());
     EXPECT_EQ(seen.size(), 15u);
     EXPECT_EQ(kEvaluationOrder[4], 14);

@@ -9,6 +9,8 @@
 #include "amounts/IncomeRows.h"
 #include "amounts/ThaiAmountWords.h"
 #include "model/Error.h"
+#include "page/Elements.h"
+#include "page/PageFill.h"
 #include "test_support.h"
 
 using namespace mervane;
@@ -42,7 +44,7 @@ struct Evaluated {
 Evaluated evaluate(const Certificate& c, bool dividendWindow)
 {
     Evaluated e;
-    e.state.DividendWindowCreated = dividendWindow;
+    e.state.DividendLinesExist = dividendWindow;
     e.state.TaxTotal = Satang{0};
     e.state.AmountTotal = Satang{0};
     FillIncomeSlots(c, e.state, NumberSeparators{}, ThaiDateFormat(), e.page.sink());
@@ -140,18 +142,15 @@ TEST(IncomeRows, EvaluationOrderAndWhatEachLineWrites)
     const Evaluated e = evaluate(c, true);
     std::vector<std::string> expected;
     for (int n : {1, 2, 3, 4, 14, 15, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
-        expected.push_back(SlotTaxElement(n));
-        expected.push_back(SlotDateElement(n));
-        expected.push_back(SlotAmountElement(n));
-        if (const char* desp = slotInfo(n).despElement)
+        expected.push_back(element::SlotTaxElement(n));
+        expected.push_back(element::SlotDateElement(n));
+        expected.push_back(element::SlotAmountElement(n));
+        if (const char* desp = element::SlotDespElement(n))
             expected.emplace_back(desp);
     }
     EXPECT_EQ(e.page.order, expected);
     EXPECT_EQ(e.state.AmountTotal, Satang{100 * 120 * 100});
     EXPECT_EQ(e.state.TaxTotal, Satang{120 * 100});
-    // The last counted line in evaluation order is slot 13.
-    EXPECT_DOUBLE_EQ(*e.state.RowAmount, 1300.0);
-    EXPECT_DOUBLE_EQ(*e.state.RowTax, 13.0);
 }
 
 TEST(IncomeRows, DividendLinesOnlyOnceTheWindowExists)
@@ -223,15 +222,15 @@ TEST(IncomeRows, SumsHaveNoResidue)
 
 TEST(IncomeRows, TaxTotalInWords)
 {
-    EXPECT_EQ(TaxTotalInWords(0.0), "ศูนย์บาท");
-    EXPECT_EQ(TaxTotalInWords(1234567.89), "หนึ่งล้านสองแสนสามหมื่นสี่พันห้าร้อยหกสิบเจ็ดบาทแปดสิบเก้าสตางค์");
+    // A single line's tax is counted in whole satang first, as the totals count it.
+    const auto words = [](double tax) { return TaxTotalInWords(SatangTotal{AmountToSatang(tax)}); };
+    EXPECT_EQ(words(0.0), "ศูนย์บาท");
+    EXPECT_EQ(words(1234567.89), "หนึ่งล้านสองแสนสามหมื่นสี่พันห้าร้อยหกสิบเจ็ดบาทแปดสิบเก้าสตางค์");
     // 12 + 0.1 + 0.2 carries a residue that counting in satang drops.
-    EXPECT_EQ(TaxTotalInWords(12.0 + 0.1 + 0.2), "สิบสองบาทสามสิบสตางค์");
+    EXPECT_EQ(words(12.0 + 0.1 + 0.2), "สิบสองบาทสามสิบสตางค์");
     EXPECT_EQ(TaxTotalInWords(SatangTotal{Satang{0}}), "ศูนย์บาท");
     EXPECT_EQ(TaxTotalInWords(SatangTotal{Satang{123456789}}), "หนึ่งล้านสองแสนสามหมื่นสี่พันห้าร้อยหกสิบเจ็ดบาทแปดสิบเก้าสตางค์");
     EXPECT_EQ(ErrorText([] { TaxTotalInWords(SatangTotal{}); }),
-              "Could not convert variant of type (Null) into type (String)");
-    EXPECT_EQ(ErrorText([] { TaxTotalInWords(Amount{}); }),
               "Could not convert variant of type (Null) into type (String)");
 }
 

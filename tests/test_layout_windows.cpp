@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QStyleOptionButton>
 
+#include "model/Certificate.h"
+#include "ui/IncomeRowEdits.h"
 #include "ui/UiFont.h"
 #include "window_test_support.h"
 
@@ -461,6 +463,20 @@ TEST_F(WindowLayoutTest, DividendAndDefaultsWindowsKeyboardOrder)
         ASSERT_TRUE(activate(c.window));
         EXPECT_EQ(tabWalk(c.window, control(c.window, c.first), static_cast<int>(c.order.size())), joined(c.order));
     }
+}
+
+TEST(SlotTable, EveryWindowRowFeedsExactlyOneSlot)
+{
+    std::set<std::pair<EntryWindow, std::string>> rows;
+    for (const SlotInfo& s : kSlotTable)
+        EXPECT_TRUE(rows.emplace(s.window, IncomeRowSuffix(s.number)).second) << "slot " << s.number;
+    // The main window's rows 05 and 06 are slots 14 and 15; the dividend window's are 05 and 06.
+    EXPECT_EQ(slotInfo(14).window, EntryWindow::Main);
+    EXPECT_STREQ(IncomeRowSuffix(14), "05");
+    EXPECT_EQ(slotInfo(5).window, EntryWindow::Dividend);
+    EXPECT_STREQ(IncomeRowSuffix(5), "05");
+    for (int n = 1; n <= kSlotCount; ++n)
+        EXPECT_EQ(slotInfo(n).number, n);
 }
 
 } // namespace

@@ -210,7 +210,7 @@ TEST(PageFill, TotalsAtTheFieldsLimitPrintToTheSatang)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Fixture f;
-        f.state.DividendWindowCreated = true;
+        f.state.DividendLinesExist = true;
         Certificate c;
         for (int i = 0; i < k.lines; ++i) {
             IncomeSlot& slot = c.slot(kEvaluationOrder[static_cast<std::size_t>(i)]);

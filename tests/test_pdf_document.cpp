@@ -578,7 +578,7 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
         Page page;
         WorkingState state;
         state.Profile = c.payer;
-        state.DividendWindowCreated = true;
+        state.DividendLinesExist = true;
         const QString file = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
         SavePagePdf(file, page, [&] { FillPage(page, c.certificate, state, FillSettings{}, nullptr); });
         if (!qEnvironmentVariableIsEmpty("MERVANE_KEEP_PDF"))
@@ -627,7 +627,7 @@ TEST_F(PdfDocumentTest, TheThaiCorpusComesBackExactly)
     }
     Page page;
     WorkingState state;
-    state.DividendWindowCreated = true;
+    state.DividendLinesExist = true;
     std::vector<PageStart> starts;
     for (std::size_t k = 0; k < certificates.size(); ++k)
         starts.push_back([&, k] {

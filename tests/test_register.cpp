@@ -17,7 +17,6 @@
 #include <optional>
 #include <random>
 
-#include "page/PageFill.h"
 #include "register/Register.h"
 #include "register_certificates.h"
 #include "test_support.h"
@@ -701,22 +700,6 @@ TEST_F(RegisterOnFullDisk, NoRoomToCreateTheRegister)
     const std::string file = (mountPoint_ + "/register.sqlite").toStdString();
     const std::string error = ErrorText([&] { CertificateRegister reg(file); });
     EXPECT_EQ("Cannot write to the register \"" + file + "\". The disk is full.", error);
-}
-
-TEST(RegisterPage, RecordsWhatTheFillWrote)
-{
-    Page page;
-    WorkingState state;
-    state.Profile = {"บริษัท ผู้จ่าย จำกัด", "1 ถนนสีลม", "0105500000001", "1100100200300"};
-    Certificate c = SmallIssued(1, 1).certificate;
-    c.slot(2) = {std::nullopt, 0.1, 0.2, {}};
-    FillPage(page, c, state, {}, nullptr);
-    const IssuedCertificate i = IssuedFromPage(c, page, state);
-    EXPECT_EQ(c, i.certificate);
-    EXPECT_EQ(state.Profile, i.payer);
-    EXPECT_EQ(SatangTotal(Satang{1500010}), i.amountTotal);
-    EXPECT_EQ(SatangTotal(Satang{45020}), i.taxTotal);
-    EXPECT_EQ("สี่ร้อยห้าสิบบาทยี่สิบสตางค์", i.taxInWords);
 }
 
 } // namespace

@@ -203,6 +203,14 @@ struct OldTotals {
     std::string words; // or the error's message
 };
 
+// The old rule added the doubles, and empty absorbed.
+Amount AddAmounts(const Amount& a, const Amount& b)
+{
+    if (!a || !b)
+        return std::nullopt;
+    return *a + *b;
+}
+
 OldTotals OldRule(const std::vector<IncomeSlot>& lines)
 {
     Amount amount = 0.0;
@@ -312,11 +320,8 @@ TEST(Totals, MatchTheOldRuleWhereverItWasRightAndAreAlwaysExact)
         WorkingState state;
         state.TaxTotal = Satang{0};
         state.AmountTotal = Satang{0};
-        for (const IncomeSlot& line : lines) {
-            state.RowTax = line.TaxAmount;
-            state.RowAmount = line.Amount;
-            AddRowToTotals(state);
-        }
+        for (const IncomeSlot& line : lines)
+            AddRowToTotals(state, line);
         const std::string amountText = AmountText(state.AmountTotal);
         const std::string taxText = AmountText(state.TaxTotal);
         const std::string words = WordsOrError(state.TaxTotal);

@@ -10,10 +10,10 @@
 
 #include "amounts/IncomeRows.h"
 #include "model/Error.h"
+#include "model/ProfileReading.h"
 #include "page/Elements.h"
 #include "ui/AmountEdit.h"
 #include "ui/DateEdit.h"
-#include "ui/ProfileReading.h"
 #include "ui/SpinEdit.h"
 #include "window_test_support.h"
 
@@ -63,7 +63,7 @@ TEST_P(StartUpTest, AppliesWhatItCouldReadAndStillOpens)
     EXPECT_EQ(form1.bookNo()->value(), c.bookNo);
     EXPECT_EQ(form1.runNo()->value(), c.runNo);
     EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), c.labelSet ? c.profile.Name : "");
-    EXPECT_FALSE(form1.state().DividendWindowCreated);
+    EXPECT_FALSE(form1.state().DividendLinesExist);
     EXPECT_TRUE(form1.isVisible());
     EXPECT_TRUE(form1.isEnabled());
 }
@@ -233,7 +233,7 @@ TEST_F(WindowTest, PrintPutsWhatTheClerkTypedOnThePageAndSavesTheProfileBeforeTh
         {"ppAmount02", ""},
         {"ppAmountTotal", "3,834.50"},
         {"ppAmountTaxTotal", "264.54"},
-        {"ppWordAmount", TaxTotalInWords(264.54)},
+        {"ppWordAmount", TaxTotalInWords(Satang{26454})},
     };
     for (const auto& e : expected)
         EXPECT_EQ(page.text(e.element), e.text) << e.element;
@@ -380,8 +380,8 @@ TEST_F(ClearTest, EmptiesTheHiddenDividendWindowSoThatItsLinesLeaveThePage)
     click(&form1, "cxButton2");
     EXPECT_EQ(previews_, 1);
     for (int slot = 5; slot <= 13; ++slot) {
-        EXPECT_EQ(form1.page().text(SlotAmountElement(slot)), "") << slot;
-        EXPECT_EQ(form1.page().text(SlotDateElement(slot)), "") << slot;
+        EXPECT_EQ(form1.page().text(element::SlotAmountElement(slot)), "") << slot;
+        EXPECT_EQ(form1.page().text(element::SlotDateElement(slot)), "") << slot;
     }
     EXPECT_EQ(QString::fromStdString(form1.page().text("ppDesp7")).trimmed().toStdString(), "");
     EXPECT_EQ(form1.page().text("ppAmountTotal"), "10.00");
@@ -455,7 +455,7 @@ TEST_F(WindowTest, DividendWindowIsMadeOnceKeepsItsEntriesAndDisablesTheMainWind
     click(&form1, "cxButton1");
     DividendWindow* form2 = form1.dividendWindow();
     ASSERT_NE(form2, nullptr);
-    EXPECT_TRUE(form1.state().DividendWindowCreated);
+    EXPECT_TRUE(form1.state().DividendLinesExist);
     EXPECT_TRUE(form2->isVisible());
     EXPECT_FALSE(form1.isEnabled());
     EXPECT_LE((form2->frameGeometry().center() - form1.frameGeometry().center()).manhattanLength(), 2);

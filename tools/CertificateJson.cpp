@@ -26,8 +26,8 @@ std::string slotsWithDescription()
 {
     std::vector<std::string> keys;
     for (const SlotInfo& info : kSlotTable)
-        if (info.despElement)
-            keys.push_back((info.number < 10 ? "0" : "") + std::to_string(info.number));
+        if (info.hasDesp)
+            keys.push_back(SlotKey(info.number));
     std::string list;
     for (std::size_t i = 0; i < keys.size(); ++i)
         list += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i];
@@ -156,7 +156,7 @@ public:
                 s.Amount = amount(it.value(), field);
             else if (k == "TaxAmount")
                 s.TaxAmount = amount(it.value(), field);
-            else if (k == "Desp" && info.despElement)
+            else if (k == "Desp" && info.hasDesp)
                 s.Desp = text(it.value(), field);
             else if (k == "Desp")
                 fail(field, "this line has no description (only slots " + slotsWithDescription() + " have one)");
@@ -602,11 +602,8 @@ std::string CountedLineWithoutTax(const Certificate& certificate)
 {
     for (const int n : kEvaluationOrder) {
         const IncomeSlot& s = certificate.slot(n);
-        if (IsRowCounted(s) && !s.TaxAmount) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "Slots.%02d.TaxAmount: ", n);
-            return buf;
-        }
+        if (IsRowCounted(s) && !s.TaxAmount)
+            return "Slots." + SlotKey(n) + ".TaxAmount: ";
     }
     return {};
 }

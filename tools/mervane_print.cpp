@@ -33,11 +33,11 @@
 
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
-#include "register/Register.h"
-#include "render/LocaleSettings.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 #include "tools/CertificateJson.h"
+#include "workflow/LocaleSettings.h"
+#include "workflow/PrintWorkflow.h"
 
 using namespace mervane;
 
@@ -332,10 +332,10 @@ void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch)
 
 // Once the output is in place, a third reading of the batch: a register that
 // cannot be written leaves the printed output as it is, and says so.
-void recordBatch(const Options& o, const Filler& filler, Batch& batch)
+void recordInRegister(const Options& o, const Filler& filler, Batch& batch)
 {
     try {
-        RecordBatch(
+        RecordPrintedBatch(
             [&](const CertificateVisitor& visit) {
                 batch.forEach([&](std::size_t, const Certificate& certificate) { visit(certificate); });
             },
@@ -361,7 +361,7 @@ int run(const QStringList& args)
 
     Filler filler;
     filler.state.Profile = profile.profile;
-    filler.state.DividendWindowCreated = true; // all fifteen lines are evaluated
+    filler.state.DividendLinesExist = true; // all fifteen lines are evaluated
     filler.settings = o.locale.isEmpty() ? SystemFillSettings() : FillSettingsForLocale(QLocale(o.locale));
 
     // Every certificate is read and filled once before anything is written,
@@ -388,7 +388,7 @@ int run(const QStringList& args)
         writePngs(o.pngPrefix, o.dpi, filler, batch);
     }
     if (o.record)
-        recordBatch(o, filler, batch);
+        recordInRegister(o, filler, batch);
     return 0;
 }
 

@@ -5,8 +5,8 @@
 
 #include "amounts/AmountEntry.h"
 #include "amounts/AmountText.h"
-#include "render/LocaleSettings.h"
 #include "ui/ValidatorState.h"
+#include "workflow/LocaleSettings.h"
 
 namespace mervane {
 

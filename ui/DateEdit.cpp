@@ -17,8 +17,8 @@
 
 #include "model/DateEntry.h"
 #include "model/Dates.h"
-#include "render/LocaleSettings.h"
 #include "ui/ValidatorState.h"
+#include "workflow/LocaleSettings.h"
 
 namespace mervane {
 

@@ -6,8 +6,8 @@
 #include <QWindow>
 
 #include "model/CompanyProfileFile.h"
+#include "model/ProfileReading.h"
 #include "ui/CheckDigitWarning.h"
-#include "ui/ProfileReading.h"
 #include "ui/SpinEdit.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
@@ -76,9 +76,7 @@ DefaultsWindow::DefaultsWindow(QWidget* mainWindow, const std::string& profilePa
     idNoWarning->setGeometry(339, 101, 185, 17);
 
     CentreWindow(this, mainWindow);
-    winId();
-    if (windowHandle() && mainWindow->windowHandle())
-        windowHandle()->setTransientParent(mainWindow->windowHandle());
+    MakeTransientFor(this, mainWindow);
     loadProfile();
 }
 

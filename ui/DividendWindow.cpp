@@ -96,12 +96,8 @@ DividendWindow::DividendWindow(QWidget* mainWindow, bool showAtOnce)
     connect(backButton_, &QPushButton::clicked, this, &DividendWindow::backToMainWindow); // cxButton1
 
     CentreWindow(this, mainWindow);
-    // Parentless, so that disabling the main window leaves this one usable;
-    // the window manager learns the tie from the transient parent, which has
-    // to be set before the first show.
-    winId();
-    if (windowHandle() && mainWindow->windowHandle())
-        windowHandle()->setTransientParent(mainWindow->windowHandle());
+    // Parentless, so that disabling the main window leaves this one usable.
+    MakeTransientFor(this, mainWindow);
     if (showAtOnce)
         showForEntry();
 }

@@ -32,6 +32,9 @@ constexpr std::size_t IncomeRowCount(EntryWindow window)
 template <EntryWindow Window>
 using IncomeRows = std::array<IncomeRowEdits, IncomeRowCount(Window)>;
 
+// The NN of a slot's cxDateNN, cxAmountNN and cxTaxAmountNN on its window.
+const char* IncomeRowSuffix(int slot);
+
 // The row of `info` on `window`, which must hold its controls.
 IncomeRowEdits BindIncomeRow(const QWidget* window, const SlotInfo& info);
 

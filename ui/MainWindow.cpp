@@ -13,8 +13,8 @@
 
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
+#include "model/ProfileReading.h"
 #include "page/PageFill.h"
-#include "render/LocaleSettings.h"
 #include "ui/AmountEdit.h"
 #include "ui/CheckDigitWarning.h"
 #include "ui/DateEdit.h"
@@ -23,12 +23,12 @@
 #include "ui/ErrorBox.h"
 #include "ui/Icons.h"
 #include "ui/PrintPreview.h"
-#include "ui/ProfileReading.h"
 #include "ui/QuestionBox.h"
 #include "ui/RegisterWindow.h"
 #include "ui/SpinEdit.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
+#include "workflow/LocaleSettings.h"
 
 namespace mervane {
 
@@ -65,13 +65,13 @@ constexpr ControlRow kControls[] = {
     {"Edit4", K::TextEdit, "Panel3", 464, 56, 161, 21, 7},
 
     {"cxLabel7", K::Label, "Panel1", 16, 8, 135, 17, -1, "ประเภทการหักภาษี ณ ที่จ่าย"},
-    {"cxTaxType01", K::Radio, nullptr, 168, 188, 65, 17, 10, "ภงด.1ก."},
-    {"cxTaxType02", K::Radio, nullptr, 235, 188, 97, 17, 8, "ภงด.1ก. พิเศษ"},
-    {"cxTaxType03", K::Radio, nullptr, 337, 188, 57, 17, 9, "ภงด.2"},
-    {"cxTaxType04", K::Radio, nullptr, 402, 188, 65, 17, 13, "ภงด.3"},
-    {"cxTaxType05", K::Radio, nullptr, 472, 188, 65, 17, 11, "ภงด.2ก."},
-    {"cxTaxType06", K::Radio, nullptr, 542, 188, 65, 17, 12, "ภงด.3ก."},
-    {"cxTaxType07", K::Radio, nullptr, 621, 188, 65, 17, 14, "ภงด.53"},
+    {"cxTaxType01", K::Radio, nullptr, 168, 188, 65, 17, 10, kReturnFormNames[0]},
+    {"cxTaxType02", K::Radio, nullptr, 235, 188, 97, 17, 8, kReturnFormNames[1]},
+    {"cxTaxType03", K::Radio, nullptr, 337, 188, 57, 17, 9, kReturnFormNames[2]},
+    {"cxTaxType04", K::Radio, nullptr, 402, 188, 65, 17, 13, kReturnFormNames[3]},
+    {"cxTaxType05", K::Radio, nullptr, 472, 188, 65, 17, 11, kReturnFormNames[4]},
+    {"cxTaxType06", K::Radio, nullptr, 542, 188, 65, 17, 12, kReturnFormNames[5]},
+    {"cxTaxType07", K::Radio, nullptr, 621, 188, 65, 17, 14, kReturnFormNames[6]},
 
     // The heading's runs of spaces put its four titles over the columns.
     {"cxLabel6", K::Label, "Panel2", 56, 8, 625, 17, -1,
@@ -157,7 +157,10 @@ bool hasDividendLines(const Certificate& certificate)
 } // namespace
 
 MainWindow::MainWindow(const std::string& profileLocation)
-    : profileLocation_(profileLocation.empty() ? DefaultProfilePath() : profileLocation)
+    : profileLocation_(profileLocation.empty() ? DefaultProfilePath() : profileLocation),
+      printWorkflow_(
+          page_, state_, SystemFillSettings, [this] { saveCompanyProfile(); },
+          [this]() -> CertificateRegister& { return certificateRegister(); }, [this] { takeRecorded(); })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Mervane"));
@@ -320,7 +323,7 @@ void MainWindow::loadAtStart()
         state_.ProfilePath = profileLocation_;
         loadCompanyProfile();
         page_.reset();
-        state_.DividendWindowCreated = false;
+        state_.DividendLinesExist = false;
     });
 }
 
@@ -376,7 +379,7 @@ Certificate MainWindow::readCertificate() const
 
     for (const IncomeRowEdits& row : incomeRows_)
         ReadIncomeRow(row, certificate);
-    if (dividendWindow_ && state_.DividendWindowCreated)
+    if (dividendWindow_ && state_.DividendLinesExist)
         dividendWindow_->readSlots(certificate);
     return certificate;
 }
@@ -399,9 +402,9 @@ void MainWindow::showCertificate(const Certificate& certificate)
     // A certificate printed before the dividend window existed has none of
     // its lines; the window is made only when one is needed, so that the
     // page leaves the dividend descriptions as blank as it did.
-    if (!state_.DividendWindowCreated && hasDividendLines(certificate))
+    if (!state_.DividendLinesExist && hasDividendLines(certificate))
         makeDividendWindow(false);
-    if (state_.DividendWindowCreated)
+    if (state_.DividendLinesExist)
         dividendWindow_->writeSlots(certificate);
 }
 
@@ -417,13 +420,13 @@ void MainWindow::makeDividendWindow(bool show)
         dividendButton_->setFocus(Qt::ActiveWindowFocusReason);
         BringToFront(this);
     });
-    state_.DividendWindowCreated = true;
+    state_.DividendLinesExist = true;
 }
 
 void MainWindow::openDividendWindow()
 {
     setEnabled(false);
-    if (state_.DividendWindowCreated) {
+    if (state_.DividendLinesExist) {
         dividendWindow_->showForEntry();
     } else {
         makeDividendWindow(true);
@@ -441,68 +444,46 @@ void MainWindow::changeEvent(QEvent* event)
         dividendWindow_->bringToFront();
 }
 
+namespace {
+
+// The print's questions, asked in message boxes over the main window.
+class WindowPrintQuestions : public PrintQuestions {
+public:
+    explicit WindowPrintQuestions(QWidget* window) : window_(window) {}
+    bool printOverOtherPayee(const RegisterRow& earlier, const Certificate& certificate) override
+    {
+        const QString question =
+            QStringLiteral("เล่มที่ %1 เลขที่ %2 ออกให้ %3 ไปแล้ว\nพิมพ์ฉบับใหม่ให้ %4 แทนหรือไม่?")
+                .arg(earlier.bookNo)
+                .arg(earlier.runNo)
+                .arg(QString::fromStdString(earlier.payeeName), QString::fromStdString(certificate.PayeeName));
+        return AskQuestion(window_, question);
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
 void MainWindow::print()
 {
-    const Certificate certificate = readCertificate();
-    // The question comes before any step, so that No leaves everything,
-    // the profile included, as it was. A register that cannot even be asked
-    // is reported once, below, and the print goes on without it.
-    std::optional<std::string> registerFailure;
-    try {
-        if (const std::optional<RegisterRow> earlier = certificateRegister().issuedToOtherPayee(certificate)) {
-            const QString question =
-                QStringLiteral("เล่มที่ %1 เลขที่ %2 ออกให้ %3 ไปแล้ว\nพิมพ์ฉบับใหม่ให้ %4 แทนหรือไม่?")
-                    .arg(earlier->bookNo)
-                    .arg(earlier->runNo)
-                    .arg(QString::fromStdString(earlier->payeeName), QString::fromStdString(certificate.PayeeName));
-            if (!AskQuestion(this, question))
-                return;
-        }
-    } catch (const Error& error) {
-        registerFailure = error.what();
-    }
-
-    stamp_ = PageStamp::None;
-    FillPage(page_, certificate, state_, SystemFillSettings(), [this] { saveCompanyProfile(); });
-    if (!registerFailure) {
-        try {
-            recordPrinted(certificate);
-        } catch (const Error& error) {
-            registerFailure = error.what();
-        }
-    }
-    FillStamp(page_, stamp_);
-    if (registerFailure)
+    WindowPrintQuestions questions(this);
+    const PrintStart start = printWorkflow_.start(readCertificate(), questions, reopened_);
+    if (start.cancelled)
+        return;
+    if (start.registerFailure)
         ShowErrorBox(
-            this, QStringLiteral("หนังสือรับรองฉบับนี้ไม่ได้บันทึกลงทะเบียน\n%1").arg(QString::fromStdString(*registerFailure)));
+            this,
+            QStringLiteral("หนังสือรับรองฉบับนี้ไม่ได้บันทึกลงทะเบียน\n%1").arg(QString::fromStdString(*start.registerFailure)));
 
     ShowPrintPreview(
-        this, page_, [this] { fillPage(); }, [this](const QString& message) { ShowErrorBox(this, message); });
+        this, page_, [this] { printWorkflow_.fill(readCertificate()); },
+        [this](const QString& message) { ShowErrorBox(this, message); });
 }
 
-void MainWindow::fillPage()
+void MainWindow::takeRecorded()
 {
-    FillPage(page_, readCertificate(), state_, SystemFillSettings(), [this] { saveCompanyProfile(); });
-    FillStamp(page_, stamp_);
-}
-
-void MainWindow::recordPrinted(const Certificate& certificate)
-{
-    const IssuedCertificate issued = RoundedToSatang(IssuedFromPage(certificate, page_, state_));
-    // A voided certificate reprinted as it was stays void: the paper says so,
-    // and the register has nothing new to keep. Its status is the register's
-    // now: it may have been voided since it was reopened.
-    if (reopened_ && reopened_->issued == issued) {
-        reopened_->row = certificateRegister().load(reopened_->row.id).row;
-        if (reopened_->row.status == RegisterStatus::Void) {
-            stamp_ = PageStamp::Void;
-            return;
-        }
-    }
-    const RecordResult result = certificateRegister().record(issued);
-    // A later version of a number replaces the one before, also when it is
-    // printed again.
-    stamp_ = result.version > 1 ? PageStamp::Replacement : PageStamp::None;
     loadKnownPayees();
     if (registerWindow_ && registerWindow_->isVisible())
         registerWindow_->refresh();
@@ -557,7 +538,7 @@ void MainWindow::clearEntries()
         for (const IncomeRowEdits& row : incomeRows_)
             row.amount->clear();
 
-        if (state_.DividendWindowCreated)
+        if (state_.DividendLinesExist)
             dividendWindow_->clearEntries();
 
         for (const IncomeRowEdits& row : incomeRows_)

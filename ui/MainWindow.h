@@ -15,6 +15,7 @@
 #include "page/PageFill.h"
 #include "register/Register.h"
 #include "ui/IncomeRowEdits.h"
+#include "workflow/PrintWorkflow.h"
 
 class QCompleter;
 class QLabel;
@@ -74,7 +75,7 @@ public:
     // Null until the first register command.
     RegisterWindow* registerWindow() const { return registerWindow_; }
     // What the last print stamped across the page.
-    PageStamp stamp() const { return stamp_; }
+    PageStamp stamp() const { return printWorkflow_.stamp(); }
 
     WorkingState& state() { return state_; }
     const WorkingState& state() const { return state_; }
@@ -101,16 +102,13 @@ private:
     // `show`: at once, for entry; otherwise unseen, for a reopened certificate.
     void makeDividendWindow(bool show);
 
-    // One run of the print handler: the question when the number went to
-    // another payee, the fill, the record in the register, then the preview,
-    // which runs the fill again at the start of every page it lays out.
-    // Throws mervane::Error.
+    // One run of the print handler: the print workflow's steps, then the
+    // preview, which runs the fill again at the start of every page it lays
+    // out. Throws mervane::Error.
     void print();
-    // The page-start fill: the page as the fields hold it, and the stamp.
-    void fillPage();
-    // Records what the page now shows and decides its stamp; a register that
-    // cannot be written is reported and the print goes on.
-    void recordPrinted(const Certificate& certificate);
+    // The register took a version: the completion and the register's list
+    // show it.
+    void takeRecorded();
     // The payee names printed before complete the payee field.
     void loadKnownPayees();
     void takeKnownPayee(const QString& name);
@@ -125,7 +123,7 @@ private:
     QList<QPointer<DefaultsWindow>> defaultsWindows_;
     std::unique_ptr<CertificateRegister> register_;
     RegisterWindow* registerWindow_ = nullptr;
-    PageStamp stamp_ = PageStamp::None;
+    PrintWorkflow printWorkflow_;
     // The version last reopened from the register, as it was printed.
     std::optional<RegisterEntry> reopened_;
     std::vector<KnownPayee> knownPayees_;

@@ -73,38 +73,41 @@ struct PreviewSearch {
     }
 };
 
-// Every generation, for the preview or for the print dialog's job, fills the
-// page afresh; only the search's own layouts redraw it as it is. The dialog lives only while ShowPrintPreview runs, so the
-// arguments may be held by reference. An error inside a generation cannot travel up through the
-// dialog's event loop; it is reported, and the device is never opened: for
-// the preview an empty page, for the printer no job at all.
+// Every generation, for the preview or for the print dialog's job, is one
+// PrintPage: it fills the page afresh. Only the search's own layouts redraw it
+// as it is. The dialog lives only while ShowPrintPreview runs, so the
+// arguments may be held by reference. An error inside a generation cannot
+// travel up through the dialog's event loop; it is reported. A failed fill
+// never opens the device: for the preview an empty page, for the printer no
+// job at all; a printer that cannot be opened or refuses the job is reported
+// too.
 void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart, const ErrorSink& onError,
                        PreviewSearch& search)
 {
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&page, &pageStart, &onError, &search](QPrinter* device) {
-                         if (!search.marking) {
-                             search.pageFilled = false;
-                             try {
-                                 PreparePage(page, pageStart);
-                             } catch (const Error& error) {
-                                 report(onError, error);
-                                 search.matches.clear();
+                         if (search.marking) {
+                             if (!search.pageFilled)
+                                 return; // the page stays as empty as its failed generation left it
+                             QPainter painter;
+                             if (!painter.begin(device))
                                  return;
-                             }
-                             search.pageFilled = true;
-                         } else if (!search.pageFilled) {
-                             return; // the page stays as empty as its failed generation left it
-                         }
-                         QPainter painter;
-                         if (!painter.begin(device))
-                             return;
-                         renderPage(painter, page);
-                         search.find(page);
-                         if (search.marking)
+                             renderPage(painter, page);
+                             search.find(page);
                              search.mark(painter, page);
-                         else
-                             search.marksMissing = !search.matches.empty();
+                             return;
+                         }
+                         search.pageFilled = false;
+                         try {
+                             PrintPage(*device, page, pageStart, [&page, &search] {
+                                 search.pageFilled = true;
+                                 search.find(page);
+                                 search.marksMissing = !search.matches.empty();
+                             });
+                         } catch (const Error& error) {
+                             report(onError, error);
+                             search.matches.clear();
+                         }
                      });
 }
 
@@ -221,7 +224,7 @@ void SetUpCertificatePrinter(QPrinter& printer)
     printer.setCreator(QStringLiteral("Mervane"));
 }
 
-void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart)
+void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart, const std::function<void()>& drawn)
 {
     // Qt's print engines cannot abort a begun job: ending the painter sends
     // it. So the fill runs before the printer is opened.
@@ -230,6 +233,8 @@ void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart)
     if (!painter.begin(&printer))
         throw Error("The printer \"" + printer.printerName().toStdString() + "\" cannot be used");
     renderPage(painter, page);
+    if (drawn)
+        drawn();
     if (!painter.end())
         throw Error("The page could not be sent to the printer \"" + printer.printerName().toStdString() + "\"");
 }

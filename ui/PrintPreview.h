@@ -23,8 +23,11 @@ void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
 using PrintPreviewHook = std::function<void(Page&, const PageStart&)>;
 void SetPrintPreviewHook(PrintPreviewHook hook);
 
-// Prints one generation on the printer as it is set up (no dialog).
-void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart);
+// Prints one generation on the printer as it is set up (no dialog): the fill,
+// then the page, then `drawn`, then the job is sent. Every generation of the
+// preview and of its print dialog's job is one such call. Throws
+// mervane::Error, before the printer is opened when the fill fails.
+void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart, const std::function<void()>& drawn = {});
 
 // A4 portrait, margins as the page is laid out, job name "Report".
 void SetUpCertificatePrinter(QPrinter& printer);

@@ -22,11 +22,11 @@
 #include "model/Dates.h"
 #include "model/Error.h"
 #include "page/PageFill.h"
-#include "render/LocaleSettings.h"
 #include "ui/ErrorBox.h"
 #include "ui/QuestionBox.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
+#include "workflow/LocaleSettings.h"
 
 namespace mervane {
 
@@ -48,16 +48,13 @@ std::chrono::year_month monthOfKey(int key)
                                    std::chrono::month{static_cast<unsigned>(key % 12 + 1)}};
 }
 
-constexpr std::array<const char*, 12> kThaiMonths{"มกราคม",  "กุมภาพันธ์", "มีนาคม",  "เมษายน", "พฤษภาคม",  "มิถุนายน",
-                                                  "กรกฎาคม", "สิงหาคม",  "กันยายน", "ตุลาคม",  "พฤศจิกายน", "ธันวาคม"};
-
 QString monthName(std::chrono::year_month month)
 {
     const int year = static_cast<int>(month.year());
     const unsigned number = static_cast<unsigned>(month.month());
     const QLocale locale;
     if (locale.language() == QLocale::Thai)
-        return QStringLiteral("%1 %2").arg(QString::fromUtf8(kThaiMonths[number - 1])).arg(year + 543);
+        return QStringLiteral("%1 %2").arg(QString::fromUtf8(ThaiMonthName(number))).arg(year + kBuddhistEraOffset);
     return QStringLiteral("%1 %2").arg(locale.standaloneMonthName(static_cast<int>(number))).arg(year);
 }
 
@@ -86,11 +83,9 @@ QString numberText(const RegisterRow& row)
 
 QString ReturnFormName(int taxType)
 {
-    static const std::array<const char*, 7> names{"ภงด.1ก.", "ภงด.1ก. พิเศษ", "ภงด.2", "ภงด.3",
-                                                  "ภงด.2ก.", "ภงด.3ก.",      "ภงด.53"};
-    if (taxType < 1 || taxType > 7)
+    if (taxType < 1 || taxType > static_cast<int>(kReturnFormNames.size()))
         return {};
-    return QString::fromUtf8(names[static_cast<std::size_t>(taxType - 1)]);
+    return QString::fromUtf8(kReturnFormNames[static_cast<std::size_t>(taxType - 1)]);
 }
 
 RegisterTableModel::RegisterTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -297,11 +292,8 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     CentreWindow(this, mainWindow);
-    // Parentless, as the other windows, so that it lives beside the main
-    // window; the window manager learns whose it is from the transient parent.
-    winId();
-    if (windowHandle() && mainWindow && mainWindow->windowHandle())
-        windowHandle()->setTransientParent(mainWindow->windowHandle());
+    // Parentless, as the other windows, so that it lives beside the main window.
+    MakeTransientFor(this, mainWindow);
 }
 
 void RegisterWindow::offerMonths(const std::set<int>& months)

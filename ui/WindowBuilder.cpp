@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionButton>
+#include <QWindow>
 #include <QtMath>
 #include <qdrawutil.h>
 
@@ -208,6 +209,13 @@ void ApplyTabOrder(QWidget* window, std::span<const ControlRow> rows)
     collectTabOrder(rows, nullptr, window, order);
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void MakeTransientFor(QWidget* window, QWidget* mainWindow)
+{
+    window->winId();
+    if (window->windowHandle() && mainWindow && mainWindow->windowHandle())
+        window->windowHandle()->setTransientParent(mainWindow->windowHandle());
 }
 
 void CentreWindow(QWidget* window, const QWidget* over)

@@ -47,6 +47,11 @@ void ApplyTabOrder(QWidget* window, std::span<const ControlRow> rows);
 // primary screen's work area when `over` is null.
 void CentreWindow(QWidget* window, const QWidget* over);
 
+// Ties a parentless window to the main window for the window manager, which
+// keeps it above the main window and minimises it along: the transient parent
+// has to be set before the window first shows. Nothing for a null main window.
+void MakeTransientFor(QWidget* window, QWidget* mainWindow);
+
 // Puts a top-level window in front and gives it the keyboard.
 void BringToFront(QWidget* window);
 

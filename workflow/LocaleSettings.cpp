@@ -1,4 +1,4 @@
-#include "render/LocaleSettings.h"
+#include "workflow/LocaleSettings.h"
 
 namespace mervane {
 

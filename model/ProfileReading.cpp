@@ -1,4 +1,4 @@
-#include "ui/ProfileReading.h"
+#include "model/ProfileReading.h"
 
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
