@@ -10,6 +10,8 @@
 namespace mervane::pdf {
 
 class PdfFonts;
+struct PlanGlyph;
+struct ShownGlyph;
 
 // Writes scene items as content-stream operators, in the scene's device
 // units: the stream that holds them starts with a matrix from device units
@@ -27,7 +29,11 @@ public:
 private:
     void fill(const SceneFill& fill);
     void ellipse(const SceneEllipse& ellipse);
+    struct TextObject;
     void text(const SceneText& text);
+    void show(TextObject& object, const ShownGlyph& shown);
+    void setTextState(TextObject& object, bool invisible, double rise);
+    void outline(const TextObject& object, const PlanGlyph& glyph);
     void setFill(const QColor& colour);
     void rectangle(const QRectF& rect);
 

@@ -1,0 +1,212 @@
+#include "render/pdf/PdfTextPlan.h"
+
+#include <QRawFont>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace mervane::pdf {
+
+namespace {
+
+// A glyph in cluster order, and the first of its cluster's code points it
+// stands for; -1: none.
+struct Glyph {
+    PlanGlyph placed;
+    int cluster = 0;
+    int firstPoint = -1;
+};
+
+// The code points of a cluster's text, each as a string.
+QStringList codePoints(const QString& text)
+{
+    QStringList points;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        points.append(text.mid(i, length));
+        i += length - 1;
+    }
+    return points;
+}
+
+class Planner {
+public:
+    explicit Planner(const ShapedText& shape);
+    PdfTextPlan plan();
+
+private:
+    void planCluster(std::size_t at, std::size_t end);
+    void showOnLine(ShownCluster& shown, const PlanGlyph& glyph, const QString& text);
+    bool sizesMixed(std::size_t at, std::size_t end, double& fullSize) const;
+    void assignPoints(std::size_t at, std::size_t end, const QStringList& points);
+    void span(std::size_t at, std::size_t end, const QString& clusterText, const QStringList& points, double fullSize);
+
+    const ShapedText& shape_;
+    std::vector<QRawFont> fonts_; // by piece
+    std::vector<Glyph> glyphs_;
+    PdfTextPlan plan_;
+};
+
+Planner::Planner(const ShapedText& shape) : shape_(shape)
+{
+    fonts_.reserve(std::size_t(shape.pieces.size()));
+    for (int p = 0; p < shape.pieces.size(); ++p) {
+        const GlyphPiece& piece = shape.pieces[p];
+        fonts_.push_back(piece.run.rawFont());
+        const double size = fonts_.back().pixelSize();
+        // Taken out of the run once: a run hands out copies.
+        const QList<quint32> ids = piece.run.glyphIndexes();
+        const QList<QPointF> positions = piece.run.positions();
+        for (qsizetype g = 0; g < ids.size(); ++g)
+            glyphs_.push_back({{p, ids[g], positions.value(g), size}, piece.clusters.value(g, 0)});
+    }
+    std::stable_sort(glyphs_.begin(), glyphs_.end(),
+                     [](const Glyph& a, const Glyph& b) { return a.cluster < b.cluster; });
+}
+
+PdfTextPlan Planner::plan()
+{
+    for (std::size_t at = 0; at < glyphs_.size();) {
+        std::size_t end = at;
+        while (end < glyphs_.size() && glyphs_[end].cluster == glyphs_[at].cluster)
+            ++end;
+        planCluster(at, end);
+        at = end;
+    }
+    return std::move(plan_);
+}
+
+void Planner::planCluster(std::size_t at, std::size_t end)
+{
+    const TextCluster cluster = shape_.clusters.value(glyphs_[at].cluster);
+    const QString clusterText = shape_.text.mid(cluster.from, cluster.length);
+    const qsizetype count = qsizetype(end - at);
+    if (count == 1 && cluster.length == 1) {
+        // The common case: one glyph for one character.
+        ShownCluster shown;
+        showOnLine(shown, glyphs_[at].placed, clusterText);
+        plan_.clusters.push_back(std::move(shown));
+        return;
+    }
+    const QStringList points = codePoints(clusterText);
+    double fullSize = 0;
+    const bool mixed = sizesMixed(at, end, fullSize);
+    if (count == points.size() && !mixed) {
+        // A glyph for each character: each stands for its own.
+        ShownCluster shown;
+        for (qsizetype k = 0; k < count; ++k)
+            showOnLine(shown, glyphs_[at + std::size_t(k)].placed, points[k]);
+        plan_.clusters.push_back(std::move(shown));
+        return;
+    }
+    assignPoints(at, end, points);
+    span(at, end, clusterText, points, fullSize);
+}
+
+// A mark drawn lower than the font put it (over a tall consonant whose mark
+// would rise into the line above) leaves the line for poppler and MuPDF at
+// any rise: it is drawn as its outline, and its text is shown invisibly on
+// the line where the reader's pen is.
+void Planner::showOnLine(ShownCluster& shown, const PlanGlyph& glyph, const QString& text)
+{
+    if (glyph.position.y() <= 0) {
+        shown.glyphs.push_back({glyph, text});
+        return;
+    }
+    shown.glyphs.push_back({glyph, text, glyph.size});
+    plan_.outlines.push_back(glyph);
+}
+
+// A stack of marks drawn smaller: readers start a new word where the size
+// changes and put a space in the gap after a small mark, so such a cluster's
+// text is shown at one size, the largest (fullSize).
+bool Planner::sizesMixed(std::size_t at, std::size_t end, double& fullSize) const
+{
+    bool mixed = false;
+    for (std::size_t k = at; k < end; ++k) {
+        const double glyphSize = glyphs_[k].placed.size;
+        mixed = mixed || (k > at && glyphSize != fullSize);
+        fullSize = std::max(fullSize, glyphSize);
+    }
+    return mixed;
+}
+
+// Fewer glyphs than characters (a ligature), more (SARA AM is NIKHAHIT and
+// SARA AA), or glyphs in two sizes. Every code a reader meets must stand for
+// some text: an empty one comes back as U+FFFD from MuPDF and as a control
+// character from pdf.js. So each glyph that is the font's own glyph for one
+// of the characters stands for it, and the characters left go to glyphs
+// left; a glyph still left over stands for nothing.
+void Planner::assignPoints(std::size_t at, std::size_t end, const QStringList& points)
+{
+    std::vector<bool> taken(std::size_t(points.size()), false);
+    for (std::size_t k = at; k < end; ++k) {
+        const QRawFont& font = fonts_[std::size_t(glyphs_[k].placed.piece)];
+        for (int c = 0; c < points.size(); ++c)
+            if (!taken[std::size_t(c)] && font.glyphIndexesForString(points[c]).value(0) == glyphs_[k].placed.id) {
+                glyphs_[k].firstPoint = c;
+                taken[std::size_t(c)] = true;
+                break;
+            }
+    }
+    // The characters left go to the glyphs that advance the pen first: a
+    // reader sees a gap where a glyph that moves it on stands for nothing,
+    // and puts a space there.
+    std::vector<std::pair<double, std::size_t>> left;
+    for (std::size_t k = at; k < end; ++k) {
+        if (glyphs_[k].firstPoint >= 0)
+            continue;
+        const QRawFont& font = fonts_[std::size_t(glyphs_[k].placed.piece)];
+        left.emplace_back(-font.advancesForGlyphIndexes({glyphs_[k].placed.id}).value(0).x(), k);
+    }
+    std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto next = left.begin();
+    for (int c = 0; c < points.size() && next != left.end(); ++c) {
+        if (taken[std::size_t(c)])
+            continue;
+        glyphs_[next->second].firstPoint = c;
+        taken[std::size_t(c)] = true;
+        ++next;
+    }
+}
+
+// Each glyph that stands for text stands for the characters from its own up
+// to the next one's, in a span whose ActualText the readers that honour it
+// take instead. A glyph that stands for nothing is drawn as its outline, and
+// so is one drawn smaller: its text goes at the cluster's full size,
+// invisible, where the reader's pen is.
+void Planner::span(std::size_t at, std::size_t end, const QString& clusterText, const QStringList& points,
+                   double fullSize)
+{
+    std::vector<Glyph> standing;
+    for (std::size_t k = at; k < end; ++k) {
+        if (glyphs_[k].firstPoint >= 0)
+            standing.push_back(glyphs_[k]);
+        else
+            plan_.outlines.push_back(glyphs_[k].placed);
+    }
+    if (standing.empty()) // a cluster of no characters
+        return;
+    std::sort(standing.begin(), standing.end(),
+              [](const Glyph& a, const Glyph& b) { return a.firstPoint < b.firstPoint; });
+    standing.front().firstPoint = 0;
+
+    ShownCluster shown{clusterText, {}};
+    for (std::size_t k = 0; k < standing.size(); ++k) {
+        const int from = standing[k].firstPoint;
+        const int to = k + 1 < standing.size() ? standing[k + 1].firstPoint : int(points.size());
+        const bool smaller = standing[k].placed.size != fullSize;
+        shown.glyphs.push_back(
+            {standing[k].placed, points.mid(from, to - from).join(QString()), smaller ? fullSize : 0});
+        if (smaller)
+            plan_.outlines.push_back(standing[k].placed);
+    }
+    plan_.clusters.push_back(std::move(shown));
+}
+
+} // namespace
+
+PdfTextPlan PlanPdfText(const ShapedText& shape) { return Planner(shape).plan(); }
+
+} // namespace mervane::pdf

@@ -1,0 +1,56 @@
+#pragma once
+#include <QPointF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "render/PageScene.h"
+
+namespace mervane::pdf {
+
+// What a text's glyphs become in a PDF, decided apart from writing it: which
+// text each shown code stands for, which clusters need their text given whole
+// in a span, and which glyphs are drawn as outlines. Readers (poppler, MuPDF,
+// pdf.js) each rebuild the text from the codes in their own way; these
+// decisions are what makes all of them give back exactly the text typed.
+
+// A glyph of the text, where its piece puts it.
+struct PlanGlyph {
+    int piece = 0;    // in ShapedText::pieces
+    quint32 id = 0;   // in the piece's font
+    QPointF position; // from the piece's start on the baseline, unstretched
+    double size = 0;  // the piece's pixel size
+};
+
+// A code the text object shows.
+struct ShownGlyph {
+    PlanGlyph glyph;
+    QString text; // what the code stands for
+    // Above 0: the glyph is not drawn here, only its text is given,
+    // invisibly, at this size where the reader's pen stands; its outline is
+    // drawn instead.
+    double carrierSize = 0;
+};
+
+// The codes of one cluster.
+struct ShownCluster {
+    // Set: the codes lie in a span that gives this, the cluster's text, to
+    // the readers that honour it.
+    std::optional<QString> actualText;
+    std::vector<ShownGlyph> glyphs;
+};
+
+struct PdfTextPlan {
+    // In cluster order, whichever piece holds a glyph: a reader going by the
+    // content's order reads the text in order. A cluster none of whose
+    // glyphs stands for text has no entry.
+    std::vector<ShownCluster> clusters;
+    // Drawn as outline forms after the text, in this order: glyphs that
+    // stand for no text, and those whose text is shown invisibly.
+    std::vector<PlanGlyph> outlines;
+};
+
+PdfTextPlan PlanPdfText(const ShapedText& shape);
+
+} // namespace mervane::pdf
