@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-30}"
 build=build-fuzz
-targets=(fuzz_profile_reader fuzz_profile_line fuzz_cp874 fuzz_amount_words fuzz_certificate_json)
+targets=(fuzz_profile_reader fuzz_profile_line fuzz_cp874 fuzz_amount_words fuzz_certificate_json fuzz_certificate_stream)
 
 CC=clang CXX=clang++ cmake -S tests/fuzz -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j"$(nproc)"
@@ -24,8 +24,11 @@ for t in "${targets[@]}"; do
   rm -rf "$corpus"
   mkdir -p "$corpus" "$findings"
   cp tests/fuzz/corpus/"$t"/* "$corpus"/
+  dict_file="tests/fuzz/$t.dict"
+  # Both certificate readers read the same keys.
+  [ "$t" = fuzz_certificate_stream ] && dict_file=tests/fuzz/fuzz_certificate_json.dict
   dict=()
-  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
+  [ -f "$dict_file" ] && dict=(-dict="$dict_file")
   echo "== $t: ${seconds}s"
   if "$build/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$findings/" "${dict[@]}" "$corpus" >"$build/$t.log" 2>&1; then

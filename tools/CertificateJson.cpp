@@ -14,8 +14,8 @@
 
 #include "amounts/AmountText.h"
 #include "amounts/IncomeRows.h"
-#include "model/Cp874.h"
 #include "model/Error.h"
+#include "model/OneLineText.h"
 
 namespace mervane {
 
@@ -37,12 +37,7 @@ std::string slotsWithDescription()
 // QLineEdit's default maxLength, which the windows' text fields keep.
 constexpr qsizetype kMaxTextUnits = 32767;
 
-bool isLineBreakOrControl(char32_t c)
-{
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Other_Control || category == QChar::Separator_Line
-           || category == QChar::Separator_Paragraph;
-}
+bool isLineBreakOrControl(char32_t c) { return IsLineBreak(c) || IsControl(c); }
 
 std::string codePoint(char32_t c)
 {
@@ -74,14 +69,19 @@ public:
         // Every text prints on one line; a line break or other control
         // character would be dropped or run the words together.
         for (const char32_t c : s.toUcs4()) {
-            if (isLineBreakOrControl(c))
+            switch (OneLineTextFault(c)) {
+            case OneLineFault::None:
+                break;
+            case OneLineFault::LineBreak:
+            case OneLineFault::Control:
                 fail(field,
                      "contains " + codePoint(c) + ", a line break or control character; texts print on one line");
             // The certificate is single bytes of code page 874; a character
             // without one would print as an empty box.
-            if (!Cp874CanPrint(c))
+            case OneLineFault::OutsideCodePage:
                 fail(field,
                      "contains " + codePoint(c) + ", a character outside code page 874; the page cannot print it");
+            }
         }
         return s.toStdString();
     }
@@ -238,6 +238,30 @@ std::string position(const QByteArray& json, int offset)
     return std::to_string(line) + ":" + std::to_string(column);
 }
 
+// A JSON string after its opening quote, through its closing one, for both
+// the walk over a whole document and the reader that only skips a batch's
+// strings: `take` gives the next byte (-1 at the end); `plain` gets each byte
+// written as itself and `escaped` the one after each backslash, reading
+// through `take` what more it needs (the digits of \u). A backslash never
+// ends the string, whatever follows it. False at an early end.
+template <typename Take, typename Plain, typename Escaped>
+bool walkString(Take take, Plain plain, Escaped escaped)
+{
+    for (int c = take(); c != '"'; c = take()) {
+        if (c == -1)
+            return false;
+        if (c != '\\') {
+            plain(static_cast<char>(c));
+            continue;
+        }
+        const int e = take();
+        if (e == -1)
+            return false;
+        escaped(static_cast<char>(e));
+    }
+    return true;
+}
+
 // QJsonDocument keeps only one of two equal keys and turns an escaped lone
 // surrogate into U+FFFD, both without a word, so the page would print other
 // than what was written. This walk over text that QJsonDocument has already
@@ -351,44 +375,40 @@ private:
     {
         ++pos_;
         std::string out;
+        walkString([this]() -> int { return pos_ < json_.size() ? static_cast<unsigned char>(json_[pos_++]) : -1; },
+                   [&out](char c) { out += c; }, [this, &out](char e) { unescape(e, out); });
+        return out;
+    }
+
+    // The character of the escape whose backslash and letter `e` are read.
+    void unescape(char e, std::string& out)
+    {
+        if (e != 'u') {
+            const char* const from = "bfnrt";
+            const char* const to = "\b\f\n\r\t";
+            const char* const found = std::strchr(from, e);
+            out += found && e ? to[found - from] : e;
+            return;
+        }
         auto lone = [this](unsigned unit) {
             char code[128];
             std::snprintf(code, sizeof code, "contains \\u%04x, half of a UTF-16 surrogate pair without the other half",
                           unit);
             fail(code);
         };
-        while (pos_ < json_.size() && at() != '"') {
-            if (at() != '\\') {
-                out += at();
-                ++pos_;
-                continue;
-            }
-            ++pos_;
-            const char e = at();
-            ++pos_;
-            if (e != 'u') {
-                const char* const from = "bfnrt";
-                const char* const to = "\b\f\n\r\t";
-                const char* const found = std::strchr(from, e);
-                out += found && e ? to[found - from] : e;
-                continue;
-            }
-            char32_t c = hex4();
-            if (c >= 0xDC00 && c <= 0xDFFF)
+        char32_t c = hex4();
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            lone(c);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (json_.mid(pos_, 2) != "\\u")
                 lone(c);
-            if (c >= 0xD800 && c <= 0xDBFF) {
-                if (json_.mid(pos_, 2) != "\\u")
-                    lone(c);
-                pos_ += 2;
-                const unsigned low = hex4();
-                if (low < 0xDC00 || low > 0xDFFF)
-                    lone(c);
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            }
-            out += QString::fromUcs4(&c, 1).toStdString();
+            pos_ += 2;
+            const unsigned low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF)
+                lone(c);
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         }
-        ++pos_; // '"'
-        return out;
+        out += QString::fromUcs4(&c, 1).toStdString();
     }
 
     const QByteArray& json_;
@@ -515,12 +535,8 @@ bool skipValue(ByteStream& in)
         case -1:
             return false;
         case '"':
-            for (int d = in.take(); d != '"'; d = in.take()) {
-                if (d == -1)
-                    return false;
-                if (d == '\\' && in.take() == -1)
-                    return false;
-            }
+            if (!walkString([&in] { return in.take(); }, [](char) {}, [](char) {}))
+                return false;
             break;
         case '{':
         case '[':

@@ -2,45 +2,23 @@
 
 #include <algorithm>
 
-#include "model/Cp874.h"
+#include "model/OneLineText.h"
 
 namespace mervane {
-
-namespace {
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case u'\t':
-    case u'\n':
-    case u'\v':
-    case u'\f':
-    case u'\r':
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
 
 OneLineValidator::OneLineValidator(QObject* parent, Characters characters) : QValidator(parent), characters_(characters)
 {}
 
 QValidator::State OneLineValidator::validate(QString& input, int& pos) const
 {
-    const auto fits = characters_ == Characters::Printable ? Cp874CanPrint : Cp874CanEncode;
     // Line breaks and controls are dealt with below; anything else must have
     // its byte in the code page.
     for (char32_t c : input.toUcs4())
-        if (c > 0x7F && !fits(c) && !(c <= 0xFFFF && isLineBreak(QChar(static_cast<char16_t>(c)))))
+        if (OneLineTextFault(c, characters_) == OneLineFault::OutsideCodePage)
             return Invalid;
 
     if (std::none_of(input.begin(), input.end(),
-                     [](QChar c) { return c.category() == QChar::Other_Control || isLineBreak(c); }))
+                     [](QChar c) { return IsControl(c.unicode()) || IsLineBreak(c.unicode()); }))
         return Acceptable;
 
     QString joined;
@@ -49,8 +27,8 @@ QValidator::State OneLineValidator::validate(QString& input, int& pos) const
     for (qsizetype i = 0; i < input.size();) {
         if (i == pos)
             cursor = joined.size();
-        if (!isLineBreak(input[i])) {
-            if (input[i].category() == QChar::Other_Control)
+        if (!IsLineBreak(input[i].unicode())) {
+            if (IsControl(input[i].unicode()))
                 return Invalid;
             joined += input[i++];
             continue;
@@ -59,7 +37,7 @@ QValidator::State OneLineValidator::validate(QString& input, int& pos) const
         while (joined.endsWith(QLatin1Char(' ')))
             joined.chop(1);
         const qsizetype start = i;
-        while (i < input.size() && (isLineBreak(input[i]) || input[i] == QLatin1Char(' ')))
+        while (i < input.size() && (IsLineBreak(input[i].unicode()) || input[i] == QLatin1Char(' ')))
             ++i;
         if (!joined.isEmpty() && i < input.size())
             joined += QLatin1Char(' ');

@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QValidator>
 
+#include "model/OneLineText.h"
+
 namespace mervane {
 
 // Keeps a field's text on one line, as every text prints on one line of the
@@ -14,14 +16,7 @@ namespace mervane {
 class OneLineValidator : public QValidator {
     Q_OBJECT
 public:
-    enum class Characters {
-        // What the page can print: the payee's and the certificate's texts.
-        Printable,
-        // Every character of the profile file, also the stand-ins for bytes
-        // the code page leaves undefined, so that a name loaded with one can
-        // still be edited and written back unchanged.
-        ProfileFile,
-    };
+    using Characters = OneLineCharacters;
 
     explicit OneLineValidator(QObject* parent = nullptr, Characters characters = Characters::Printable);
     State validate(QString& input, int& pos) const override;
