@@ -12,6 +12,9 @@ packages=(
   cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb openbox x11-utils xdotool qt6-qpa-plugins
   clang libclang-rt-14-dev
+  # The tree is formatted with Debian 12's clang-format (14), which .ci/run
+  # checks; the install test validates the desktop entry.
+  clang-format desktop-file-utils
 )
 # The PDF test reads our files with pdf.js, installed by npm into the build
 # tree. Some builds of nodejs bring their own npm; Debian's is a package.

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Thai digits are not ASCII digits: another rule refuses them.
         CheckCase{"thai_digits", "\u0E51\u0E52\u0E53\u0E54\u0E55\u0E56\u0E57\u0E58\u0E59\u0E50\u0E51\u0E52\u0E51",
                   false}),
-    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CheckCase>& row) { return std::string(row.param.name); });
 
 TEST(CheckDigit, WeightsThirteenDownToTwo)
 {

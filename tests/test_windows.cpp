@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 5,
                                 {},
                                 false}),
-    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StartCase>& row) { return std::string(row.param.name); });
 
 // ---- a profile read part way ----------------------------------------------
 

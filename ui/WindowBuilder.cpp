@@ -131,7 +131,7 @@ QWidget* makeControl(const ControlRow& row, QWidget* parent)
         date->setTextAlignment(((row.flags & kHCentre) ? Qt::AlignHCenter : Qt::AlignLeft) | verticalAlignment(row));
         return date;
     }
-    case ControlKind::Amount: {
+    case ControlKind::AmountField: {
         auto* amount = new AmountEdit(parent);
         amount->setAlignment(Qt::AlignRight | verticalAlignment(row));
         amount->setThousandsSeparatorOption(!(row.flags & kNoThousands));

@@ -14,7 +14,7 @@ namespace mervane {
 
 // The windows are laid out in fixed pixels at 96 dpi, as the clerk's forms
 // were drawn; each window describes its controls in one table of these rows.
-enum class ControlKind { Panel, Label, TextEdit, ProfileText, Digits, Date, Amount, Spin, Radio, Button };
+enum class ControlKind { Panel, Label, TextEdit, ProfileText, Digits, Date, AmountField, Spin, Radio, Button };
 
 enum ControlFlag : unsigned {
     kHCentre = 1u << 0,     // date text centred horizontally

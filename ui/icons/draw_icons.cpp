@@ -1,8 +1,7 @@
 // Draws the program's button and window icons as PNG files, so that the
 // pictures are our own and need nothing but QtGui to make.
 //
-//   g++ -std=c++20 -fPIC draw_icons.cpp -o /tmp/draw_icons $(pkg-config --cflags --libs Qt6Gui)
-//   /tmp/draw_icons ui/icons
+//   build/mervane_draw_icons ui/icons
 //
 // Every icon is drawn in a 24 x 24 design grid and scaled, so the 48 pixel
 // files (for screens at twice the density) and the large window icons are
