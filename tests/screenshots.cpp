@@ -18,25 +18,25 @@ TEST_F(Screenshots, OfTheThreeWindows)
     ASSERT_TRUE(QDir().mkpath(folder));
     writeSampleProfile();
     openMainWindow();
-    form1_->openDividendWindow();
-    QWidget* dividend = form1_->dividendWindow();
-    form1_->openDefaultsWindow();
-    QWidget* defaults = form1_->defaultsWindows().value(0);
+    mainWindow_->openDividendWindow();
+    QWidget* dividend = mainWindow_->dividendWindow();
+    mainWindow_->openDefaultsWindow();
+    QWidget* defaults = mainWindow_->defaultsWindows().value(0);
     ASSERT_NE(dividend, nullptr);
     ASSERT_NE(defaults, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(defaults));
 
     dividend->hide();
-    form1_->setEnabled(true);
-    type(form1_.get(), "Edit1", QString::fromStdString(kSampleName));
-    type(form1_.get(), "Edit3", QStringLiteral("0105551234567"));
-    type(form1_.get(), "cxAmount01", QStringLiteral("25000"));
-    type(form1_.get(), "cxTaxAmount01", QStringLiteral("750"));
-    leave(form1_.get(), "cxTaxAmount01");
-    control<QRadioButton>(form1_.get(), "cxTaxType07")->click();
-    control<QRadioButton>(form1_.get(), "cxRadioButton1")->click();
+    mainWindow_->setEnabled(true);
+    type(mainWindow_.get(), "Edit1", QString::fromStdString(kSampleName));
+    type(mainWindow_.get(), "Edit3", QStringLiteral("0105551234567"));
+    type(mainWindow_.get(), "cxAmount01", QStringLiteral("25000"));
+    type(mainWindow_.get(), "cxTaxAmount01", QStringLiteral("750"));
+    leave(mainWindow_.get(), "cxTaxAmount01");
+    control<QRadioButton>(mainWindow_.get(), "cxTaxType07")->click();
+    control<QRadioButton>(mainWindow_.get(), "cxRadioButton1")->click();
     const std::pair<const char*, QWidget*> windows[] = {
-        {"form1", form1_.get()}, {"form2", dividend}, {"form3", defaults}};
+        {"form1", mainWindow_.get()}, {"form2", dividend}, {"form3", defaults}};
     for (const auto& [name, window] : windows) {
         const QString file = folder + "/" + name + ".png";
         EXPECT_TRUE(window->grab().save(file)) << file.toStdString();

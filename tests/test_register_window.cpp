@@ -38,35 +38,35 @@ protected:
     }
 
     // A certificate typed in both windows, with a dividend line, as the clerk does.
-    void typeCertificate(MainWindow& form1, const QString& payee = QStringLiteral("นายสมชาย ใจดี"))
+    void typeCertificate(MainWindow& mainWindow, const QString& payee = QStringLiteral("นายสมชาย ใจดี"))
     {
-        type(&form1, "cxDateOut", "15/3/2567");
-        type(&form1, "Edit1", payee);
-        type(&form1, "Edit2", "12 ถนนพหลโยธิน");
-        type(&form1, "Edit3", "0105551234567");
-        type(&form1, "Edit4", "3100500123458");
-        type(&form1, "cxDate01", "1/3/2567");
-        type(&form1, "cxAmount01", "1,234.5");
-        type(&form1, "cxTaxAmount01", "37.04");
-        type(&form1, "cxDesp06", "ค่าบริการ");
-        type(&form1, "cxAmount06", "500");
-        type(&form1, "cxTaxAmount06", "15");
-        click(&form1, "cxTaxType07");
-        click(&form1, "cxRadioButton4");
-        type(&form1, "cxTextEdit3", "ตามสัญญา");
-        click(&form1, "cxButton1");
-        DividendWindow* form2 = form1.dividendWindow();
-        type(form2, "cxDate08", "2/3/2567");
-        type(form2, "cxAmount08", "2,000");
-        type(form2, "cxTaxAmount08", "200");
-        type(form2, "cxDesp7", "10%");
-        click(form2, "cxButton1");
+        type(&mainWindow, "cxDateOut", "15/3/2567");
+        type(&mainWindow, "Edit1", payee);
+        type(&mainWindow, "Edit2", "12 ถนนพหลโยธิน");
+        type(&mainWindow, "Edit3", "0105551234567");
+        type(&mainWindow, "Edit4", "3100500123458");
+        type(&mainWindow, "cxDate01", "1/3/2567");
+        type(&mainWindow, "cxAmount01", "1,234.5");
+        type(&mainWindow, "cxTaxAmount01", "37.04");
+        type(&mainWindow, "cxDesp06", "ค่าบริการ");
+        type(&mainWindow, "cxAmount06", "500");
+        type(&mainWindow, "cxTaxAmount06", "15");
+        click(&mainWindow, "cxTaxType07");
+        click(&mainWindow, "cxRadioButton4");
+        type(&mainWindow, "cxTextEdit3", "ตามสัญญา");
+        click(&mainWindow, "cxButton1");
+        DividendWindow* dividendWindow = mainWindow.dividendWindow();
+        type(dividendWindow, "cxDate08", "2/3/2567");
+        type(dividendWindow, "cxAmount08", "2,000");
+        type(dividendWindow, "cxTaxAmount08", "200");
+        type(dividendWindow, "cxDesp7", "10%");
+        click(dividendWindow, "cxButton1");
     }
 
-    RegisterWindow* openRegister(MainWindow& form1)
+    RegisterWindow* openRegister(MainWindow& mainWindow)
     {
-        form1.openRegisterWindow();
-        RegisterWindow* window = form1.registerWindow();
+        mainWindow.openRegisterWindow();
+        RegisterWindow* window = mainWindow.registerWindow();
         EXPECT_NE(window, nullptr);
         return window;
     }
@@ -111,10 +111,10 @@ IssuedCertificate issuedTo(std::int32_t book, std::int32_t run, const std::strin
 TEST_F(RegisterWindowTest, PrintRecordsWhatThePageShows)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    typeCertificate(form1);
-    const Certificate typed = form1.readCertificate();
-    click(&form1, "cxButton2");
+    MainWindow& mainWindow = openMainWindow();
+    typeCertificate(mainWindow);
+    const Certificate typed = mainWindow.readCertificate();
+    click(&mainWindow, "cxButton2");
 
     EXPECT_EQ(errors_, std::vector<std::string>{});
     EXPECT_EQ(previews_, 1);
@@ -126,22 +126,22 @@ TEST_F(RegisterWindowTest, PrintRecordsWhatThePageShows)
     EXPECT_EQ(rows[0].version, 1);
     const IssuedCertificate stored = storage().load(rows[0].id).issued;
     EXPECT_EQ(stored.certificate, typed);
-    EXPECT_EQ(stored.payer, form1.state().Profile);
+    EXPECT_EQ(stored.payer, mainWindow.state().Profile);
     EXPECT_EQ(stored.amountTotal, SatangTotal{Satang{373450}});
     EXPECT_EQ(stored.taxTotal, SatangTotal{Satang{25204}});
-    EXPECT_EQ(stored.taxInWords, form1.page().text(element::kTaxInWords));
-    EXPECT_EQ(form1.page().text(element::kStamp), "");
+    EXPECT_EQ(stored.taxInWords, mainWindow.page().text(element::kTaxInWords));
+    EXPECT_EQ(mainWindow.page().text(element::kStamp), "");
 }
 
 TEST_F(RegisterWindowTest, ANumberIssuedToAnotherPayeeAsksFirstAndNoCancelsThePrint)
 {
     storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    typeCertificate(form1, QStringLiteral("นายสมชาย ใจดี"));
+    MainWindow& mainWindow = openMainWindow();
+    typeCertificate(mainWindow, QStringLiteral("นายสมชาย ใจดี"));
 
     answer_ = false;
-    click(&form1, "cxButton2");
+    click(&mainWindow, "cxButton2");
     ASSERT_EQ(questions_.size(), 1u);
     EXPECT_NE(questions_[0].find("บริษัท เดิม จำกัด"), std::string::npos) << questions_[0];
     EXPECT_NE(questions_[0].find("นายสมชาย ใจดี"), std::string::npos) << questions_[0];
@@ -153,7 +153,7 @@ TEST_F(RegisterWindowTest, ANumberIssuedToAnotherPayeeAsksFirstAndNoCancelsThePr
 
     // Yes prints it as a new version of the number, which replaces the first.
     answer_ = true;
-    click(&form1, "cxButton2");
+    click(&mainWindow, "cxButton2");
     EXPECT_EQ(questions_.size(), 2u);
     EXPECT_EQ(previews_, 1);
     const std::vector<RegisterRow> rows = allRows();
@@ -161,7 +161,7 @@ TEST_F(RegisterWindowTest, ANumberIssuedToAnotherPayeeAsksFirstAndNoCancelsThePr
     EXPECT_EQ(rows[0].version, 2);
     EXPECT_EQ(rows[0].payeeName, "นายสมชาย ใจดี");
     EXPECT_EQ(rows[1].status, RegisterStatus::Replaced);
-    EXPECT_EQ(form1.page().text(element::kStamp), "ใบแทน");
+    EXPECT_EQ(mainWindow.page().text(element::kStamp), "ใบแทน");
 }
 
 TEST_F(RegisterWindowTest, ARegisterThatCannotBeWrittenIsReportedAndThePrintGoesAhead)
@@ -193,17 +193,17 @@ TEST_F(RegisterWindowTest, ARegisterThatCannotBeWrittenIsReportedAndThePrintGoes
         QFile::remove(dir_.filePath(QStringLiteral("data/mervane")));
         c.spoil(registerPath_);
         writeSampleProfile();
-        MainWindow& form1 = openMainWindow();
-        type(&form1, "cxAmount01", "1000");
-        type(&form1, "cxTaxAmount01", "30");
-        click(&form1, "cxButton2");
+        MainWindow& mainWindow = openMainWindow();
+        type(&mainWindow, "cxAmount01", "1000");
+        type(&mainWindow, "cxTaxAmount01", "30");
+        click(&mainWindow, "cxButton2");
 
         ASSERT_EQ(errors_.size(), 1u);
         EXPECT_EQ(errors_[0].rfind("หนังสือรับรองฉบับนี้ไม่ได้บันทึกลงทะเบียน\n", 0), 0u) << errors_[0];
         EXPECT_NE(errors_[0].find("\"" + registerPath_ + "\""), std::string::npos) << errors_[0];
         EXPECT_EQ(previews_, 1);
-        EXPECT_EQ(form1.page().text("ppAmountTotal"), "1,000.00");
-        form1_.reset();
+        EXPECT_EQ(mainWindow.page().text("ppAmountTotal"), "1,000.00");
+        mainWindow_.reset();
         QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
         QFile::remove(dir_.filePath(QStringLiteral("data/mervane")));
     }
@@ -213,19 +213,19 @@ TEST_F(RegisterWindowTest, ARegisterThatCannotBeWrittenIsReportedAndThePrintGoes
 
 TEST_F(RegisterWindowTest, F3AndTheButtonOpenOneRegisterWindow)
 {
-    MainWindow& form1 = openMainWindow();
-    ASSERT_TRUE(activate(&form1));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form1, Qt::Key_F3);
-    RegisterWindow* window = form1.registerWindow();
+    MainWindow& mainWindow = openMainWindow();
+    ASSERT_TRUE(activate(&mainWindow));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &mainWindow, Qt::Key_F3);
+    RegisterWindow* window = mainWindow.registerWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->objectName().toStdString(), "RegisterWindow");
     EXPECT_EQ(window->windowTitle().toStdString(), "ทะเบียนหนังสือรับรอง");
-    EXPECT_TRUE(form1.isEnabled());
+    EXPECT_TRUE(mainWindow.isEnabled());
 
     window->close();
-    click(&form1, "registerButton");
-    EXPECT_EQ(form1.registerWindow(), window);
+    click(&mainWindow, "registerButton");
+    EXPECT_EQ(mainWindow.registerWindow(), window);
     EXPECT_TRUE(window->isVisible());
 }
 
@@ -238,8 +238,8 @@ TEST_F(RegisterWindowTest, ListsNewestFirstWithTheColumnsTheClerkReads)
     second.taxTotal = Satang{3703704};
     storage().record(second);
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    RegisterWindow* window = openRegister(form1);
+    MainWindow& mainWindow = openMainWindow();
+    RegisterWindow* window = openRegister(mainWindow);
 
     EXPECT_EQ(payeesListed(window), (std::vector<std::string>{"นางสาว สอง", "บริษัท แรก จำกัด"}));
     const struct {
@@ -258,7 +258,7 @@ TEST_F(RegisterWindowTest, ListsNewestFirstWithTheColumnsTheClerkReads)
     // A certificate printed meanwhile is there the next time the window opens.
     window->close();
     storage().record(issuedTo(1, 3, "ร้าน สาม", "", 1, 3));
-    openRegister(form1);
+    openRegister(mainWindow);
     EXPECT_EQ(payeesListed(window).front(), "ร้าน สาม");
 }
 
@@ -270,8 +270,8 @@ TEST_F(RegisterWindowTest, ALongListIsReadAPageAtATimeAsItScrollsAndExportedWhol
         batch.push_back(issuedTo(1, run, "ลูกค้า " + std::to_string(run), "", 7, 1));
     storage().recordBatch(batch);
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    RegisterWindow* window = openRegister(form1);
+    MainWindow& mainWindow = openMainWindow();
+    RegisterWindow* window = openRegister(mainWindow);
     EXPECT_EQ(window->model().rowCount(), RegisterTableModel::kPageSize);
     EXPECT_EQ(Child<QLabel>(window, "registerCount")->text().toStdString(), "มากกว่า 200 รายการ");
 
@@ -306,8 +306,8 @@ TEST_F(RegisterWindowTest, FiltersAsTheClerkTypesAndChooses)
     const std::int64_t voided = storage().record(issuedTo(1, 4, "Acme Trading", "0105500000044", 3, 1)).id;
     storage().markVoid(voided);
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    RegisterWindow* window = openRegister(form1);
+    MainWindow& mainWindow = openMainWindow();
+    RegisterWindow* window = openRegister(mainWindow);
     ASSERT_EQ(window->model().rowCount(), 4);
 
     auto choose = [&](const char* box, const QVariant& data) {
@@ -347,8 +347,8 @@ TEST_F(RegisterWindowTest, VoidsTheSelectedCertificateOnlyAfterTheQuestion)
 {
     storage().record(issuedTo(3, 9, "บริษัท แรก จำกัด", "", 7, 1));
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    RegisterWindow* window = openRegister(form1);
+    MainWindow& mainWindow = openMainWindow();
+    RegisterWindow* window = openRegister(mainWindow);
     selectRow(window, 0);
 
     answer_ = false;
@@ -374,8 +374,8 @@ TEST_F(RegisterWindowTest, ExportsTheListedRowsToCsvWithAByteOrderMark)
     storage().record(issuedTo(1, 2, "นางสาว สอง", "", 3, 2));
     storage().record(issuedTo(1, 3, "บริษัท สาม จำกัด", "", 7, 2));
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    RegisterWindow* window = openRegister(form1);
+    MainWindow& mainWindow = openMainWindow();
+    RegisterWindow* window = openRegister(mainWindow);
     type(window, "registerSearch", "บริษัท");
     ASSERT_EQ(window->model().rowCount(), 2);
 
@@ -409,10 +409,10 @@ TEST_F(RegisterWindowTest, ExportsTheListedRowsToCsvWithAByteOrderMark)
 TEST_F(RegisterWindowTest, ReopenPutsTheCertificateBackInBothWindowsExactlyAsPrinted)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    typeCertificate(form1);
-    const Certificate printed = form1.readCertificate();
-    click(&form1, "cxButton2");
+    MainWindow& mainWindow = openMainWindow();
+    typeCertificate(mainWindow);
+    const Certificate printed = mainWindow.readCertificate();
+    click(&mainWindow, "cxButton2");
     ASSERT_EQ(allRows().size(), 1u);
 
     const struct {
@@ -424,8 +424,8 @@ TEST_F(RegisterWindowTest, ReopenPutsTheCertificateBackInBothWindowsExactlyAsPri
         if (c.freshWindow)
             openMainWindow();
         else
-            click(form1_.get(), "cxButton4");
-        MainWindow& window = *form1_;
+            click(mainWindow_.get(), "cxButton4");
+        MainWindow& window = *mainWindow_;
         ASSERT_NE(window.readCertificate(), printed);
         RegisterWindow* list = openRegister(window);
         selectRow(list, 0);
@@ -452,29 +452,29 @@ TEST_F(RegisterWindowTest, AReopenedCertificateWithoutDividendLinesMakesNoDivide
     issued.certificate.PayerCondition = 0;
     issued.certificate.TaxType = 0;
     storage().record(issued);
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxTaxType03");
-    click(&form1, "cxRadioButton2");
-    RegisterWindow* list = openRegister(form1);
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxTaxType03");
+    click(&mainWindow, "cxRadioButton2");
+    RegisterWindow* list = openRegister(mainWindow);
     selectRow(list, 0);
     click(list, "registerReopen");
 
-    EXPECT_EQ(form1.readCertificate(), issued.certificate);
-    EXPECT_EQ(form1.dividendWindow(), nullptr);
+    EXPECT_EQ(mainWindow.readCertificate(), issued.certificate);
+    EXPECT_EQ(mainWindow.dividendWindow(), nullptr);
 }
 
 TEST_F(RegisterWindowTest, ACorrectedReprintIsRecordedAsTheReplacementAndStamped)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    typeCertificate(form1);
-    click(&form1, "cxButton2");
-    click(&form1, "cxButton4");
-    RegisterWindow* list = openRegister(form1);
+    MainWindow& mainWindow = openMainWindow();
+    typeCertificate(mainWindow);
+    click(&mainWindow, "cxButton2");
+    click(&mainWindow, "cxButton4");
+    RegisterWindow* list = openRegister(mainWindow);
     selectRow(list, 0);
     click(list, "registerReopen");
 
-    retype(&form1, "Edit2", "99 ถนนใหม่");
+    retype(&mainWindow, "Edit2", "99 ถนนใหม่");
     Page* shown = nullptr;
     std::string stampInPreview;
     onPreview_ = [&](Page& page, const PageStart& start) {
@@ -483,7 +483,7 @@ TEST_F(RegisterWindowTest, ACorrectedReprintIsRecordedAsTheReplacementAndStamped
         shown = &page;
         stampInPreview = page.text(element::kStamp);
     };
-    click(&form1, "cxButton2");
+    click(&mainWindow, "cxButton2");
     onPreview_ = {};
 
     EXPECT_EQ(errors_, std::vector<std::string>{});
@@ -497,27 +497,27 @@ TEST_F(RegisterWindowTest, ACorrectedReprintIsRecordedAsTheReplacementAndStamped
     EXPECT_EQ(stampInPreview, "ใบแทน");
 
     // The next, unrelated certificate has no stamp.
-    click(&form1, "cxButton4");
-    retype(&form1, "cxRunNo", "28");
-    type(&form1, "cxAmount01", "10");
-    type(&form1, "cxTaxAmount01", "1");
-    click(&form1, "cxButton2");
-    EXPECT_EQ(form1.page().text(element::kStamp), "");
+    click(&mainWindow, "cxButton4");
+    retype(&mainWindow, "cxRunNo", "28");
+    type(&mainWindow, "cxAmount01", "10");
+    type(&mainWindow, "cxTaxAmount01", "1");
+    click(&mainWindow, "cxButton2");
+    EXPECT_EQ(mainWindow.page().text(element::kStamp), "");
 }
 
 TEST_F(RegisterWindowTest, AVoidCertificateReprintedAsItWasIsStampedVoidAndStaysVoid)
 {
     for (const bool voidFirst : {true, false}) {
         SCOPED_TRACE(voidFirst ? "voided, then reopened" : "reopened, then voided");
-        form1_.reset();
+        mainWindow_.reset();
         storage_.reset();
         QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
         writeSampleProfile();
-        MainWindow& form1 = openMainWindow();
-        typeCertificate(form1);
-        click(&form1, "cxButton2");
-        click(&form1, "cxButton4");
-        RegisterWindow* list = openRegister(form1);
+        MainWindow& mainWindow = openMainWindow();
+        typeCertificate(mainWindow);
+        click(&mainWindow, "cxButton2");
+        click(&mainWindow, "cxButton4");
+        RegisterWindow* list = openRegister(mainWindow);
         const auto voidIt = [&] {
             selectRow(list, 0);
             click(list, "registerVoid");
@@ -535,7 +535,7 @@ TEST_F(RegisterWindowTest, AVoidCertificateReprintedAsItWasIsStampedVoidAndStays
             PreparePage(page, start);
             stampInPreview = page.text(element::kStamp);
         };
-        click(&form1, "cxButton2");
+        click(&mainWindow, "cxButton2");
         onPreview_ = {};
 
         EXPECT_EQ(stampInPreview, "ยกเลิก");
@@ -557,10 +557,10 @@ TEST_F(RegisterWindowTest, APayeePrintedBeforeCompletesTheNameAndFillsTheirParti
     latest.certificate.PayeeAddress = "ที่อยู่ใหม่";
     latest.certificate.PayeeIdNo = "3100500123458";
     storage().record(latest);
-    MainWindow& form1 = openMainWindow();
+    MainWindow& mainWindow = openMainWindow();
 
-    type(&form1, "Edit1", "ลูกค้า");
-    QCompleter* completer = control<QLineEdit>(&form1, "Edit1")->completer();
+    type(&mainWindow, "Edit1", "ลูกค้า");
+    QCompleter* completer = control<QLineEdit>(&mainWindow, "Edit1")->completer();
     ASSERT_NE(completer, nullptr);
     QAbstractItemView* popup = completer->popup();
     ASSERT_TRUE(popup->isVisible());
@@ -568,22 +568,22 @@ TEST_F(RegisterWindowTest, APayeePrintedBeforeCompletesTheNameAndFillsTheirParti
     QTest::keyClick(popup, Qt::Key_Down);
     QTest::keyClick(popup, Qt::Key_Return);
 
-    EXPECT_EQ(control<QLineEdit>(&form1, "Edit1")->text().toStdString(), "บริษัท ลูกค้า จำกัด");
-    EXPECT_EQ(control<QLineEdit>(&form1, "Edit2")->text().toStdString(), "ที่อยู่ใหม่");
-    EXPECT_EQ(control<QLineEdit>(&form1, "Edit3")->text().toStdString(), "0105500000022");
-    EXPECT_EQ(control<QLineEdit>(&form1, "Edit4")->text().toStdString(), "3100500123458");
+    EXPECT_EQ(control<QLineEdit>(&mainWindow, "Edit1")->text().toStdString(), "บริษัท ลูกค้า จำกัด");
+    EXPECT_EQ(control<QLineEdit>(&mainWindow, "Edit2")->text().toStdString(), "ที่อยู่ใหม่");
+    EXPECT_EQ(control<QLineEdit>(&mainWindow, "Edit3")->text().toStdString(), "0105500000022");
+    EXPECT_EQ(control<QLineEdit>(&mainWindow, "Edit4")->text().toStdString(), "3100500123458");
 }
 
 TEST_F(RegisterWindowTest, ANewPayeeIsOfferedOnceTheirFirstCertificateIsPrinted)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    type(&form1, "Edit1", "x");
-    QCompleter* completer = control<QLineEdit>(&form1, "Edit1")->completer();
+    MainWindow& mainWindow = openMainWindow();
+    type(&mainWindow, "Edit1", "x");
+    QCompleter* completer = control<QLineEdit>(&mainWindow, "Edit1")->completer();
     EXPECT_EQ(completer->model()->rowCount(), 0);
-    click(&form1, "cxButton4");
-    typeCertificate(form1, QStringLiteral("ห้าง ใหม่"));
-    click(&form1, "cxButton2");
+    click(&mainWindow, "cxButton4");
+    typeCertificate(mainWindow, QStringLiteral("ห้าง ใหม่"));
+    click(&mainWindow, "cxButton2");
     ASSERT_EQ(completer->model()->rowCount(), 1);
     EXPECT_EQ(completer->model()->index(0, 0).data().toString().toStdString(), "ห้าง ใหม่");
 }
@@ -593,17 +593,17 @@ TEST_F(RegisterWindowTest, ANewPayeeIsOfferedOnceTheirFirstCertificateIsPrinted)
 TEST_F(RegisterWindowTest, TheCheckDigitWarningShowsBesideAWrongNumberAndNeverBlocks)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxButton5");
-    DefaultsWindow* defaults = form1.defaultsWindows().value(0);
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxButton5");
+    DefaultsWindow* defaults = mainWindow.defaultsWindows().value(0);
     ASSERT_NE(defaults, nullptr);
     const struct {
         QWidget* window;
         const char* field;
         const char* warning;
     } fields[] = {
-        {&form1, "Edit3", "payeeTaxNoWarning"},
-        {&form1, "Edit4", "payeeIdNoWarning"},
+        {&mainWindow, "Edit3", "payeeTaxNoWarning"},
+        {&mainWindow, "Edit4", "payeeIdNoWarning"},
         {defaults, "cxTaxNo", "taxNoWarning"},
         {defaults, "cxIdNo", "idNoWarning"},
     };
@@ -625,12 +625,12 @@ TEST_F(RegisterWindowTest, TheCheckDigitWarningShowsBesideAWrongNumberAndNeverBl
         }
     }
     // A wrong number still prints as typed.
-    retype(&form1, "Edit3", "1234567890123");
-    type(&form1, "cxAmount01", "10");
-    type(&form1, "cxTaxAmount01", "1");
-    click(&form1, "cxButton2");
+    retype(&mainWindow, "Edit3", "1234567890123");
+    type(&mainWindow, "cxAmount01", "10");
+    type(&mainWindow, "cxTaxAmount01", "1");
+    click(&mainWindow, "cxButton2");
     EXPECT_EQ(previews_, 1);
-    EXPECT_EQ(form1.page().text(element::kPayeeTaxNo), "1234567890123");
+    EXPECT_EQ(mainWindow.page().text(element::kPayeeTaxNo), "1234567890123");
 }
 
 } // namespace

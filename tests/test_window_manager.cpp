@@ -121,16 +121,16 @@ protected:
 
     MainWindow& openManaged()
     {
-        MainWindow& form1 = openMainWindow();
-        EXPECT_TRUE(waitUntil([&] { return managed(&form1) && activeWindow() == form1.winId(); }));
-        return form1;
+        MainWindow& mainWindow = openMainWindow();
+        EXPECT_TRUE(waitUntil([&] { return managed(&mainWindow) && activeWindow() == mainWindow.winId(); }));
+        return mainWindow;
     }
 
-    DividendWindow* openDividendWindow(MainWindow& form1)
+    DividendWindow* openDividendWindow(MainWindow& mainWindow)
     {
-        clickOn(control(&form1, "cxButton1"));
-        EXPECT_TRUE(waitUntil([&] { return form1.dividendWindow() && managed(form1.dividendWindow()); }));
-        return form1.dividendWindow();
+        clickOn(control(&mainWindow, "cxButton1"));
+        EXPECT_TRUE(waitUntil([&] { return mainWindow.dividendWindow() && managed(mainWindow.dividendWindow()); }));
+        return mainWindow.dividendWindow();
     }
 
     // Closes the next modal window (an error box, the preview) once the
@@ -138,7 +138,7 @@ protected:
     std::shared_ptr<QString> closeNextModalWhenShown()
     {
         auto closed = std::make_shared<QString>();
-        auto* timer = new QTimer(form1_.get());
+        auto* timer = new QTimer(mainWindow_.get());
         QObject::connect(timer, &QTimer::timeout, timer, [timer, closed] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || !viewable(modal))
@@ -155,73 +155,73 @@ protected:
 TEST_F(WindowManagerTest, DividendWindowBelongsToTheMainWindowAndStaysAboveItWhenTheMainWindowIsClicked)
 {
     writeSampleProfile();
-    MainWindow& form1 = openManaged();
-    DividendWindow* form2 = openDividendWindow(form1);
-    ASSERT_NE(form2, nullptr);
-    EXPECT_EQ(transientFor(form2), form1.winId());
-    EXPECT_TRUE(waitUntil([&] { return activeWindow() == form2->winId(); }));
-    EXPECT_TRUE(above(form2, &form1));
+    MainWindow& mainWindow = openManaged();
+    DividendWindow* dividendWindow = openDividendWindow(mainWindow);
+    ASSERT_NE(dividendWindow, nullptr);
+    EXPECT_EQ(transientFor(dividendWindow), mainWindow.winId());
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == dividendWindow->winId(); }));
+    EXPECT_TRUE(above(dividendWindow, &mainWindow));
 
     // The corner of the main window lies outside the dividend window. The
     // window manager answers the click in its own time.
-    clickAt(&form1, QPoint(3, 3));
+    clickAt(&mainWindow, QPoint(3, 3));
     QTest::qWait(200);
-    EXPECT_TRUE(waitUntil([&] { return activeWindow() == form2->winId(); }));
-    EXPECT_TRUE(above(form2, &form1));
-    EXPECT_TRUE(viewable(form2));
-    EXPECT_FALSE(form1.isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == dividendWindow->winId(); }));
+    EXPECT_TRUE(above(dividendWindow, &mainWindow));
+    EXPECT_TRUE(viewable(dividendWindow));
+    EXPECT_FALSE(mainWindow.isEnabled());
 }
 
 TEST_F(WindowManagerTest, AMinimisedDividendWindowComesBackWhenTheMainWindowIsActivated)
 {
     writeSampleProfile();
-    MainWindow& form1 = openManaged();
-    DividendWindow* form2 = openDividendWindow(form1);
-    ASSERT_NE(form2, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == form2->winId(); }));
+    MainWindow& mainWindow = openManaged();
+    DividendWindow* dividendWindow = openDividendWindow(mainWindow);
+    ASSERT_NE(dividendWindow, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == dividendWindow->winId(); }));
 
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(form2->winId())});
-    ASSERT_TRUE(waitUntil([&] { return !viewable(form2); }));
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(dividendWindow->winId())});
+    ASSERT_TRUE(waitUntil([&] { return !viewable(dividendWindow); }));
 
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(form1.winId())});
-    EXPECT_TRUE(waitUntil([&] { return viewable(form2) && activeWindow() == form2->winId(); }));
-    EXPECT_TRUE(above(form2, &form1));
-    EXPECT_FALSE(form2->isMinimized());
-    EXPECT_FALSE(form1.isEnabled());
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(mainWindow.winId())});
+    EXPECT_TRUE(waitUntil([&] { return viewable(dividendWindow) && activeWindow() == dividendWindow->winId(); }));
+    EXPECT_TRUE(above(dividendWindow, &mainWindow));
+    EXPECT_FALSE(dividendWindow->isMinimized());
+    EXPECT_FALSE(mainWindow.isEnabled());
 }
 
 TEST_F(WindowManagerTest, DefaultsWindowStaysAboveTheMainWindowAfterItsErrorBoxAndAfterThePreview)
 {
     writeSampleProfile();
-    MainWindow& form1 = openManaged();
-    clickOn(control(&form1, "cxButton5"));
-    ASSERT_TRUE(waitUntil([&] { return form1.defaultsWindows().size() == 1 && managed(form1.defaultsWindows()[0]); }));
-    DefaultsWindow* form3 = form1.defaultsWindows()[0];
-    EXPECT_EQ(transientFor(form3), form1.winId());
-    EXPECT_TRUE(waitUntil([&] { return activeWindow() == form3->winId(); }));
+    MainWindow& mainWindow = openManaged();
+    clickOn(control(&mainWindow, "cxButton5"));
+    ASSERT_TRUE(waitUntil([&] { return mainWindow.defaultsWindows().size() == 1 && managed(mainWindow.defaultsWindows()[0]); }));
+    DefaultsWindow* defaultsWindow = mainWindow.defaultsWindows()[0];
+    EXPECT_EQ(transientFor(defaultsWindow), mainWindow.winId());
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == defaultsWindow->winId(); }));
 
     // A save that cannot write: the real error box, over the defaults window.
     SetErrorBoxHook({});
     blockProfileFolder();
     const auto box = closeNextModalWhenShown();
-    clickOn(control(form3, "cxButton2"));
+    clickOn(control(defaultsWindow, "cxButton2"));
     ASSERT_TRUE(waitUntil([&] { return !box->isEmpty(); }, 10000));
     EXPECT_EQ(box->toStdString(), "QMessageBox");
-    EXPECT_TRUE(waitUntil([&] { return activeWindow() == form3->winId(); }));
-    EXPECT_TRUE(above(form3, &form1));
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == defaultsWindow->winId(); }));
+    EXPECT_TRUE(above(defaultsWindow, &mainWindow));
 
     // A print from the main window, through the real preview.
     QFile::remove(QFileInfo(QString::fromStdString(profilePath_)).absolutePath());
     writeSampleProfile();
-    control<AmountEdit>(&form1, "cxAmount01")->setValue(Amount{1000.0});
-    control<AmountEdit>(&form1, "cxTaxAmount01")->setValue(Amount{30.0});
+    control<AmountEdit>(&mainWindow, "cxAmount01")->setValue(Amount{1000.0});
+    control<AmountEdit>(&mainWindow, "cxTaxAmount01")->setValue(Amount{30.0});
     SetPrintPreviewHook({});
     const auto preview = closeNextModalWhenShown();
-    clickOn(control(&form1, "cxButton2"));
+    clickOn(control(&mainWindow, "cxButton2"));
     ASSERT_TRUE(waitUntil([&] { return !preview->isEmpty(); }, 20000));
     EXPECT_EQ(preview->toStdString(), "QPrintPreviewDialog");
     QTest::qWait(200);
-    EXPECT_TRUE(waitUntil([&] { return viewable(form3) && above(form3, &form1); }));
+    EXPECT_TRUE(waitUntil([&] { return viewable(defaultsWindow) && above(defaultsWindow, &mainWindow); }));
 }
 
 } // namespace

@@ -52,20 +52,20 @@ TEST_P(StartUpTest, AppliesWhatItCouldReadAndStillOpens)
     const StartCase& c = GetParam();
     if (c.file)
         writeRawProfile(QByteArray(c.file));
-    MainWindow& form1 = openMainWindow();
+    MainWindow& mainWindow = openMainWindow();
 
     std::vector<std::string> expectedErrors;
     if (c.message)
         expectedErrors.push_back(withPath(c.message, profilePath_));
     EXPECT_EQ(errors_, expectedErrors);
-    EXPECT_EQ(form1.state().ProfilePath, profilePath_);
-    EXPECT_EQ(form1.state().Profile, c.profile);
-    EXPECT_EQ(form1.bookNo()->value(), c.bookNo);
-    EXPECT_EQ(form1.runNo()->value(), c.runNo);
-    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), c.labelSet ? c.profile.Name : "");
-    EXPECT_FALSE(form1.state().DividendLinesExist);
-    EXPECT_TRUE(form1.isVisible());
-    EXPECT_TRUE(form1.isEnabled());
+    EXPECT_EQ(mainWindow.state().ProfilePath, profilePath_);
+    EXPECT_EQ(mainWindow.state().Profile, c.profile);
+    EXPECT_EQ(mainWindow.bookNo()->value(), c.bookNo);
+    EXPECT_EQ(mainWindow.runNo()->value(), c.runNo);
+    EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), c.labelSet ? c.profile.Name : "");
+    EXPECT_FALSE(mainWindow.state().DividendLinesExist);
+    EXPECT_TRUE(mainWindow.isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,44 +161,44 @@ TEST_F(WindowTest, ReadingAProfilePartlyThrowsWhenTheFileCannotBeRead)
 TEST_F(WindowTest, PrintPutsWhatTheClerkTypedOnThePageAndSavesTheProfileBeforeThePreview)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    type(&form1, "cxDateOut", "15/3/2567");
-    retype(&form1, "cxBookNo", "12");
-    retype(&form1, "cxRunNo", "345");
-    type(&form1, "Edit1", QString::fromStdString(kSampleName));
-    type(&form1, "Edit2", QString::fromStdString(kSampleAddress));
-    type(&form1, "Edit3", "0105551234567");
-    type(&form1, "Edit4", "3100500123456");
-    type(&form1, "cxDate01", "1/3/2567");
-    type(&form1, "cxAmount01", "1,234.5");
-    type(&form1, "cxTaxAmount01", "37.04");
-    type(&form1, "cxDesp06", "Consulting");
-    type(&form1, "cxAmount06", "500");
-    type(&form1, "cxTaxAmount06", "15");
-    click(&form1, "cxTaxType07");
-    click(&form1, "cxRadioButton4");
-    type(&form1, "cxTextEdit3", "by contract");
+    MainWindow& mainWindow = openMainWindow();
+    type(&mainWindow, "cxDateOut", "15/3/2567");
+    retype(&mainWindow, "cxBookNo", "12");
+    retype(&mainWindow, "cxRunNo", "345");
+    type(&mainWindow, "Edit1", QString::fromStdString(kSampleName));
+    type(&mainWindow, "Edit2", QString::fromStdString(kSampleAddress));
+    type(&mainWindow, "Edit3", "0105551234567");
+    type(&mainWindow, "Edit4", "3100500123456");
+    type(&mainWindow, "cxDate01", "1/3/2567");
+    type(&mainWindow, "cxAmount01", "1,234.5");
+    type(&mainWindow, "cxTaxAmount01", "37.04");
+    type(&mainWindow, "cxDesp06", "Consulting");
+    type(&mainWindow, "cxAmount06", "500");
+    type(&mainWindow, "cxTaxAmount06", "15");
+    click(&mainWindow, "cxTaxType07");
+    click(&mainWindow, "cxRadioButton4");
+    type(&mainWindow, "cxTextEdit3", "by contract");
 
-    click(&form1, "cxButton1");
-    DividendWindow* form2 = form1.dividendWindow();
-    ASSERT_NE(form2, nullptr);
-    type(form2, "cxAmount05", "100");
-    type(form2, "cxTaxAmount05", "12,5"); // a comma is the decimal point in the tax column
-    type(form2, "cxDesp7", "10%");
-    type(form2, "cxAmount08", "2,000");
-    type(form2, "cxTaxAmount08", "200");
-    click(form2, "cxButton1");
+    click(&mainWindow, "cxButton1");
+    DividendWindow* dividendWindow = mainWindow.dividendWindow();
+    ASSERT_NE(dividendWindow, nullptr);
+    type(dividendWindow, "cxAmount05", "100");
+    type(dividendWindow, "cxTaxAmount05", "12,5"); // a comma is the decimal point in the tax column
+    type(dividendWindow, "cxDesp7", "10%");
+    type(dividendWindow, "cxAmount08", "2,000");
+    type(dividendWindow, "cxTaxAmount08", "200");
+    click(dividendWindow, "cxButton1");
 
     const QString pdf = dir_.filePath(QStringLiteral("certificate.pdf"));
     onPreview_ = [&](Page& page, const PageStart& start) { SavePagePdf(pdf, page, start); };
-    click(&form1, "cxButton2");
+    click(&mainWindow, "cxButton2");
 
     EXPECT_EQ(errors_, std::vector<std::string>{});
     EXPECT_EQ(previews_, 1);
     EXPECT_EQ(profileAtPreview_,
               profileLineOf({kSampleName, kSampleAddress, "1234567890", "1234567890123", "12", "345"}));
 
-    const Page& page = form1.page();
+    const Page& page = mainWindow.page();
     const struct {
         const char* element;
         std::string text;
@@ -259,21 +259,21 @@ TEST_F(WindowTest, PrintStopsBeforeThePreviewWhenALineHasNoTaxOrTheProfileCannot
         errors_.clear();
         previews_ = 0;
         writeSampleProfile();
-        MainWindow& form1 = openMainWindow();
-        retype(&form1, "cxBookNo", "9");
-        type(&form1, "cxAmount01", "1000");
-        type(&form1, "cxTaxAmount01", c.tax);
+        MainWindow& mainWindow = openMainWindow();
+        retype(&mainWindow, "cxBookNo", "9");
+        type(&mainWindow, "cxAmount01", "1000");
+        type(&mainWindow, "cxTaxAmount01", c.tax);
         if (c.blockFolder)
             blockProfileFolder();
-        click(&form1, "cxButton2");
+        click(&mainWindow, "cxButton2");
 
         EXPECT_EQ(errors_, (std::vector<std::string>{withPath(c.message, profilePath_)}));
         EXPECT_EQ(previews_, 0);
         if (!c.blockFolder) {
             EXPECT_EQ(ProfileLine(profilePath_), profileLineOf(kSampleFields));
         }
-        EXPECT_TRUE(form1.isVisible());
-        form1_.reset();
+        EXPECT_TRUE(mainWindow.isVisible());
+        mainWindow_.reset();
         QDir(QFileInfo(QString::fromStdString(profilePath_)).absolutePath()).removeRecursively();
         QFile::remove(QFileInfo(QString::fromStdString(profilePath_)).absolutePath());
     }
@@ -291,49 +291,49 @@ const char* const kDividendRows[] = {"05", "06", "07", "08", "09", "10", "11", "
 
 class ClearTest : public WindowTest {
 protected:
-    void fillMainWindow(MainWindow& form1)
+    void fillMainWindow(MainWindow& mainWindow)
     {
         for (const char* name : kMainTexts)
-            type(&form1, name, "x");
+            type(&mainWindow, name, "x");
         for (const char* name : kMainDates)
-            type(&form1, name, "2/1/2567");
+            type(&mainWindow, name, "2/1/2567");
         for (const char* name : kMainAmounts)
-            type(&form1, name, "7");
-        retype(&form1, "cxBookNo", "99");
-        retype(&form1, "cxRunNo", "98");
-        click(&form1, "cxTaxType07");
-        click(&form1, "cxRadioButton1");
+            type(&mainWindow, name, "7");
+        retype(&mainWindow, "cxBookNo", "99");
+        retype(&mainWindow, "cxRunNo", "98");
+        click(&mainWindow, "cxTaxType07");
+        click(&mainWindow, "cxRadioButton1");
     }
 
-    void fillDividendWindow(DividendWindow* form2)
+    void fillDividendWindow(DividendWindow* dividendWindow)
     {
         for (const char* name : kDividendTexts)
-            type(form2, name, "y");
+            type(dividendWindow, name, "y");
         for (const char* row : kDividendRows) {
-            type(form2, ("cxDate" + std::string(row)).c_str(), "3/1/2567");
-            type(form2, ("cxAmount" + std::string(row)).c_str(), "8");
-            type(form2, ("cxTaxAmount" + std::string(row)).c_str(), "1");
+            type(dividendWindow, ("cxDate" + std::string(row)).c_str(), "3/1/2567");
+            type(dividendWindow, ("cxAmount" + std::string(row)).c_str(), "8");
+            type(dividendWindow, ("cxTaxAmount" + std::string(row)).c_str(), "1");
         }
     }
 
-    void expectMainWindowEmpty(MainWindow& form1)
+    void expectMainWindowEmpty(MainWindow& mainWindow)
     {
         for (const char* name : kMainTexts)
-            EXPECT_EQ(control<QLineEdit>(&form1, name)->text().toStdString(), "") << name;
+            EXPECT_EQ(control<QLineEdit>(&mainWindow, name)->text().toStdString(), "") << name;
         for (const char* name : kMainDates)
-            EXPECT_EQ(control<DateEdit>(&form1, name)->date(), DateValue{}) << name;
+            EXPECT_EQ(control<DateEdit>(&mainWindow, name)->date(), DateValue{}) << name;
         for (const char* name : kMainAmounts)
-            EXPECT_EQ(control<AmountEdit>(&form1, name)->value(), Amount{}) << name;
+            EXPECT_EQ(control<AmountEdit>(&mainWindow, name)->value(), Amount{}) << name;
     }
 
-    void expectDividendWindowEmpty(DividendWindow* form2)
+    void expectDividendWindowEmpty(DividendWindow* dividendWindow)
     {
         for (const char* name : kDividendTexts)
-            EXPECT_EQ(control<QLineEdit>(form2, name)->text().toStdString(), "") << name;
+            EXPECT_EQ(control<QLineEdit>(dividendWindow, name)->text().toStdString(), "") << name;
         for (const char* row : kDividendRows) {
-            EXPECT_EQ(control<DateEdit>(form2, ("cxDate" + std::string(row)).c_str())->date(), DateValue{}) << row;
-            EXPECT_EQ(control<AmountEdit>(form2, ("cxAmount" + std::string(row)).c_str())->value(), Amount{}) << row;
-            EXPECT_EQ(control<AmountEdit>(form2, ("cxTaxAmount" + std::string(row)).c_str())->value(), Amount{}) << row;
+            EXPECT_EQ(control<DateEdit>(dividendWindow, ("cxDate" + std::string(row)).c_str())->date(), DateValue{}) << row;
+            EXPECT_EQ(control<AmountEdit>(dividendWindow, ("cxAmount" + std::string(row)).c_str())->value(), Amount{}) << row;
+            EXPECT_EQ(control<AmountEdit>(dividendWindow, ("cxTaxAmount" + std::string(row)).c_str())->value(), Amount{}) << row;
         }
     }
 };
@@ -341,71 +341,71 @@ protected:
 TEST_F(ClearTest, EmptiesTheFieldsKeepsTheRadioButtonsAndReloadsTheProfile)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    fillMainWindow(form1);
-    form1.companyNameLabel()->setText("stale");
-    click(&form1, "cxButton4");
+    MainWindow& mainWindow = openMainWindow();
+    fillMainWindow(mainWindow);
+    mainWindow.companyNameLabel()->setText("stale");
+    click(&mainWindow, "cxButton4");
 
     EXPECT_EQ(errors_, std::vector<std::string>{});
-    expectMainWindowEmpty(form1);
-    EXPECT_TRUE(control<QRadioButton>(&form1, "cxTaxType07")->isChecked());
-    EXPECT_TRUE(control<QRadioButton>(&form1, "cxRadioButton1")->isChecked());
-    EXPECT_EQ(form1.bookNo()->value(), 5);
-    EXPECT_EQ(form1.runNo()->value(), 27);
-    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
-    EXPECT_EQ(form1.dividendWindow(), nullptr);
+    expectMainWindowEmpty(mainWindow);
+    EXPECT_TRUE(control<QRadioButton>(&mainWindow, "cxTaxType07")->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(&mainWindow, "cxRadioButton1")->isChecked());
+    EXPECT_EQ(mainWindow.bookNo()->value(), 5);
+    EXPECT_EQ(mainWindow.runNo()->value(), 27);
+    EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), kSampleName);
+    EXPECT_EQ(mainWindow.dividendWindow(), nullptr);
 
     // The dividend window made after a clear starts empty.
-    click(&form1, "cxButton1");
-    ASSERT_NE(form1.dividendWindow(), nullptr);
-    expectDividendWindowEmpty(form1.dividendWindow());
+    click(&mainWindow, "cxButton1");
+    ASSERT_NE(mainWindow.dividendWindow(), nullptr);
+    expectDividendWindowEmpty(mainWindow.dividendWindow());
 }
 
 TEST_F(ClearTest, EmptiesTheHiddenDividendWindowSoThatItsLinesLeaveThePage)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxButton1");
-    DividendWindow* form2 = form1.dividendWindow();
-    fillDividendWindow(form2);
-    click(form2, "cxButton1");
-    ASSERT_TRUE(form2->isHidden());
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxButton1");
+    DividendWindow* dividendWindow = mainWindow.dividendWindow();
+    fillDividendWindow(dividendWindow);
+    click(dividendWindow, "cxButton1");
+    ASSERT_TRUE(dividendWindow->isHidden());
 
-    click(&form1, "cxButton4");
-    EXPECT_TRUE(form2->isHidden());
-    expectDividendWindowEmpty(form2);
+    click(&mainWindow, "cxButton4");
+    EXPECT_TRUE(dividendWindow->isHidden());
+    expectDividendWindowEmpty(dividendWindow);
 
-    type(&form1, "cxAmount01", "10");
-    type(&form1, "cxTaxAmount01", "1");
-    click(&form1, "cxButton2");
+    type(&mainWindow, "cxAmount01", "10");
+    type(&mainWindow, "cxTaxAmount01", "1");
+    click(&mainWindow, "cxButton2");
     EXPECT_EQ(previews_, 1);
     for (int slot = 5; slot <= 13; ++slot) {
-        EXPECT_EQ(form1.page().text(element::SlotAmountElement(slot)), "") << slot;
-        EXPECT_EQ(form1.page().text(element::SlotDateElement(slot)), "") << slot;
+        EXPECT_EQ(mainWindow.page().text(element::SlotAmountElement(slot)), "") << slot;
+        EXPECT_EQ(mainWindow.page().text(element::SlotDateElement(slot)), "") << slot;
     }
-    EXPECT_EQ(QString::fromStdString(form1.page().text("ppDesp7")).trimmed().toStdString(), "");
-    EXPECT_EQ(form1.page().text("ppAmountTotal"), "10.00");
+    EXPECT_EQ(QString::fromStdString(mainWindow.page().text("ppDesp7")).trimmed().toStdString(), "");
+    EXPECT_EQ(mainWindow.page().text("ppAmountTotal"), "10.00");
 
-    click(&form1, "cxButton1");
-    EXPECT_EQ(form1.dividendWindow(), form2);
-    expectDividendWindowEmpty(form2);
+    click(&mainWindow, "cxButton1");
+    EXPECT_EQ(mainWindow.dividendWindow(), dividendWindow);
+    expectDividendWindowEmpty(dividendWindow);
 }
 
 TEST_F(ClearTest, WithTheProfileGoneEmptiesTheFieldsAndKeepsTheNameAndWorkingState)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    fillMainWindow(form1);
+    MainWindow& mainWindow = openMainWindow();
+    fillMainWindow(mainWindow);
     QFile::remove(QString::fromStdString(profilePath_));
-    click(&form1, "cxButton4");
+    click(&mainWindow, "cxButton4");
 
     EXPECT_EQ(errors_,
               (std::vector<std::string>{"Cannot open file \"" + profilePath_ + "\". No such file or directory"}));
-    expectMainWindowEmpty(form1);
-    EXPECT_EQ(form1.bookNo()->value(), std::nullopt);
-    EXPECT_EQ(form1.runNo()->value(), std::nullopt);
-    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
-    EXPECT_EQ(form1.state().Profile.Name, kSampleName);
+    expectMainWindowEmpty(mainWindow);
+    EXPECT_EQ(mainWindow.bookNo()->value(), std::nullopt);
+    EXPECT_EQ(mainWindow.runNo()->value(), std::nullopt);
+    EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), kSampleName);
+    EXPECT_EQ(mainWindow.state().Profile.Name, kSampleName);
 }
 
 // A profile that breaks off part way is applied up to the field that fails,
@@ -434,15 +434,15 @@ TEST_F(ClearTest, AProfileThatBreaksOffIsAppliedUpToTheFailingField)
         SCOPED_TRACE(c.name);
         errors_.clear();
         writeSampleProfile();
-        MainWindow& form1 = openMainWindow();
+        MainWindow& mainWindow = openMainWindow();
         writeRawProfile(QByteArray(c.file));
-        click(&form1, "cxButton4");
+        click(&mainWindow, "cxButton4");
 
         EXPECT_EQ(errors_, std::vector<std::string>{c.message});
-        EXPECT_EQ(form1.state().Profile, c.profile);
-        EXPECT_EQ(form1.bookNo()->value(), c.bookNo);
-        EXPECT_EQ(form1.runNo()->value(), std::nullopt);
-        EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
+        EXPECT_EQ(mainWindow.state().Profile, c.profile);
+        EXPECT_EQ(mainWindow.bookNo()->value(), c.bookNo);
+        EXPECT_EQ(mainWindow.runNo()->value(), std::nullopt);
+        EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), kSampleName);
     }
 }
 
@@ -451,45 +451,45 @@ TEST_F(ClearTest, AProfileThatBreaksOffIsAppliedUpToTheFailingField)
 TEST_F(WindowTest, DividendWindowIsMadeOnceKeepsItsEntriesAndDisablesTheMainWindowWhileItShows)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxButton1");
-    DividendWindow* form2 = form1.dividendWindow();
-    ASSERT_NE(form2, nullptr);
-    EXPECT_TRUE(form1.state().DividendLinesExist);
-    EXPECT_TRUE(form2->isVisible());
-    EXPECT_FALSE(form1.isEnabled());
-    EXPECT_LE((form2->frameGeometry().center() - form1.frameGeometry().center()).manhattanLength(), 2);
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxButton1");
+    DividendWindow* dividendWindow = mainWindow.dividendWindow();
+    ASSERT_NE(dividendWindow, nullptr);
+    EXPECT_TRUE(mainWindow.state().DividendLinesExist);
+    EXPECT_TRUE(dividendWindow->isVisible());
+    EXPECT_FALSE(mainWindow.isEnabled());
+    EXPECT_LE((dividendWindow->frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 2);
 
     // The main window takes no keys or clicks meanwhile, nor a close from
     // its title bar, which would end the program.
-    QTest::keyClicks(control(&form1, "Edit1"), "abc");
-    click(&form1, "cxButton3");
-    EXPECT_EQ(control<QLineEdit>(&form1, "Edit1")->text().toStdString(), "");
-    EXPECT_FALSE(form1.close());
-    EXPECT_TRUE(form1.isVisible());
+    QTest::keyClicks(control(&mainWindow, "Edit1"), "abc");
+    click(&mainWindow, "cxButton3");
+    EXPECT_EQ(control<QLineEdit>(&mainWindow, "Edit1")->text().toStdString(), "");
+    EXPECT_FALSE(mainWindow.close());
+    EXPECT_TRUE(mainWindow.isVisible());
 
     // Neither Enter nor Esc presses the back button.
-    type(form2, "cxAmount07", "55");
-    QTest::keyClick(control(form2, "cxAmount07"), Qt::Key_Escape);
-    QTest::keyClick(control(form2, "cxAmount07"), Qt::Key_Return);
-    EXPECT_TRUE(form2->isVisible());
+    type(dividendWindow, "cxAmount07", "55");
+    QTest::keyClick(control(dividendWindow, "cxAmount07"), Qt::Key_Escape);
+    QTest::keyClick(control(dividendWindow, "cxAmount07"), Qt::Key_Return);
+    EXPECT_TRUE(dividendWindow->isVisible());
 
-    click(form2, "cxButton1");
-    EXPECT_TRUE(form1.isEnabled());
-    EXPECT_TRUE(form2->isHidden());
+    click(dividendWindow, "cxButton1");
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_TRUE(dividendWindow->isHidden());
 
-    click(&form1, "cxButton1");
-    EXPECT_EQ(form1.dividendWindow(), form2);
-    EXPECT_TRUE(form2->isVisible());
-    EXPECT_FALSE(form1.isEnabled());
-    EXPECT_EQ(control<AmountEdit>(form2, "cxAmount07")->value(), Amount{55.0});
+    click(&mainWindow, "cxButton1");
+    EXPECT_EQ(mainWindow.dividendWindow(), dividendWindow);
+    EXPECT_TRUE(dividendWindow->isVisible());
+    EXPECT_FALSE(mainWindow.isEnabled());
+    EXPECT_EQ(control<AmountEdit>(dividendWindow, "cxAmount07")->value(), Amount{55.0});
 
     // A close from the window manager has the back button's effect.
-    form2->close();
-    EXPECT_TRUE(form1.isEnabled());
-    EXPECT_TRUE(form2->isHidden());
-    click(&form1, "cxButton1");
-    EXPECT_EQ(form1.dividendWindow(), form2);
+    dividendWindow->close();
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_TRUE(dividendWindow->isHidden());
+    click(&mainWindow, "cxButton1");
+    EXPECT_EQ(mainWindow.dividendWindow(), dividendWindow);
 
     int dividendWindows = 0;
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -516,42 +516,42 @@ QWidget* settledFocus(const QWidget* window)
 TEST_F(WindowTest, DividendWindowOpensEveryTimeWithTheFocusInItsFirstDate)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxButton1");
-    DividendWindow* form2 = form1.dividendWindow();
-    ASSERT_NE(form2, nullptr);
-    QWidget* firstDate = editorOf(control(form2, "cxDate05"));
-    EXPECT_EQ(settledFocus(form2), firstDate);
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxButton1");
+    DividendWindow* dividendWindow = mainWindow.dividendWindow();
+    ASSERT_NE(dividendWindow, nullptr);
+    QWidget* firstDate = editorOf(control(dividendWindow, "cxDate05"));
+    EXPECT_EQ(settledFocus(dividendWindow), firstDate);
 
     // Left elsewhere before the back button, the focus still starts at the
     // first date the next time.
-    type(form2, "cxAmount07", "55");
-    click(form2, "cxButton1");
-    click(&form1, "cxButton1");
-    EXPECT_EQ(settledFocus(form2), firstDate);
+    type(dividendWindow, "cxAmount07", "55");
+    click(dividendWindow, "cxButton1");
+    click(&mainWindow, "cxButton1");
+    EXPECT_EQ(settledFocus(dividendWindow), firstDate);
 }
 
 TEST_F(WindowTest, DividendBackButtonReturnsTheFocusToTheMainWindowsDividendButton)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    type(&form1, "cxDateOut", "");
-    click(&form1, "cxButton1");
-    DividendWindow* form2 = form1.dividendWindow();
-    ASSERT_NE(form2, nullptr);
-    settledFocus(form2);
+    MainWindow& mainWindow = openMainWindow();
+    type(&mainWindow, "cxDateOut", "");
+    click(&mainWindow, "cxButton1");
+    DividendWindow* dividendWindow = mainWindow.dividendWindow();
+    ASSERT_NE(dividendWindow, nullptr);
+    settledFocus(dividendWindow);
 
-    click(form2, "cxButton1");
-    QWidget* dividendButton = control(&form1, "cxButton1");
-    EXPECT_EQ(settledFocus(&form1), dividendButton);
+    click(dividendWindow, "cxButton1");
+    QWidget* dividendButton = control(&mainWindow, "cxButton1");
+    EXPECT_EQ(settledFocus(&mainWindow), dividendButton);
     // Digits typed next reach no field: above all not the date of issue.
     QTest::keyClicks(QApplication::focusWidget(), "55");
-    EXPECT_EQ(control<DateEdit>(&form1, "cxDateOut")->text().toStdString(), "");
+    EXPECT_EQ(control<DateEdit>(&mainWindow, "cxDateOut")->text().toStdString(), "");
 }
 
 TEST_F(WindowTest, AmountFieldsReadASeparatorAsTheirColumnWants)
 {
-    MainWindow& form1 = openMainWindow();
+    MainWindow& mainWindow = openMainWindow();
     const struct {
         bool dividend;
         const char* name;
@@ -564,9 +564,9 @@ TEST_F(WindowTest, AmountFieldsReadASeparatorAsTheirColumnWants)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.dividend && !form1.dividendWindow())
-            click(&form1, "cxButton1");
-        QWidget* window = c.dividend ? static_cast<QWidget*>(form1.dividendWindow()) : &form1;
+        if (c.dividend && !mainWindow.dividendWindow())
+            click(&mainWindow, "cxButton1");
+        QWidget* window = c.dividend ? static_cast<QWidget*>(mainWindow.dividendWindow()) : &mainWindow;
         type(window, c.name, c.typed);
         EXPECT_EQ(control<AmountEdit>(window, c.name)->value(), Amount{c.value});
     }
@@ -577,16 +577,16 @@ TEST_F(WindowTest, AmountFieldsReadASeparatorAsTheirColumnWants)
 TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxButton5");
-    click(&form1, "cxButton5");
-    const QList<DefaultsWindow*> windows = form1.defaultsWindows();
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxButton5");
+    click(&mainWindow, "cxButton5");
+    const QList<DefaultsWindow*> windows = mainWindow.defaultsWindows();
     ASSERT_EQ(windows.size(), 2);
     DefaultsWindow* first = windows[0];
     DefaultsWindow* second = windows[1];
     EXPECT_TRUE(first->isVisible());
     EXPECT_TRUE(second->isVisible());
-    EXPECT_TRUE(form1.isEnabled());
+    EXPECT_TRUE(mainWindow.isEnabled());
     EXPECT_EQ(control<QLineEdit>(second, "cxTextEdit1")->text().toStdString(), kSampleName);
 
     retype(first, "cxTextEdit1", "First Co");
@@ -595,10 +595,10 @@ TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
     click(first, "cxButton2");
     EXPECT_EQ(ProfileLine(profilePath_),
               profileLineOf({"First Co", kSampleAddress, "1234567890", "1234567890123", "12", "345"}));
-    EXPECT_EQ(form1.state().Profile, (CompanyProfile{"First Co", kSampleAddress, "1234567890", "1234567890123"}));
-    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), "First Co");
-    EXPECT_EQ(form1.bookNo()->value(), 12);
-    EXPECT_EQ(form1.runNo()->value(), 345);
+    EXPECT_EQ(mainWindow.state().Profile, (CompanyProfile{"First Co", kSampleAddress, "1234567890", "1234567890123"}));
+    EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), "First Co");
+    EXPECT_EQ(mainWindow.bookNo()->value(), 12);
+    EXPECT_EQ(mainWindow.runNo()->value(), 345);
     EXPECT_TRUE(first->isVisible());
 
     // The second window still shows the file as it was when it opened.
@@ -609,98 +609,98 @@ TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
     EXPECT_EQ(errors_, std::vector<std::string>{});
     EXPECT_EQ(ProfileLine(profilePath_),
               profileLineOf({"Second Co", kSampleAddress, "123", "1234567890123", "5", "0"}));
-    EXPECT_EQ(form1.state().Profile, (CompanyProfile{"Second Co", kSampleAddress, "123", "1234567890123"}));
-    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), "Second Co");
-    EXPECT_EQ(form1.bookNo()->value(), 5);
-    EXPECT_EQ(form1.runNo()->value(), 0);
+    EXPECT_EQ(mainWindow.state().Profile, (CompanyProfile{"Second Co", kSampleAddress, "123", "1234567890123"}));
+    EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), "Second Co");
+    EXPECT_EQ(mainWindow.bookNo()->value(), 5);
+    EXPECT_EQ(mainWindow.runNo()->value(), 0);
 
     // The next print shows the saved particulars.
-    click(&form1, "cxButton2");
-    EXPECT_EQ(form1.page().text(element::kPayerName), "Second Co");
-    EXPECT_EQ(form1.page().text(element::kPayerTaxNo), "123");
+    click(&mainWindow, "cxButton2");
+    EXPECT_EQ(mainWindow.page().text(element::kPayerName), "Second Co");
+    EXPECT_EQ(mainWindow.page().text(element::kPayerTaxNo), "123");
 }
 
 TEST_F(WindowTest, DefaultsBackDestroysTheWindowAndTitleBarCloseOnlyHidesIt)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxButton5");
-    click(&form1, "cxButton5");
-    QPointer<DefaultsWindow> first = form1.defaultsWindows().value(0);
-    QPointer<DefaultsWindow> second = form1.defaultsWindows().value(1);
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxButton5");
+    click(&mainWindow, "cxButton5");
+    QPointer<DefaultsWindow> first = mainWindow.defaultsWindows().value(0);
+    QPointer<DefaultsWindow> second = mainWindow.defaultsWindows().value(1);
 
     retype(first, "cxTextEdit1", "Unsaved");
     click(first, "cxButton1");
     processDeletes();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(form1.defaultsWindows().size(), 1);
+    EXPECT_EQ(mainWindow.defaultsWindows().size(), 1);
 
     retype(second, "cxTextEdit1", "Unsaved");
     second->close();
     processDeletes();
     ASSERT_FALSE(second.isNull());
     EXPECT_TRUE(second->isHidden());
-    EXPECT_EQ(form1.defaultsWindows().size(), 1);
+    EXPECT_EQ(mainWindow.defaultsWindows().size(), 1);
 
     EXPECT_EQ(ProfileLine(profilePath_), profileLineOf(kSampleFields));
-    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
+    EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), kSampleName);
     EXPECT_EQ(errors_, std::vector<std::string>{});
 }
 
 TEST_F(WindowTest, DefaultsCommandReloadsTheMainWindowsCountersAtOnce)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    retype(&form1, "cxRunNo", "99");
-    click(&form1, "cxButton5");
-    EXPECT_EQ(form1.runNo()->value(), 27);
-    ASSERT_EQ(form1.defaultsWindows().size(), 1);
-    const DefaultsWindow* defaults = form1.defaultsWindows()[0];
+    MainWindow& mainWindow = openMainWindow();
+    retype(&mainWindow, "cxRunNo", "99");
+    click(&mainWindow, "cxButton5");
+    EXPECT_EQ(mainWindow.runNo()->value(), 27);
+    ASSERT_EQ(mainWindow.defaultsWindows().size(), 1);
+    const DefaultsWindow* defaults = mainWindow.defaultsWindows()[0];
     EXPECT_TRUE(defaults->isVisible());
-    EXPECT_LE((defaults->frameGeometry().center() - form1.frameGeometry().center()).manhattanLength(), 2);
+    EXPECT_LE((defaults->frameGeometry().center() - mainWindow.frameGeometry().center()).manhattanLength(), 2);
 }
 
 TEST_F(WindowTest, DefaultsBackEnablesTheMainWindowWhileTheDividendWindowShows)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxButton5");
-    DefaultsWindow* defaults = form1.defaultsWindows().value(0);
-    form1.openDividendWindow();
-    ASSERT_FALSE(form1.isEnabled());
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxButton5");
+    DefaultsWindow* defaults = mainWindow.defaultsWindows().value(0);
+    mainWindow.openDividendWindow();
+    ASSERT_FALSE(mainWindow.isEnabled());
     click(defaults, "cxButton1");
-    EXPECT_TRUE(form1.isEnabled());
-    EXPECT_TRUE(form1.dividendWindow()->isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_TRUE(mainWindow.dividendWindow()->isVisible());
 }
 
 TEST_F(WindowTest, DefaultsSaveThatCannotWriteChangesNothingElse)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxButton5");
-    DefaultsWindow* defaults = form1.defaultsWindows().value(0);
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxButton5");
+    DefaultsWindow* defaults = mainWindow.defaultsWindows().value(0);
     retype(defaults, "cxTextEdit1", "New Co");
     retype(defaults, "cxBookNo", "77");
     blockProfileFolder();
     click(defaults, "cxButton2");
 
     EXPECT_EQ(errors_, (std::vector<std::string>{"Cannot create file \"" + profilePath_ + "\". Not a directory"}));
-    EXPECT_EQ(form1.state().Profile.Name, kSampleName);
-    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), kSampleName);
-    EXPECT_EQ(form1.bookNo()->value(), 5);
+    EXPECT_EQ(mainWindow.state().Profile.Name, kSampleName);
+    EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), kSampleName);
+    EXPECT_EQ(mainWindow.bookNo()->value(), 5);
     EXPECT_TRUE(defaults->isVisible());
     EXPECT_EQ(control<QLineEdit>(defaults, "cxTextEdit1")->text().toStdString(), "New Co");
 }
 
 TEST_F(WindowTest, DefaultsWithoutAProfileReportTwiceAndStillOpen)
 {
-    MainWindow& form1 = openMainWindow();
+    MainWindow& mainWindow = openMainWindow();
     errors_.clear();
-    click(&form1, "cxButton5");
+    click(&mainWindow, "cxButton5");
     const std::string missing = "Cannot open file \"" + profilePath_ + "\". No such file or directory";
     EXPECT_EQ(errors_, (std::vector<std::string>{missing, missing}));
-    ASSERT_EQ(form1.defaultsWindows().size(), 1);
-    DefaultsWindow* defaults = form1.defaultsWindows()[0];
+    ASSERT_EQ(mainWindow.defaultsWindows().size(), 1);
+    DefaultsWindow* defaults = mainWindow.defaultsWindows()[0];
     EXPECT_TRUE(defaults->isVisible());
     EXPECT_EQ(defaults->profilePath(), profilePath_);
     EXPECT_EQ(control<QLineEdit>(defaults, "cxTextEdit1")->text().toStdString(), "");
@@ -709,7 +709,7 @@ TEST_F(WindowTest, DefaultsWithoutAProfileReportTwiceAndStillOpen)
     type(defaults, "cxTextEdit1", "Fresh Co");
     click(defaults, "cxButton2");
     EXPECT_EQ(ProfileLine(profilePath_), profileLineOf({"Fresh Co", "", "", "", "0", "0"}));
-    EXPECT_EQ(form1.companyNameLabel()->text().toStdString(), "Fresh Co");
+    EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), "Fresh Co");
 }
 
 // A line that breaks off part way shows the fields before the break; a counter
@@ -743,14 +743,14 @@ TEST_F(WindowTest, DefaultsWindowShowsAProfileThatBreaksOffUpToTheFailingField)
         SCOPED_TRACE(c.name);
         errors_.clear();
         writeSampleProfile();
-        MainWindow& form1 = openMainWindow();
+        MainWindow& mainWindow = openMainWindow();
         writeRawProfile(QByteArray(c.file));
-        click(&form1, "cxButton5");
+        click(&mainWindow, "cxButton5");
 
         // Once from the defaults window, once from the main window's reload.
         EXPECT_EQ(errors_, (std::vector<std::string>{c.message, c.message}));
-        ASSERT_EQ(form1.defaultsWindows().size(), 1);
-        const DefaultsWindow* defaults = form1.defaultsWindows()[0];
+        ASSERT_EQ(mainWindow.defaultsWindows().size(), 1);
+        const DefaultsWindow* defaults = mainWindow.defaultsWindows()[0];
         const char* const texts[] = {"cxTextEdit1", "cxTextEdit2", "cxTaxNo", "cxIdNo"};
         for (std::size_t i = 0; i < std::size(texts); ++i)
             EXPECT_EQ(control<QLineEdit>(defaults, texts[i])->text().toStdString(), c.texts[i]) << texts[i];
@@ -793,9 +793,9 @@ TEST_F(WindowTest, EscRunsTheExitCommandWhichSavesTheCountersAndCloses)
     for (const char* focus : {"Edit1", "cxBookNo", "cxDate01", "cxAmount01", "cxButton2"}) {
         SCOPED_TRACE(focus);
         writeSampleProfile();
-        MainWindow& form1 = openMainWindow();
-        retype(&form1, "cxBookNo", "8");
-        QWidget* target = control(&form1, focus);
+        MainWindow& mainWindow = openMainWindow();
+        retype(&mainWindow, "cxBookNo", "8");
+        QWidget* target = control(&mainWindow, focus);
         while (target->focusProxy())
             target = target->focusProxy();
         target->setFocus(Qt::OtherFocusReason);
@@ -803,24 +803,24 @@ TEST_F(WindowTest, EscRunsTheExitCommandWhichSavesTheCountersAndCloses)
         EXPECT_EQ(errors_, std::vector<std::string>{});
         EXPECT_EQ(ProfileLine(profilePath_),
                   profileLineOf({kSampleName, kSampleAddress, "1234567890", "1234567890123", "8", "27"}));
-        EXPECT_FALSE(form1.isVisible());
+        EXPECT_FALSE(mainWindow.isVisible());
     }
 }
 
 TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    click(&form1, "cxButton5");
-    click(&form1, "cxButton5");
-    click(form1.defaultsWindows().value(1), "cxButton1");
-    form1.defaultsWindows().value(0)->close(); // hidden, not destroyed
-    click(&form1, "cxButton1");
-    click(form1.dividendWindow(), "cxButton1");
-    click(&form1, "cxButton5"); // one left showing
+    MainWindow& mainWindow = openMainWindow();
+    click(&mainWindow, "cxButton5");
+    click(&mainWindow, "cxButton5");
+    click(mainWindow.defaultsWindows().value(1), "cxButton1");
+    mainWindow.defaultsWindows().value(0)->close(); // hidden, not destroyed
+    click(&mainWindow, "cxButton1");
+    click(mainWindow.dividendWindow(), "cxButton1");
+    click(&mainWindow, "cxButton5"); // one left showing
 
     QApplication::setQuitOnLastWindowClosed(true);
-    QTimer::singleShot(0, &form1, [&form1] { form1.close(); });
+    QTimer::singleShot(0, &mainWindow, [&mainWindow] { mainWindow.close(); });
     // Fails the test instead of hanging it if something keeps the program alive.
     QTimer::singleShot(2000, qApp, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
@@ -830,20 +830,20 @@ TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
 TEST_F(WindowTest, ExitWhoseSaveFailsLeavesTheWindowOpen)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
+    MainWindow& mainWindow = openMainWindow();
     blockProfileFolder();
-    click(&form1, "cxButton3");
+    click(&mainWindow, "cxButton3");
     EXPECT_EQ(errors_, (std::vector<std::string>{"Cannot create file \"" + profilePath_ + "\". Not a directory"}));
-    EXPECT_TRUE(form1.isVisible());
+    EXPECT_TRUE(mainWindow.isVisible());
 }
 
 TEST_F(WindowTest, ClosingTheMainWindowFromItsTitleBarDoesNotSave)
 {
     writeSampleProfile();
-    MainWindow& form1 = openMainWindow();
-    retype(&form1, "cxBookNo", "8");
-    EXPECT_TRUE(form1.close());
-    EXPECT_FALSE(form1.isVisible());
+    MainWindow& mainWindow = openMainWindow();
+    retype(&mainWindow, "cxBookNo", "8");
+    EXPECT_TRUE(mainWindow.close());
+    EXPECT_FALSE(mainWindow.isVisible());
     EXPECT_EQ(ProfileLine(profilePath_), profileLineOf(kSampleFields));
 }
 

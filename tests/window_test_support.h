@@ -72,7 +72,7 @@ protected:
 
     void TearDown() override
     {
-        form1_.reset();
+        mainWindow_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetErrorBoxHook({});
         SetQuestionBoxHook({});
@@ -104,10 +104,10 @@ protected:
 
     MainWindow& openMainWindow()
     {
-        form1_ = std::make_unique<MainWindow>(profilePath_);
-        form1_->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form1_.get()));
-        return *form1_;
+        mainWindow_ = std::make_unique<MainWindow>(profilePath_);
+        mainWindow_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(mainWindow_.get()));
+        return *mainWindow_;
     }
 
     // Makes `window` the active one and waits until the platform agrees
@@ -184,7 +184,7 @@ protected:
 
     QTemporaryDir dir_;
     std::string profilePath_;
-    std::unique_ptr<MainWindow> form1_;
+    std::unique_ptr<MainWindow> mainWindow_;
     std::vector<std::string> errors_;
     std::vector<std::string> questions_;
     bool answer_ = true; // what the question box answers

@@ -130,9 +130,9 @@ void PdfContent::ellipse(const SceneEllipse& ellipse)
 // One text object as written so far: what a glyph must change before it is
 // shown.
 struct PdfContent::TextObject {
-    TextObject(std::string& out, const SceneText& item, PdfFonts& pdfFonts) : out(out), item(item)
+    TextObject(std::string& stream, const SceneText& text, PdfFonts& pdfFonts) : out(stream), item(text)
     {
-        for (const GlyphPiece& piece : item.shape->pieces) {
+        for (const GlyphPiece& piece : text.shape->pieces) {
             fonts.push_back(piece.run.rawFont());
             faces.push_back(pdfFonts.face(fonts.back()));
         }
