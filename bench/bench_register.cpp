@@ -57,7 +57,7 @@ struct Fixture {
         for (int n = 0; n < kCertificates; ++n) {
             batch.push_back(Sample(n));
             if (batch.size() == 5000) {
-                reg->recordBatch(batch);
+                reg->recordAll(batch);
                 batch.clear();
             }
         }

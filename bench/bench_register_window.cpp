@@ -83,7 +83,7 @@ CertificateRegister& benchRegister()
         batch.reserve(kCertificates);
         for (int n = 0; n < kCertificates; ++n)
             batch.push_back(certificate(n));
-        opened->recordBatch(batch);
+        opened->recordAll(batch);
     }
     return *opened;
 }

@@ -138,7 +138,7 @@ public:
     RecordResult record(const IssuedCertificate& issued);
 
     // A batch in one transaction: all are recorded or none.
-    std::vector<RecordResult> recordBatch(const std::vector<IssuedCertificate>& batch);
+    std::vector<RecordResult> recordAll(const std::vector<IssuedCertificate>& batch);
 
     // A batch handed over one certificate at a time, so that a long one is
     // never held whole: `produce` passes each to the sink it is given. One

@@ -258,7 +258,7 @@ TEST_F(Register, ABatchIsOneTransaction)
     CertificateRegister reg;
     IssuedCertificate bad = SmallIssued(1, 3);
     bad.certificate.slot(2).Amount = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_NE("(no error)", ErrorText([&] { reg.recordBatch({SmallIssued(1, 1), SmallIssued(1, 2), bad}); }));
+    EXPECT_NE("(no error)", ErrorText([&] { reg.recordAll({SmallIssued(1, 1), SmallIssued(1, 2), bad}); }));
     EXPECT_TRUE(reg.search({}).empty());
     // Handed over one at a time, and the producer fails half-way (an input
     // that changed while it was read again, say).
@@ -270,7 +270,7 @@ TEST_F(Register, ABatchIsOneTransaction)
                   });
               }));
     EXPECT_TRUE(reg.search({}).empty());
-    const auto results = reg.recordBatch({SmallIssued(1, 1), SmallIssued(1, 1, "อื่น"), SmallIssued(1, 2)});
+    const auto results = reg.recordAll({SmallIssued(1, 1), SmallIssued(1, 1, "อื่น"), SmallIssued(1, 2)});
     ASSERT_EQ(3u, results.size());
     EXPECT_EQ(2, results[1].version);
     EXPECT_EQ(3u, reg.search({}).size());
@@ -589,7 +589,7 @@ TEST_F(Register, LeavesADamagedFileAsItIs)
         std::vector<IssuedCertificate> batch;
         for (int run = 1; run <= 300; ++run)
             batch.push_back(SmallIssued(1, run, "ผู้รับเงินคนที่ " + std::to_string(run)));
-        reg.recordBatch(batch);
+        reg.recordAll(batch);
     }
     whole = ReadAll(QString::fromStdString(file("whole.sqlite")));
     ASSERT_GT(whole.size(), 40000);

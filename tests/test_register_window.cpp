@@ -268,7 +268,7 @@ TEST_F(RegisterWindowTest, ALongListIsReadAPageAtATimeAsItScrollsAndExportedWhol
     std::vector<IssuedCertificate> batch;
     for (int run = 1; run <= count; ++run)
         batch.push_back(issuedTo(1, run, "ลูกค้า " + std::to_string(run), "", 7, 1));
-    storage().recordBatch(batch);
+    storage().recordAll(batch);
     writeSampleProfile();
     MainWindow& mainWindow = openMainWindow();
     RegisterWindow* window = openRegister(mainWindow);

@@ -1,0 +1,83 @@
+#pragma once
+// An open register, as the files of register/ that carry out
+// CertificateRegister's work share it.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "register/Register.h"
+#include "register/RegisterBackend.h"
+
+namespace mervane {
+
+struct CertificateRegister::Impl {
+    std::string path;
+    std::unique_ptr<RegisterBackend> backend;
+    QSqlDatabase db;
+
+    ~Impl();
+
+    [[noreturn]] void fail(const QSqlError& error, bool writing) const { backend->fail(path, error, writing); }
+
+    QSqlQuery prepare(const QString& sql, bool writing) const
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            fail(q.lastError(), writing);
+        return q;
+    }
+
+    void exec(QSqlQuery& q, bool writing) const
+    {
+        if (!q.exec())
+            fail(q.lastError(), writing);
+    }
+
+    void execSql(const QString& sql, bool writing) const
+    {
+        QSqlQuery q(db);
+        if (!q.exec(sql))
+            fail(q.lastError(), writing);
+    }
+
+    // One write transaction; taken at its start, so that two writers queue on
+    // the busy timeout instead of failing half-way.
+    template <typename F>
+    auto write(F&& body)
+    {
+        execSql(backend->beginWrite(), true);
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                execSql("COMMIT", true);
+            } else {
+                auto result = body();
+                execSql("COMMIT", true);
+                return result;
+            }
+        } catch (...) {
+            QSqlQuery(db).exec("ROLLBACK");
+            throw;
+        }
+    }
+
+    std::optional<RegisterRow> latestVersion(std::int32_t bookNo, std::int32_t runNo, bool writing) const;
+    IssuedCertificate loadIssued(std::int64_t id, bool writing) const;
+    RecordResult recordOne(const IssuedCertificate& given);
+
+    // Connects through the back end, and brings the schema up to date.
+    void open(std::chrono::milliseconds busyTimeout);
+    int schemaVersion(bool writing) const;
+    void refuseNewerSchema() const;
+    void migrate();
+};
+
+} // namespace mervane

@@ -1,0 +1,112 @@
+#include <QSqlQuery>
+
+#include <vector>
+
+#include "model/Error.h"
+#include "register/RegisterImpl.h"
+
+namespace mervane {
+
+namespace {
+
+// Each step brings a register from the version before it to `version`; a
+// later schema appends a step and never edits an earlier one, because
+// registers written by older programs are still out there. The back end
+// adds its text index to the step (RegisterBackend::textIndexStatements).
+struct SchemaStep {
+    int version;
+    std::vector<const char*> statements;
+};
+
+const std::vector<SchemaStep>& SchemaSteps()
+{
+    static const std::vector<SchemaStep> steps{
+        {1,
+         {
+             R"(CREATE TABLE certificates (
+                  id INTEGER PRIMARY KEY,
+                  BookNo INTEGER NOT NULL,
+                  RunNo INTEGER NOT NULL,
+                  version INTEGER NOT NULL CHECK (version >= 1),
+                  status TEXT NOT NULL CHECK (status IN ('issued', 'void', 'replaced')),
+                  printed_at TEXT NOT NULL,
+                  PayeeName TEXT NOT NULL,
+                  PayeeAddress TEXT NOT NULL,
+                  PayeeTaxNo TEXT NOT NULL,
+                  PayeeIdNo TEXT NOT NULL,
+                  DateOut TEXT,
+                  TaxType INTEGER,
+                  PayerCondition INTEGER,
+                  ConditionText TEXT NOT NULL,
+                  PayerName TEXT NOT NULL,
+                  PayerAddress TEXT NOT NULL,
+                  PayerTaxNo TEXT NOT NULL,
+                  PayerIdNo TEXT NOT NULL,
+                  AmountTotal TEXT,
+                  TaxTotal TEXT,
+                  TaxInWords TEXT NOT NULL,
+                  UNIQUE (BookNo, RunNo, version)
+                ))",
+             R"(CREATE TABLE certificate_lines (
+                  certificate_id INTEGER NOT NULL REFERENCES certificates (id),
+                  Slot TEXT NOT NULL CHECK (length(Slot) = 2 AND Slot BETWEEN '01' AND '15'),
+                  Date TEXT,
+                  Amount TEXT,
+                  TaxAmount TEXT,
+                  Desp TEXT NOT NULL,
+                  PRIMARY KEY (certificate_id, Slot)
+                ) WITHOUT ROWID)",
+             "CREATE INDEX certificates_payee ON certificates (PayeeName, PayeeTaxNo)",
+             "CREATE INDEX certificates_date_out ON certificates (DateOut)",
+             "CREATE INDEX certificates_tax_type ON certificates (TaxType, DateOut)",
+             "CREATE INDEX certificates_status ON certificates (status)",
+         }},
+    };
+    return steps;
+}
+
+} // namespace
+
+int CertificateRegister::currentSchemaVersion() { return SchemaSteps().back().version; }
+
+int CertificateRegister::Impl::schemaVersion(bool writing) const
+{
+    QSqlQuery q(db);
+    if (!q.exec(backend->schemaVersionQuery()) || !q.next())
+        fail(q.lastError(), writing);
+    return q.value(0).toInt();
+}
+
+// A newer program's register is left to it, before anything is written.
+void CertificateRegister::Impl::refuseNewerSchema() const
+{
+    const int found = schemaVersion(false);
+    if (found > currentSchemaVersion())
+        throw Error("The register " + Quoted(path) + " was written by a newer Mervane (schema " + std::to_string(found)
+                    + "); this one reads up to schema " + std::to_string(currentSchemaVersion()) + ".");
+}
+
+void CertificateRegister::Impl::migrate()
+{
+    const int current = currentSchemaVersion();
+    if (schemaVersion(false) == current)
+        return;
+    write([&] {
+        // Another program may have brought it up to date while this one
+        // waited for the lock.
+        const int found = schemaVersion(true);
+        if (found > current)
+            throw Error("The register " + Quoted(path) + " was written by a newer Mervane.");
+        for (const SchemaStep& step : SchemaSteps()) {
+            if (step.version <= found)
+                continue;
+            for (const char* statement : step.statements)
+                execSql(statement, true);
+            for (const char* statement : backend->textIndexStatements(step.version))
+                execSql(statement, true);
+            execSql(backend->schemaVersionUpdate(step.version), true);
+        }
+    });
+}
+
+} // namespace mervane

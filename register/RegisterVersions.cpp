@@ -1,0 +1,138 @@
+#include <QSqlQuery>
+
+#include "model/Error.h"
+#include "register/RegisterImpl.h"
+#include "register/RegisterValues.h"
+
+namespace mervane {
+
+using namespace registerdb;
+
+std::optional<RegisterRow> CertificateRegister::Impl::latestVersion(std::int32_t bookNo, std::int32_t runNo,
+                                                                    bool writing) const
+{
+    QSqlQuery q = prepare(QString("SELECT %1 FROM certificates WHERE BookNo = ? AND RunNo = ? "
+                                  "ORDER BY version DESC LIMIT 1")
+                              .arg(kRowColumns),
+                          writing);
+    q.addBindValue(bookNo);
+    q.addBindValue(runNo);
+    exec(q, writing);
+    if (!q.next())
+        return std::nullopt;
+    return ReadRow(q, path);
+}
+
+IssuedCertificate CertificateRegister::Impl::loadIssued(std::int64_t id, bool writing) const
+{
+    QSqlQuery q = prepare(kSelectIssued, writing);
+    q.addBindValue(qlonglong(id));
+    exec(q, writing);
+    if (!q.next())
+        throw Error("The register " + Quoted(path) + " holds no certificate number " + std::to_string(id) + ".");
+    IssuedCertificate issued = ReadIssued(q, path);
+    q.finish();
+
+    QSqlQuery lines = prepare(kSelectSlots, writing);
+    lines.addBindValue(qlonglong(id));
+    exec(lines, writing);
+    while (lines.next())
+        ReadSlot(lines, issued.certificate, path);
+    return issued;
+}
+
+RecordResult CertificateRegister::Impl::recordOne(const IssuedCertificate& given)
+{
+    const IssuedCertificate issued = RoundedToSatang(given);
+    const Certificate& c = issued.certificate;
+    const auto latest = latestVersion(c.BookNo, c.RunNo, true);
+    if (latest && latest->status == RegisterStatus::Issued && loadIssued(latest->id, true) == issued)
+        return {latest->id, latest->version, false};
+
+    QSqlQuery replace = prepare(
+        "UPDATE certificates SET status = 'replaced' WHERE BookNo = ? AND RunNo = ? AND status = 'issued'", true);
+    replace.addBindValue(c.BookNo);
+    replace.addBindValue(c.RunNo);
+    exec(replace, true);
+
+    const int version = latest ? latest->version + 1 : 1;
+    QSqlQuery insert = prepare(kInsertIssued, true);
+    BindIssued(insert, issued, version);
+    exec(insert, true);
+    const std::int64_t id = insert.lastInsertId().toLongLong();
+
+    QSqlQuery line = prepare(kInsertSlot, true);
+    for (int number = 1; number <= kSlotCount; ++number) {
+        const IncomeSlot& slot = c.slot(number);
+        // Every slot that holds anything, not only the counted ones, so
+        // that reopening gives back the certificate as it was typed.
+        if (slot == IncomeSlot{})
+            continue;
+        BindSlot(line, id, number, slot);
+        exec(line, true);
+    }
+    return {id, version, true};
+}
+
+std::optional<RegisterRow> CertificateRegister::issuedToOtherPayee(const Certificate& certificate) const
+{
+    const auto latest = impl_->latestVersion(certificate.BookNo, certificate.RunNo, false);
+    if (!latest)
+        return std::nullopt;
+    if (!IsDifferentPayee(impl_->loadIssued(latest->id, false).certificate, certificate))
+        return std::nullopt;
+    return latest;
+}
+
+RecordResult CertificateRegister::record(const IssuedCertificate& issued)
+{
+    return impl_->write([&] { return impl_->recordOne(issued); });
+}
+
+std::vector<RecordResult> CertificateRegister::recordAll(const std::vector<IssuedCertificate>& batch)
+{
+    return impl_->write([&] {
+        std::vector<RecordResult> results;
+        results.reserve(batch.size());
+        for (const IssuedCertificate& issued : batch)
+            results.push_back(impl_->recordOne(issued));
+        return results;
+    });
+}
+
+void CertificateRegister::recordEach(const std::function<void(const IssuedSink&)>& produce)
+{
+    impl_->write([&] { produce([&](const IssuedCertificate& issued) { impl_->recordOne(issued); }); });
+}
+
+RegisterEntry CertificateRegister::load(std::int64_t id) const
+{
+    QSqlQuery q = impl_->prepare(QString("SELECT %1 FROM certificates WHERE id = ?").arg(kRowColumns), false);
+    q.addBindValue(qlonglong(id));
+    impl_->exec(q, false);
+    if (!q.next())
+        throw Error("The register " + Quoted(impl_->path) + " holds no certificate number " + std::to_string(id) + ".");
+    RegisterEntry entry{ReadRow(q, impl_->path), {}};
+    q.finish();
+    entry.issued = impl_->loadIssued(id, false);
+    return entry;
+}
+
+void CertificateRegister::markVoid(std::int64_t id)
+{
+    impl_->write([&] {
+        QSqlQuery q =
+            impl_->prepare("UPDATE certificates SET status = 'void' WHERE id = ? AND status = 'issued'", true);
+        q.addBindValue(qlonglong(id));
+        impl_->exec(q, true);
+        if (q.numRowsAffected() == 1)
+            return;
+        q.finish();
+        const RegisterRow row = load(id).row; // names an unknown id
+        throw Error("Certificate " + std::to_string(row.bookNo) + "/" + std::to_string(row.runNo) + " version "
+                    + std::to_string(row.version) + " is " + StatusName(row.status)
+                    + "; only an issued certificate can be voided.");
+    });
+}
+
+} // namespace mervane

@@ -1,0 +1,25 @@
+#pragma once
+// The register as an SQLite file beside the clerk's other files: one writer
+// at a time, readers beside it (the write-ahead log), and an FTS5 trigram
+// index for finding payees.
+#include "register/RegisterBackend.h"
+
+namespace mervane {
+
+class SqliteBackend final : public RegisterBackend {
+public:
+    void connect(QSqlDatabase& db, const QString& connection, const std::string& path,
+                 std::chrono::milliseconds busyTimeout) const override;
+    void setUp(QSqlDatabase& db, const std::string& path) const override;
+    Failure failure(const QSqlError& error) const override;
+
+    QString schemaVersionQuery() const override;
+    QString schemaVersionUpdate(int version) const override;
+    QString beginWrite() const override;
+
+    std::vector<const char*> textIndexStatements(int version) const override;
+    Match textIndexMatch(const std::string& text, bool nameOnly) const override;
+    QString payeeIndexHint() const override;
+};
+
+} // namespace mervane
