@@ -241,21 +241,21 @@ protected:
         WindowTest::SetUp();
         writeSampleProfile();
         openMainWindow();
-        form1_->openDividendWindow();
-        form2_ = form1_->dividendWindow();
-        form1_->openDefaultsWindow();
-        form3_ = form1_->defaultsWindows().value(0);
-        ASSERT_NE(form2_, nullptr);
-        ASSERT_NE(form3_, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form3_));
-        ASSERT_TRUE(activate(form3_));
+        mainWindow_->openDividendWindow();
+        dividendWindow_ = mainWindow_->dividendWindow();
+        mainWindow_->openDefaultsWindow();
+        defaultsWindow_ = mainWindow_->defaultsWindows().value(0);
+        ASSERT_NE(dividendWindow_, nullptr);
+        ASSERT_NE(defaultsWindow_, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(defaultsWindow_));
+        ASSERT_TRUE(activate(defaultsWindow_));
     }
 
     QWidget* window(const std::string& name) const
     {
         if (name == "Form1")
-            return form1_.get();
-        return name == "Form2" ? static_cast<QWidget*>(form2_) : form3_;
+            return mainWindow_.get();
+        return name == "Form2" ? static_cast<QWidget*>(dividendWindow_) : defaultsWindow_;
     }
 
     static bool isLayoutName(const QString& name)
@@ -264,8 +264,8 @@ protected:
                || name.startsWith(QLatin1String("Panel"));
     }
 
-    QWidget* form2_ = nullptr;
-    QWidget* form3_ = nullptr;
+    QWidget* dividendWindow_ = nullptr;
+    QWidget* defaultsWindow_ = nullptr;
 };
 
 TEST_F(WindowLayoutTest, ClientAreasHaveTheirFixedSizes)
@@ -411,10 +411,10 @@ const std::vector<std::string> kMainOrderHead = {
 
 TEST_F(WindowLayoutTest, MainWindowKeyboardOrderPassesOverUnselectedRadioButtons)
 {
-    form2_->hide();
-    form3_->hide();
-    form1_->setEnabled(true);
-    ASSERT_TRUE(activate(form1_.get()));
+    dividendWindow_->hide();
+    defaultsWindow_->hide();
+    mainWindow_->setEnabled(true);
+    ASSERT_TRUE(activate(mainWindow_.get()));
 
     const struct {
         const char* name;
@@ -428,13 +428,13 @@ TEST_F(WindowLayoutTest, MainWindowKeyboardOrderPassesOverUnselectedRadioButtons
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* radio : c.selected)
-            control<QRadioButton>(form1_.get(), radio)->click();
+            control<QRadioButton>(mainWindow_.get(), radio)->click();
         std::vector<std::string> expected = kMainOrderHead;
         expected.insert(expected.end(), c.middle.begin(), c.middle.end());
         for (const char* button : {"cxButton5", "cxButton2", "cxButton4", "cxButton3", "cxDateOut"})
             expected.push_back(button);
-        QWidget* first = control(form1_.get(), "cxDateOut");
-        EXPECT_EQ(tabWalk(form1_.get(), first, static_cast<int>(expected.size())), joined(expected));
+        QWidget* first = control(mainWindow_.get(), "cxDateOut");
+        EXPECT_EQ(tabWalk(mainWindow_.get(), first, static_cast<int>(expected.size())), joined(expected));
     }
 }
 
@@ -457,7 +457,7 @@ TEST_F(WindowLayoutTest, DividendAndDefaultsWindowsKeyboardOrder)
         QWidget* window;
         const char* first;
         std::vector<std::string> order;
-    } cases[] = {{form2_, "cxDate05", dividend}, {form3_, "cxTextEdit1", defaults}};
+    } cases[] = {{dividendWindow_, "cxDate05", dividend}, {defaultsWindow_, "cxTextEdit1", defaults}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window->objectName().toStdString());
         ASSERT_TRUE(activate(c.window));

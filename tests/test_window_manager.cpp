@@ -195,7 +195,8 @@ TEST_F(WindowManagerTest, DefaultsWindowStaysAboveTheMainWindowAfterItsErrorBoxA
     writeSampleProfile();
     MainWindow& mainWindow = openManaged();
     clickOn(control(&mainWindow, "cxButton5"));
-    ASSERT_TRUE(waitUntil([&] { return mainWindow.defaultsWindows().size() == 1 && managed(mainWindow.defaultsWindows()[0]); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return mainWindow.defaultsWindows().size() == 1 && managed(mainWindow.defaultsWindows()[0]); }));
     DefaultsWindow* defaultsWindow = mainWindow.defaultsWindows()[0];
     EXPECT_EQ(transientFor(defaultsWindow), mainWindow.winId());
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == defaultsWindow->winId(); }));

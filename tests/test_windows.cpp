@@ -331,9 +331,13 @@ protected:
         for (const char* name : kDividendTexts)
             EXPECT_EQ(control<QLineEdit>(dividendWindow, name)->text().toStdString(), "") << name;
         for (const char* row : kDividendRows) {
-            EXPECT_EQ(control<DateEdit>(dividendWindow, ("cxDate" + std::string(row)).c_str())->date(), DateValue{}) << row;
-            EXPECT_EQ(control<AmountEdit>(dividendWindow, ("cxAmount" + std::string(row)).c_str())->value(), Amount{}) << row;
-            EXPECT_EQ(control<AmountEdit>(dividendWindow, ("cxTaxAmount" + std::string(row)).c_str())->value(), Amount{}) << row;
+            EXPECT_EQ(control<DateEdit>(dividendWindow, ("cxDate" + std::string(row)).c_str())->date(), DateValue{})
+                << row;
+            EXPECT_EQ(control<AmountEdit>(dividendWindow, ("cxAmount" + std::string(row)).c_str())->value(), Amount{})
+                << row;
+            EXPECT_EQ(control<AmountEdit>(dividendWindow, ("cxTaxAmount" + std::string(row)).c_str())->value(),
+                      Amount{})
+                << row;
         }
     }
 };
