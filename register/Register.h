@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/Certificate.h"
+#include "model/Error.h"
 
 namespace mervane {
 
@@ -89,6 +91,19 @@ struct KnownPayee {
     bool operator==(const KnownPayee&) const = default;
 };
 
+// Whether recording may put a new version over a number issued with other
+// contents: only when the clerk chose a replacement.
+enum class NumberReuse { Refuse, Replace };
+
+// record() refused a number: it is void, or issued with other contents.
+// `earlier` is its current version.
+struct NumberInUse : Error {
+    NumberInUse(const std::string& message, RegisterRow earlierVersion)
+        : Error(message), earlier(std::move(earlierVersion))
+    {}
+    RegisterRow earlier;
+};
+
 // What record() did.
 struct RecordResult {
     std::int64_t id = 0; // the version now on paper
@@ -131,21 +146,32 @@ public:
     // so that the window can ask before printing over it.
     std::optional<RegisterRow> issuedToOtherPayee(const Certificate& certificate) const;
 
+    // The current version of a book and running number in full: the latest
+    // one, issued or void; none when the number was never recorded.
+    std::optional<RegisterEntry> current(std::int32_t bookNo, std::int32_t runNo) const;
+
+    // The first running number from `from` on (`from` included) that the
+    // register holds no version of in this book.
+    std::int32_t firstFreeRunNo(std::int32_t bookNo, std::int32_t from) const;
+
     // Records a printed certificate. The same contents as the issued version
-    // of its book and running number record nothing; other contents become a
-    // new version, and the issued one before it becomes replaced (a void one
-    // stays void), in one transaction.
-    RecordResult record(const IssuedCertificate& issued);
+    // of its book and running number are a reprint and record nothing. A
+    // number that is void, or issued with other contents, is refused with
+    // NumberInUse, unless `reuse` says Replace: then the issued version becomes
+    // replaced and the new one is the next version, in one transaction (a
+    // void number stays refused).
+    RecordResult record(const IssuedCertificate& issued, NumberReuse reuse = NumberReuse::Refuse);
 
     // A batch in one transaction: all are recorded or none.
-    std::vector<RecordResult> recordAll(const std::vector<IssuedCertificate>& batch);
+    std::vector<RecordResult> recordAll(const std::vector<IssuedCertificate>& batch,
+                                        NumberReuse reuse = NumberReuse::Refuse);
 
     // A batch handed over one certificate at a time, so that a long one is
     // never held whole: `produce` passes each to the sink it is given. One
     // transaction: when anything throws, from the sink or from `produce`
     // itself, nothing of the batch is recorded.
-    using IssuedSink = std::function<void(const IssuedCertificate&)>;
-    void recordEach(const std::function<void(const IssuedSink&)>& produce);
+    using IssuedSink = std::function<RecordResult(const IssuedCertificate&)>;
+    void recordEach(const std::function<void(const IssuedSink&)>& produce, NumberReuse reuse = NumberReuse::Refuse);
 
     // The versions that pass the filter, newest first.
     std::vector<RegisterRow> search(const RegisterFilter& filter) const;

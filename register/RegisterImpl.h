@@ -71,7 +71,7 @@ struct CertificateRegister::Impl {
 
     std::optional<RegisterRow> latestVersion(std::int32_t bookNo, std::int32_t runNo, bool writing) const;
     IssuedCertificate loadIssued(std::int64_t id, bool writing) const;
-    RecordResult recordOne(const IssuedCertificate& given);
+    RecordResult recordOne(const IssuedCertificate& given, NumberReuse reuse);
 
     // Connects through the back end, and brings the schema up to date.
     void open(std::chrono::milliseconds busyTimeout);

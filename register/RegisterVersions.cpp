@@ -1,5 +1,7 @@
 #include <QSqlQuery>
 
+#include <limits>
+
 #include "model/Error.h"
 #include "register/RegisterImpl.h"
 #include "register/RegisterValues.h"
@@ -41,13 +43,23 @@ IssuedCertificate CertificateRegister::Impl::loadIssued(std::int64_t id, bool wr
     return issued;
 }
 
-RecordResult CertificateRegister::Impl::recordOne(const IssuedCertificate& given)
+RecordResult CertificateRegister::Impl::recordOne(const IssuedCertificate& given, NumberReuse reuse)
 {
     const IssuedCertificate issued = RoundedToSatang(given);
     const Certificate& c = issued.certificate;
     const auto latest = latestVersion(c.BookNo, c.RunNo, true);
-    if (latest && latest->status == RegisterStatus::Issued && loadIssued(latest->id, true) == issued)
-        return {latest->id, latest->version, false};
+    if (latest) {
+        const std::string number = std::to_string(c.BookNo) + "/" + std::to_string(c.RunNo);
+        // A voided certificate is never issued again, not even as it was.
+        if (latest->status == RegisterStatus::Void)
+            throw NumberInUse("Certificate " + number + " is void; it cannot be issued again.", *latest);
+        if (loadIssued(latest->id, true) == issued)
+            return {latest->id, latest->version, false};
+        if (reuse == NumberReuse::Refuse)
+            throw NumberInUse("Certificate " + number + " is already issued to " + Quoted(latest->payeeName)
+                                  + " with other contents.",
+                              *latest);
+    }
 
     QSqlQuery replace = prepare(
         "UPDATE certificates SET status = 'replaced' WHERE BookNo = ? AND RunNo = ? AND status = 'issued'", true);
@@ -84,25 +96,51 @@ std::optional<RegisterRow> CertificateRegister::issuedToOtherPayee(const Certifi
     return latest;
 }
 
-RecordResult CertificateRegister::record(const IssuedCertificate& issued)
+std::optional<RegisterEntry> CertificateRegister::current(std::int32_t bookNo, std::int32_t runNo) const
 {
-    return impl_->write([&] { return impl_->recordOne(issued); });
+    const auto latest = impl_->latestVersion(bookNo, runNo, false);
+    if (!latest)
+        return std::nullopt;
+    return RegisterEntry{*latest, impl_->loadIssued(latest->id, false)};
 }
 
-std::vector<RecordResult> CertificateRegister::recordAll(const std::vector<IssuedCertificate>& batch)
+std::int32_t CertificateRegister::firstFreeRunNo(std::int32_t bookNo, std::int32_t from) const
+{
+    // The numbers held from `from` on, in order, through the (BookNo, RunNo,
+    // version) key: the first gap is the answer.
+    QSqlQuery q =
+        impl_->prepare("SELECT DISTINCT RunNo FROM certificates WHERE BookNo = ? AND RunNo >= ? ORDER BY RunNo", false);
+    q.addBindValue(bookNo);
+    q.addBindValue(from);
+    impl_->exec(q, false);
+    std::int64_t next = from;
+    while (q.next() && q.value(0).toLongLong() == next)
+        ++next;
+    if (next > std::numeric_limits<std::int32_t>::max())
+        throw Error("Book " + std::to_string(bookNo) + " has no free running number from " + std::to_string(from)
+                    + " on.");
+    return static_cast<std::int32_t>(next);
+}
+
+RecordResult CertificateRegister::record(const IssuedCertificate& issued, NumberReuse reuse)
+{
+    return impl_->write([&] { return impl_->recordOne(issued, reuse); });
+}
+
+std::vector<RecordResult> CertificateRegister::recordAll(const std::vector<IssuedCertificate>& batch, NumberReuse reuse)
 {
     return impl_->write([&] {
         std::vector<RecordResult> results;
         results.reserve(batch.size());
         for (const IssuedCertificate& issued : batch)
-            results.push_back(impl_->recordOne(issued));
+            results.push_back(impl_->recordOne(issued, reuse));
         return results;
     });
 }
 
-void CertificateRegister::recordEach(const std::function<void(const IssuedSink&)>& produce)
+void CertificateRegister::recordEach(const std::function<void(const IssuedSink&)>& produce, NumberReuse reuse)
 {
-    impl_->write([&] { produce([&](const IssuedCertificate& issued) { impl_->recordOne(issued); }); });
+    impl_->write([&] { produce([&](const IssuedCertificate& issued) { return impl_->recordOne(issued, reuse); }); });
 }
 
 RegisterEntry CertificateRegister::load(std::int64_t id) const

@@ -241,7 +241,7 @@ TEST_F(Register, OtherContentsMakeANewVersionAndReplaceTheOld)
         const RecordResult first = reg.record(FullIssued());
         IssuedCertificate changed = FullIssued();
         c.change(changed);
-        const RecordResult second = reg.record(changed);
+        const RecordResult second = reg.record(changed, NumberReuse::Replace);
         EXPECT_TRUE(second.recorded) << c.name;
         EXPECT_EQ(2, second.version) << c.name;
         EXPECT_EQ(RegisterStatus::Replaced, reg.load(first.id).row.status) << c.name;
@@ -249,7 +249,7 @@ TEST_F(Register, OtherContentsMakeANewVersionAndReplaceTheOld)
         EXPECT_EQ(changed, reg.load(second.id).issued) << c.name;
         // Printing the first contents again is a third version, not a return
         // to the first.
-        EXPECT_EQ(3, reg.record(FullIssued()).version) << c.name;
+        EXPECT_EQ(3, reg.record(FullIssued(), NumberReuse::Replace).version) << c.name;
     }
 }
 
@@ -270,7 +270,8 @@ TEST_F(Register, ABatchIsOneTransaction)
                   });
               }));
     EXPECT_TRUE(reg.search({}).empty());
-    const auto results = reg.recordAll({SmallIssued(1, 1), SmallIssued(1, 1, "อื่น"), SmallIssued(1, 2)});
+    const auto results =
+        reg.recordAll({SmallIssued(1, 1), SmallIssued(1, 1, "อื่น"), SmallIssued(1, 2)}, NumberReuse::Replace);
     ASSERT_EQ(3u, results.size());
     EXPECT_EQ(2, results[1].version);
     EXPECT_EQ(3u, reg.search({}).size());
@@ -308,7 +309,7 @@ TEST_F(Register, AsksAboutANumberIssuedToAnotherPayee)
     CertificateRegister reg;
     EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(SmallIssued(1, 5).certificate)) << "a number never issued";
     reg.record(SmallIssued(1, 5, "นาย ก"));
-    reg.record(SmallIssued(1, 5, "นาย ข"));
+    reg.record(SmallIssued(1, 5, "นาย ข"), NumberReuse::Replace);
     EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(SmallIssued(1, 5, "นาย ข").certificate));
     const auto other = reg.issuedToOtherPayee(SmallIssued(1, 5, "นาย ก").certificate);
     ASSERT_TRUE(other.has_value()) << "asked against the latest version, not the first";
@@ -317,11 +318,58 @@ TEST_F(Register, AsksAboutANumberIssuedToAnotherPayee)
     EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(SmallIssued(1, 6, "นาย ก").certificate)) << "another number";
 }
 
+TEST_F(Register, ANumberIssuedWithOtherContentsIsReplacedOnlyWhenAskedTo)
+{
+    CertificateRegister reg;
+    const RecordResult first = reg.record(SmallIssued(1, 1, "นาย ก"));
+    EXPECT_FALSE(reg.record(SmallIssued(1, 1, "นาย ก")).recorded) << "the same contents are a reprint";
+    try {
+        reg.record(SmallIssued(1, 1, "นาย ข"));
+        ADD_FAILURE() << "recorded over an issued number";
+    } catch (const NumberInUse& refused) {
+        EXPECT_EQ(std::string("Certificate 1/1 is already issued to \"นาย ก\" with other contents."), refused.what());
+        EXPECT_EQ(first.id, refused.earlier.id);
+    }
+    // Nothing of a refused batch is recorded.
+    EXPECT_NE("(no error)", ErrorText([&] { reg.recordAll({SmallIssued(1, 2), SmallIssued(1, 1, "นาย ข")}); }));
+    EXPECT_EQ(1u, reg.search({}).size());
+    EXPECT_EQ(RegisterStatus::Issued, reg.load(first.id).row.status);
+    EXPECT_EQ(2, reg.record(SmallIssued(1, 1, "นาย ข"), NumberReuse::Replace).version);
+}
+
+TEST_F(Register, FirstFreeRunNoAndTheCurrentVersion)
+{
+    CertificateRegister reg;
+    for (const int run : {5, 6, 8})
+        reg.record(SmallIssued(1, run));
+    reg.record(SmallIssued(2, 7));
+    struct Case {
+        const char* name;
+        int book, from, free;
+    } cases[] = {
+        {"a free number is itself", 1, 4, 4},
+        {"held numbers are skipped", 1, 5, 7},
+        {"a gap of one", 1, 7, 7},
+        {"after the last held", 1, 8, 9},
+        {"another book's numbers are its own", 2, 5, 5},
+        {"an empty book", 3, 1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.free, reg.firstFreeRunNo(c.book, c.from)) << c.name;
+
+    EXPECT_EQ(std::nullopt, reg.current(1, 7));
+    const auto id = reg.record(SmallIssued(1, 6, "อื่น"), NumberReuse::Replace).id;
+    const std::optional<RegisterEntry> current = reg.current(1, 6);
+    ASSERT_TRUE(current.has_value());
+    EXPECT_EQ(id, current->row.id);
+    EXPECT_EQ("อื่น", current->issued.certificate.PayeeName);
+}
+
 TEST_F(Register, VoidsOnlyAnIssuedVersion)
 {
     CertificateRegister reg;
     const auto first = reg.record(SmallIssued(1, 1)).id;
-    const auto second = reg.record(SmallIssued(1, 1, "อื่น")).id;
+    const auto second = reg.record(SmallIssued(1, 1, "อื่น"), NumberReuse::Replace).id;
     EXPECT_EQ("Certificate 1/1 version 1 is replaced; only an issued certificate can be voided.",
               ErrorText([&] { reg.markVoid(first); }));
     reg.markVoid(second);
@@ -331,11 +379,12 @@ TEST_F(Register, VoidsOnlyAnIssuedVersion)
     EXPECT_EQ("The register \"" + reg.path() + "\" holds no certificate number 99.",
               ErrorText([&] { reg.markVoid(99); }));
 
-    // Printing a voided certificate again issues it anew; the void stays void.
-    const RecordResult again = reg.record(SmallIssued(1, 1, "อื่น"));
-    EXPECT_TRUE(again.recorded);
-    EXPECT_EQ(3, again.version);
+    // A voided number is never issued again, as it was or replaced.
+    for (const NumberReuse reuse : {NumberReuse::Refuse, NumberReuse::Replace})
+        EXPECT_EQ("Certificate 1/1 is void; it cannot be issued again.",
+                  ErrorText([&] { reg.record(SmallIssued(1, 1, "อื่น"), reuse); }));
     EXPECT_EQ(RegisterStatus::Void, reg.load(second).row.status);
+    EXPECT_EQ(2u, reg.search({}).size()) << "nothing recorded over the void number";
 }
 
 // A filter from its conditions in order (designated initialisers would be
@@ -558,7 +607,7 @@ TEST_F(Register, OpensARegisterOfTheFirstSchema)
     // It goes on from where the old one stopped.
     IssuedCertificate reprint = e.issued;
     reprint.certificate.PayeeAddress = "ที่อยู่ใหม่";
-    EXPECT_EQ(3, reg.record(reprint).version);
+    EXPECT_EQ(3, reg.record(reprint, NumberReuse::Replace).version);
     EXPECT_EQ(RegisterStatus::Replaced, reg.load(8).row.status);
     EXPECT_EQ(CertificateRegister::currentSchemaVersion(),
               RawConnection(path()).column("PRAGMA user_version").value(0).toInt());

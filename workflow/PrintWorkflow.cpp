@@ -73,7 +73,7 @@ PageStamp PrintWorkflow::record(const Certificate& certificate, std::optional<Re
         if (reopened->row.status == RegisterStatus::Void)
             return PageStamp::Void;
     }
-    const RecordResult recorded = reg.record(issued);
+    const RecordResult recorded = reg.record(issued, NumberReuse::Replace);
     if (onRecorded_)
         onRecorded_();
     // A later version of a number replaces the one before, also when it is
@@ -87,12 +87,14 @@ void RecordPrintedBatch(const std::function<void(const CertificateVisitor&)>& fo
     CertificateRegister reg(registerPath);
     WorkingState filling = state;
     Page page;
-    reg.recordEach([&](const CertificateRegister::IssuedSink& record) {
-        forEach([&](const Certificate& c) {
-            FillPage(page, c, filling, settings, nullptr);
-            record(IssuedFromPage(c, page, filling));
-        });
-    });
+    reg.recordEach(
+        [&](const CertificateRegister::IssuedSink& record) {
+            forEach([&](const Certificate& c) {
+                FillPage(page, c, filling, settings, nullptr);
+                record(IssuedFromPage(c, page, filling));
+            });
+        },
+        NumberReuse::Replace);
 }
 
 } // namespace mervane
