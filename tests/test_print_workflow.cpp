@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,29 @@ namespace {
 using testing::SmallIssued;
 
 struct ScriptedQuestions : PrintQuestions {
-    bool answer = true;
-    std::vector<std::string> asked; // the earlier payee of each question
-    bool printOverOtherPayee(const RegisterRow& earlier, const Certificate&) override
+    NumberInUseAnswer answer = NumberInUseAnswer::NextFree;
+    struct Asked {
+        std::string earlierPayee;
+        std::int32_t nextFree = 0;
+        bool replaceable = false;
+        bool operator==(const Asked&) const = default;
+    };
+    std::vector<Asked> asked;
+    std::vector<std::int32_t> taken; // the running numbers the fields were told to show
+    NumberInUseAnswer numberInUse(const RegisterRow& earlier, const Certificate&, std::int32_t nextFree,
+                                  bool replaceable) override
     {
-        asked.push_back(earlier.payeeName);
+        asked.push_back({earlier.payeeName, nextFree, replaceable});
         return answer;
     }
+    void takeRunNo(std::int32_t runNo) override { taken.push_back(runNo); }
 };
+
+void PrintTo(const ScriptedQuestions::Asked& a, std::ostream* os)
+{
+    *os << "{" << a.earlierPayee << ", " << a.nextFree << ", " << (a.replaceable ? "replaceable" : "not replaceable")
+        << "}";
+}
 
 struct Desk {
     QTemporaryDir dir;
@@ -52,6 +68,16 @@ struct Desk {
                            [this] { ++recordedNotices; }};
 
     Desk() { state.Profile = {"บริษัท ผู้จ่าย จำกัด", "1 ถนนสีลม", "0105500000001", ""}; }
+
+    // The print command with the clerk printing from the preview.
+    PrintStart printAndLeave(const Certificate& certificate, ScriptedQuestions& questions)
+    {
+        const PrintStart start = workflow.start(certificate, questions, reopened);
+        EXPECT_EQ(std::nullopt, workflow.pageLeft());
+        return start;
+    }
+
+    std::vector<RegisterRow> rows() { return reg ? reg->search({}) : std::vector<RegisterRow>{}; }
 };
 
 TEST(PrintWorkflow, RecordsWhatTheFillWrote)
@@ -70,42 +96,169 @@ TEST(PrintWorkflow, RecordsWhatTheFillWrote)
     EXPECT_EQ("สี่ร้อยห้าสิบบาทยี่สิบสตางค์", i.taxInWords);
 }
 
-TEST(PrintWorkflow, FillsSavesRecordsAndStampsAReprintWithOtherContentsAsAReplacement)
+// A preview is not an issue: the register takes the certificate when its page
+// leaves, once for each print command however often it leaves.
+TEST(PrintWorkflow, RecordsWhenThePageLeavesOnceForEachPrint)
 {
     Desk desk;
     ScriptedQuestions questions;
     const Certificate first = SmallIssued(1, 1, "นาย ก").certificate;
-    PrintStart start = desk.workflow.start(first, questions, desk.reopened);
+    const PrintStart start = desk.workflow.start(first, questions, desk.reopened);
     EXPECT_FALSE(start.cancelled);
     EXPECT_EQ(std::nullopt, start.registerFailure);
     EXPECT_EQ(PageStamp::None, start.stamp);
     EXPECT_EQ(1, desk.saves);
-    EXPECT_EQ(1, desk.recordedNotices);
     EXPECT_EQ("นาย ก", desk.page.text(element::kPayeeName));
+    desk.workflow.fill(first); // a layout of the preview
+    EXPECT_EQ(2, desk.saves);
+    EXPECT_EQ(0u, desk.rows().size());
+    EXPECT_EQ(0, desk.recordedNotices);
 
-    Certificate corrected = first;
-    corrected.PayeeAddress = "100 ถนนสาทร";
-    start = desk.workflow.start(corrected, questions, desk.reopened);
-    EXPECT_EQ(PageStamp::Replacement, start.stamp);
-    EXPECT_TRUE(questions.asked.empty()) << "the same payee is not asked about";
-    // Each generation of the preview fills again and keeps the stamp.
-    desk.workflow.fill(corrected);
-    EXPECT_EQ("ใบแทน", desk.page.text(element::kStamp));
-    EXPECT_EQ(3, desk.saves);
+    for (const char* leaving : {"printed", "printed again"}) {
+        SCOPED_TRACE(leaving);
+        desk.workflow.fill(first); // the print job's own generation
+        EXPECT_EQ(std::nullopt, desk.workflow.pageLeft());
+        ASSERT_EQ(1u, desk.rows().size());
+        EXPECT_EQ(1, desk.recordedNotices);
+    }
+    EXPECT_EQ(RoundedToSatang(IssuedFromPage(first, desk.page, desk.state)),
+              desk.reg->load(desk.rows().front().id).issued);
+
+    // Printed again as it was: a reprint, neither asked about nor recorded.
+    EXPECT_EQ(PageStamp::None, desk.printAndLeave(first, questions).stamp);
+    EXPECT_EQ(std::vector<ScriptedQuestions::Asked>{}, questions.asked);
+    EXPECT_EQ(1u, desk.rows().size());
+    EXPECT_EQ(1, desk.recordedNotices);
 }
 
-TEST(PrintWorkflow, NoToTheOtherPayeeQuestionLeavesEverythingAsItWas)
+// A register that fails when the page leaves is reported; the next leaving of
+// the same page tries again.
+TEST(PrintWorkflow, ARecordThatFailsWhenThePageLeavesIsTriedAtTheNextLeaving)
 {
     Desk desk;
     ScriptedQuestions questions;
-    desk.workflow.start(SmallIssued(1, 1, "นาย ก").certificate, questions, desk.reopened);
-    questions.answer = false;
-    const PrintStart start = desk.workflow.start(SmallIssued(1, 1, "นาย ข").certificate, questions, desk.reopened);
-    EXPECT_TRUE(start.cancelled);
-    EXPECT_EQ(std::vector<std::string>{"นาย ก"}, questions.asked);
-    EXPECT_EQ(1, desk.saves);
-    EXPECT_EQ("นาย ก", desk.page.text(element::kPayeeName));
-    EXPECT_EQ(1u, desk.reg->search({}).size());
+    desk.workflow.start(SmallIssued(1, 1).certificate, questions, desk.reopened);
+    desk.registerBroken = true;
+    EXPECT_EQ(std::optional<std::string>("The register is out of reach"), desk.workflow.pageLeft());
+    desk.registerBroken = false;
+    EXPECT_EQ(0u, desk.rows().size());
+    EXPECT_EQ(std::nullopt, desk.workflow.pageLeft());
+    EXPECT_EQ(1u, desk.rows().size());
+}
+
+// A number issued with other contents, here the same payee at another
+// address, is a question with three answers; none is taken by itself.
+TEST(PrintWorkflow, ANumberIssuedWithOtherContentsIsAQuestion)
+{
+    struct Case {
+        const char* name;
+        NumberInUseAnswer answer;
+        bool cancelled;
+        std::vector<std::int32_t> taken;
+        PageStamp stamp;
+        const char* payeeAddressShown;
+        int savesAfter;
+        std::vector<RegisterStatus> versionsOfTheNumber; // oldest first
+        std::int32_t newVersionRunNo;                    // 0 when nothing new is recorded
+    } const cases[] = {
+        {"the next free number",
+         NumberInUseAnswer::NextFree,
+         false,
+         {3},
+         PageStamp::None,
+         "100 ถนนสาทร",
+         4,
+         {RegisterStatus::Issued},
+         3},
+        {"a replacement",
+         NumberInUseAnswer::Replace,
+         false,
+         {},
+         PageStamp::Replacement,
+         "100 ถนนสาทร",
+         4,
+         {RegisterStatus::Replaced, RegisterStatus::Issued},
+         1},
+        {"cancel",
+         NumberInUseAnswer::Cancel,
+         true,
+         {},
+         PageStamp::None,
+         "99 ถนนสุขุมวิท กรุงเทพมหานคร",
+         3,
+         {RegisterStatus::Issued},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        ScriptedQuestions questions;
+        const Certificate first = SmallIssued(1, 1, "นาย ก").certificate;
+        desk.printAndLeave(first, questions);
+        desk.printAndLeave(SmallIssued(1, 2, "นาย ค").certificate, questions);
+        desk.printAndLeave(first, questions); // back on the page
+        const std::size_t rowsBefore = desk.rows().size();
+
+        Certificate corrected = first;
+        corrected.PayeeAddress = "100 ถนนสาทร";
+        questions.answer = c.answer;
+        const PrintStart start = desk.workflow.start(corrected, questions, desk.reopened);
+        EXPECT_EQ(c.cancelled, start.cancelled);
+        EXPECT_EQ((std::vector<ScriptedQuestions::Asked>{{"นาย ก", 3, true}}), questions.asked);
+        EXPECT_EQ(c.taken, questions.taken);
+        EXPECT_EQ(c.stamp, desk.workflow.stamp());
+        EXPECT_EQ(c.payeeAddressShown, desk.page.text(element::kPayeeAddress));
+        EXPECT_EQ(c.savesAfter, desk.saves);
+        EXPECT_EQ(rowsBefore, desk.rows().size()) << "the preview records nothing";
+        if (!c.cancelled) {
+            EXPECT_EQ(std::to_string(c.taken.empty() ? 1 : c.taken.front()), desk.page.text(element::kRunNo));
+            EXPECT_EQ(c.stamp == PageStamp::Replacement ? "ใบแทน" : "", desk.page.text(element::kStamp));
+            EXPECT_EQ(std::nullopt, desk.workflow.pageLeft());
+        }
+
+        std::vector<RegisterStatus> versions;
+        for (const RegisterRow& row : desk.rows())
+            if (row.runNo == 1)
+                versions.insert(versions.begin(), row.status);
+        EXPECT_EQ(c.versionsOfTheNumber, versions);
+        if (c.newVersionRunNo) {
+            const std::optional<RegisterEntry> latest = desk.reg->current(1, c.newVersionRunNo);
+            ASSERT_NE(std::nullopt, latest);
+            EXPECT_EQ("100 ถนนสาทร", latest->issued.certificate.PayeeAddress);
+            EXPECT_EQ(RegisterStatus::Issued, latest->row.status);
+            EXPECT_EQ(c.newVersionRunNo == 1 ? 2 : 1, latest->row.version);
+        } else {
+            EXPECT_EQ(rowsBefore, desk.rows().size());
+        }
+    }
+}
+
+// Void stays void: the question offers the next free number or nothing, also
+// for the void certificate's own contents typed again.
+TEST(PrintWorkflow, AVoidNumberOffersNoReplacement)
+{
+    for (const bool sameContents : {false, true}) {
+        SCOPED_TRACE(sameContents ? "the same contents" : "other contents");
+        Desk desk;
+        ScriptedQuestions questions;
+        const Certificate first = SmallIssued(1, 1, "นาย ก").certificate;
+        desk.printAndLeave(first, questions);
+        desk.reg->markVoid(desk.rows().front().id);
+
+        Certificate again = first;
+        if (!sameContents)
+            again.PayeeName = "นาย ข";
+        questions.answer = NumberInUseAnswer::Replace; // not among the answers: nothing is done
+        EXPECT_TRUE(desk.workflow.start(again, questions, desk.reopened).cancelled);
+        questions.answer = NumberInUseAnswer::NextFree;
+        const PrintStart start = desk.printAndLeave(again, questions);
+        EXPECT_EQ(std::optional<std::int32_t>(2), start.runNo);
+        EXPECT_EQ(PageStamp::None, start.stamp);
+        EXPECT_EQ((std::vector<ScriptedQuestions::Asked>{{"นาย ก", 2, false}, {"นาย ก", 2, false}}), questions.asked);
+        EXPECT_EQ(RegisterStatus::Void, desk.reg->current(1, 1)->row.status);
+        ASSERT_NE(std::nullopt, desk.reg->current(1, 2));
+        EXPECT_EQ(1, desk.reg->current(1, 2)->row.version);
+    }
 }
 
 TEST(PrintWorkflow, AnUnreachableRegisterIsReportedAndThePrintGoesOn)
@@ -125,11 +278,11 @@ TEST(PrintWorkflow, AVoidedCertificateReprintedAsItWasStaysVoid)
     Desk desk;
     ScriptedQuestions questions;
     const Certificate c = SmallIssued(1, 1).certificate;
-    desk.workflow.start(c, questions, desk.reopened);
+    desk.printAndLeave(c, questions);
     const std::int64_t id = desk.reg->search({}).front().id;
     desk.reopened = desk.reg->load(id);
     desk.reg->markVoid(id); // voided after it was reopened
-    const PrintStart start = desk.workflow.start(c, questions, desk.reopened);
+    const PrintStart start = desk.printAndLeave(c, questions);
     EXPECT_EQ(PageStamp::Void, start.stamp);
     EXPECT_EQ(RegisterStatus::Void, desk.reopened->row.status);
     EXPECT_EQ(1u, desk.reg->search({}).size());

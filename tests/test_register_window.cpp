@@ -1,20 +1,27 @@
-// The register as the clerk meets it: the print records, asks before a number
-// goes to another payee, reports a register it cannot write and prints anyway;
+// The register as the clerk meets it: the page that leaves the preview is
+// recorded, a number in use is a question, a register that cannot be written
+// is reported and the print goes on;
 // the register window lists, filters, voids, exports and reopens; the stamp on
 // reprints and replacements; payee completion; the check-digit warnings.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolBar>
 
 #include "page/Elements.h"
 #include "register_certificates.h"
 #include "ui/CheckDigitWarning.h"
 #include "ui/RegisterWindow.h"
+#include "ui/SpinEdit.h"
 #include "window_test_support.h"
 
 namespace mervane::testing {
@@ -22,6 +29,10 @@ namespace {
 
 class RegisterWindowTest : public WindowTest {
 protected:
+    // The register takes a certificate when its page leaves: the clerk prints
+    // from each preview, unless a test says otherwise.
+    RegisterWindowTest() { printsFromPreview_ = 1; }
+
     // The register as a second program would see it.
     CertificateRegister& storage()
     {
@@ -133,35 +144,178 @@ TEST_F(RegisterWindowTest, PrintRecordsWhatThePageShows)
     EXPECT_EQ(mainWindow.page().text(element::kStamp), "");
 }
 
-TEST_F(RegisterWindowTest, ANumberIssuedToAnotherPayeeAsksFirstAndNoCancelsThePrint)
+// A preview is not an issue: the register takes the certificate when its page
+// leaves the real preview, printed or saved as a PDF, and once however often
+// it leaves; the preview's own layouts of the page record nothing.
+TEST_F(RegisterWindowTest, TheRegisterTakesTheCertificateWhenThePageLeavesThePreview)
+{
+    enum class Leaving { None, PrintedTwice, SavedAsPdf };
+    const struct {
+        const char* name;
+        bool typed;
+        Leaving leaving;
+        std::size_t rows;
+    } cases[] = {
+        {"closed without printing", true, Leaving::None, 0},
+        {"an empty form, closed", false, Leaving::None, 0},
+        {"printed twice", true, Leaving::PrintedTwice, 1},
+        {"saved as a PDF", true, Leaving::SavedAsPdf, 1},
+    };
+    SetPrintPreviewHook({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mainWindow_.reset();
+        storage_.reset();
+        QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
+        writeSampleProfile();
+        MainWindow& mainWindow = openMainWindow();
+        if (c.typed)
+            typeCertificate(mainWindow);
+        const QString file = dir_.filePath(QStringLiteral("left.pdf"));
+        QFile::remove(file);
+
+        bool seen = false;
+        WhenModalShows([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            auto* view = dialog->findChild<QPrintPreviewWidget*>();
+            ASSERT_NE(view, nullptr);
+            view->updatePreview();
+            view->updatePreview();
+            EXPECT_EQ(allRows().size(), 0u);
+            if (c.leaving == Leaving::PrintedTwice) {
+                dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+                dialog->printer()->setOutputFileName(file);
+                view->print(); // what the print dialog's OK does
+                view->print();
+            } else if (c.leaving == Leaving::SavedAsPdf) {
+                QAction* savePdf = nullptr;
+                for (QAction* action : dialog->findChild<QToolBar*>()->actions())
+                    if (action->text() == QStringLiteral("PDF"))
+                        savePdf = action;
+                ASSERT_NE(savePdf, nullptr);
+                WhenModalShows([&](QWidget* fileDialog) {
+                    auto* files = qobject_cast<QFileDialog*>(fileDialog);
+                    ASSERT_NE(files, nullptr);
+                    files->selectFile(file);
+                    static_cast<QDialog*>(files)->accept();
+                });
+                savePdf->trigger();
+            }
+            dialog->reject();
+        });
+        click(&mainWindow, "cxButton2");
+
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+        EXPECT_EQ(QFile::exists(file), c.leaving != Leaving::None);
+        EXPECT_EQ(allRows().size(), c.rows);
+    }
+}
+
+// A number issued with other contents is a question, never a replacement by
+// itself: the next free number (the default), a replacement, or no print.
+TEST_F(RegisterWindowTest, ANumberIssuedWithOtherContentsAsksHowToPrint)
+{
+    struct Row {
+        std::int32_t runNo;
+        int version;
+        RegisterStatus status;
+        std::string payee;
+        bool operator==(const Row&) const = default;
+    };
+    const struct {
+        const char* name;
+        int choice;
+        int previews;
+        int runNoShown;
+        const char* stamp;
+        std::vector<Row> rows; // newest first
+    } cases[] = {
+        {"the next free number",
+         0,
+         1,
+         29,
+         "",
+         {{29, 1, RegisterStatus::Issued, "นายสมชาย ใจดี"},
+          {28, 1, RegisterStatus::Issued, "นาง สอง"},
+          {27, 1, RegisterStatus::Issued, "บริษัท เดิม จำกัด"}}},
+        {"a replacement",
+         1,
+         1,
+         27,
+         "ใบแทน",
+         {{27, 2, RegisterStatus::Issued, "นายสมชาย ใจดี"},
+          {28, 1, RegisterStatus::Issued, "นาง สอง"},
+          {27, 1, RegisterStatus::Replaced, "บริษัท เดิม จำกัด"}}},
+        {"no print",
+         2,
+         0,
+         27,
+         "",
+         {{28, 1, RegisterStatus::Issued, "นาง สอง"}, {27, 1, RegisterStatus::Issued, "บริษัท เดิม จำกัด"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mainWindow_.reset();
+        storage_.reset();
+        QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
+        questions_.clear();
+        answersOffered_.clear();
+        previews_ = 0;
+        storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
+        storage().record(issuedTo(5, 28, "นาง สอง", "", 7, 3));
+        writeSampleProfile();
+        MainWindow& mainWindow = openMainWindow();
+        typeCertificate(mainWindow);
+
+        choice_ = c.choice;
+        click(&mainWindow, "cxButton2");
+        choice_.reset();
+
+        ASSERT_EQ(questions_.size(), 1u);
+        for (const char* named : {"เล่มที่ 5 เลขที่ 27", "บริษัท เดิม จำกัด", "10/3/2569", "15,000.00", "29"})
+            EXPECT_NE(questions_[0].find(named), std::string::npos) << named << " in " << questions_[0];
+        EXPECT_EQ(answersOffered_[0], (std::vector<std::string>{"ใช้เลขที่ 29", "พิมพ์เป็นใบแทน", "ไม่พิมพ์"}));
+        EXPECT_EQ(previews_, c.previews);
+        EXPECT_EQ(mainWindow.runNo()->value(), c.runNoShown);
+        EXPECT_EQ(ProfileLine(profilePath_), JoinProfileLine({kSampleName, kSampleAddress, "1234567890",
+                                                              "1234567890123", "5", std::to_string(c.runNoShown)})
+                                                 + "\r\n");
+        if (c.previews) {
+            EXPECT_EQ(mainWindow.page().text(element::kStamp), c.stamp);
+        }
+        std::vector<Row> rows;
+        for (const RegisterRow& row : allRows())
+            rows.push_back({row.runNo, row.version, row.status, row.payeeName});
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+    }
+}
+
+// Void stays void: its number is offered no replacement.
+TEST_F(RegisterWindowTest, AVoidNumberOffersOnlyTheNextFreeNumber)
 {
     storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
+    storage().markVoid(allRows().at(0).id);
     writeSampleProfile();
     MainWindow& mainWindow = openMainWindow();
-    typeCertificate(mainWindow, QStringLiteral("นายสมชาย ใจดี"));
-
-    answer_ = false;
+    typeCertificate(mainWindow);
     click(&mainWindow, "cxButton2");
+
     ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_NE(questions_[0].find("ยกเลิก"), std::string::npos) << questions_[0];
     EXPECT_NE(questions_[0].find("บริษัท เดิม จำกัด"), std::string::npos) << questions_[0];
-    EXPECT_NE(questions_[0].find("นายสมชาย ใจดี"), std::string::npos) << questions_[0];
-    EXPECT_EQ(previews_, 0);
-    EXPECT_EQ(allRows().size(), 1u);
-    EXPECT_EQ(ProfileLine(profilePath_),
-              JoinProfileLine({kSampleName, kSampleAddress, "1234567890", "1234567890123", "5", "27"}) + "\r\n");
-    EXPECT_EQ(errors_, std::vector<std::string>{});
-
-    // Yes prints it as a new version of the number, which replaces the first.
-    answer_ = true;
-    click(&mainWindow, "cxButton2");
-    EXPECT_EQ(questions_.size(), 2u);
-    EXPECT_EQ(previews_, 1);
+    EXPECT_EQ(answersOffered_[0], (std::vector<std::string>{"ใช้เลขที่ 28", "ไม่พิมพ์"}));
+    EXPECT_EQ(mainWindow.runNo()->value(), 28);
+    EXPECT_EQ(mainWindow.page().text(element::kStamp), "");
     const std::vector<RegisterRow> rows = allRows();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].version, 2);
-    EXPECT_EQ(rows[0].payeeName, "นายสมชาย ใจดี");
-    EXPECT_EQ(rows[1].status, RegisterStatus::Replaced);
-    EXPECT_EQ(mainWindow.page().text(element::kStamp), "ใบแทน");
+    EXPECT_EQ(rows[0].runNo, 28);
+    EXPECT_EQ(rows[0].status, RegisterStatus::Issued);
+    EXPECT_EQ(rows[1].status, RegisterStatus::Void);
+    EXPECT_EQ(errors_, std::vector<std::string>{});
 }
 
 TEST_F(RegisterWindowTest, ARegisterThatCannotBeWrittenIsReportedAndThePrintGoesAhead)

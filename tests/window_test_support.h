@@ -4,6 +4,7 @@
 // Thai text (QTest::keyClicks only knows Latin-1).
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -22,6 +24,7 @@
 #include "model/CompanyProfileFile.h"
 #include "model/Cp874.h"
 #include "qt_test_support.h"
+#include "render/PageRenderer.h"
 #include "ui/DefaultsWindow.h"
 #include "ui/DividendWindow.h"
 #include "ui/ErrorBox.h"
@@ -58,15 +61,26 @@ protected:
         QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
         QApplication::setQuitOnLastWindowClosed(false);
         SetErrorBoxHook([this](const QString& message) { errors_.push_back(message.toStdString()); });
-        SetQuestionBoxHook([this](const QString& question) {
+        SetQuestionBoxHook([this](const QString& question, const QStringList& answers) {
             questions_.push_back(question.toStdString());
-            return answer_;
+            std::vector<std::string> offered;
+            for (const QString& answer : answers)
+                offered.push_back(answer.toStdString());
+            answersOffered_.push_back(offered);
+            if (choice_)
+                return *choice_;
+            return answer_ ? 0 : static_cast<int>(answers.size()) - 1;
         });
-        SetPrintPreviewHook([this](Page& page, const PageStart& pageStart) {
+        SetPrintPreviewHook([this](Page& page, const PageStart& pageStart, const PageLeft& left) {
             ++previews_;
             profileAtPreview_ = ProfileLine(profilePath_);
             if (onPreview_)
                 onPreview_(page, pageStart);
+            for (int i = 0; i < printsFromPreview_; ++i) {
+                // A print job is one more generation of the page.
+                PreparePage(page, pageStart);
+                left();
+            }
         });
     }
 
@@ -187,7 +201,14 @@ protected:
     std::unique_ptr<MainWindow> mainWindow_;
     std::vector<std::string> errors_;
     std::vector<std::string> questions_;
-    bool answer_ = true; // what the question box answers
+    // The answers each question offered, in the order of its buttons.
+    std::vector<std::vector<std::string>> answersOffered_;
+    // What the question box answers: Yes, or the first answer (the default)
+    // of a question with named answers; false for No, or the last answer.
+    bool answer_ = true;
+    std::optional<int> choice_; // the answer by its place, before answer_
+    // How often the clerk prints from each preview before closing it.
+    int printsFromPreview_ = 0;
     QByteArray dataHomeBefore_;
     std::string registerPath_;
     int previews_ = 0;

@@ -11,7 +11,9 @@
 #include <QShortcut>
 #include <QStringListModel>
 
+#include "amounts/AmountText.h"
 #include "model/CompanyProfileFile.h"
+#include "model/Dates.h"
 #include "model/Error.h"
 #include "model/ProfileReading.h"
 #include "page/PageFill.h"
@@ -449,37 +451,71 @@ namespace {
 // The print's questions, asked in message boxes over the main window.
 class WindowPrintQuestions : public PrintQuestions {
 public:
-    explicit WindowPrintQuestions(QWidget* window) : window_(window) {}
-    bool printOverOtherPayee(const RegisterRow& earlier, const Certificate& certificate) override
+    WindowPrintQuestions(QWidget* window, SpinEdit* runNo) : window_(window), runNo_(runNo) {}
+
+    NumberInUseAnswer numberInUse(const RegisterRow& earlier, const Certificate&, std::int32_t nextFree,
+                                  bool replaceable) override
     {
-        const QString question =
-            QStringLiteral("เล่มที่ %1 เลขที่ %2 ออกให้ %3 ไปแล้ว\nพิมพ์ฉบับใหม่ให้ %4 แทนหรือไม่?")
-                .arg(earlier.bookNo)
-                .arg(earlier.runNo)
-                .arg(QString::fromStdString(earlier.payeeName), QString::fromStdString(certificate.PayeeName));
-        return AskQuestion(window_, question);
+        const FillSettings settings = SystemFillSettings();
+        const QString number = QStringLiteral("เล่มที่ %1 เลขที่ %2").arg(earlier.bookNo).arg(earlier.runNo);
+        const QString particulars =
+            QStringLiteral("ออกให้ %1 ลงวันที่ %2 จำนวนเงิน %3 บาท")
+                .arg(QString::fromStdString(earlier.payeeName),
+                     QString::fromStdString(ShortDateText(earlier.dateOut, settings.dateFormat)),
+                     QString::fromStdString(AmountText(earlier.amountTotal, settings.separators)));
+        const QString useNext = QStringLiteral("ใช้เลขที่ %1").arg(nextFree);
+        const QString dontPrint = QStringLiteral("ไม่พิมพ์");
+        if (!replaceable) {
+            const QString question = QStringLiteral("%1 ถูกยกเลิกแล้ว (เดิม%2)\nพิมพ์ฉบับนี้เป็นเลขที่ %3 หรือไม่?")
+                                         .arg(number, particulars)
+                                         .arg(nextFree);
+            return AskChoice(window_, question, {useNext, dontPrint}) == 0 ? NumberInUseAnswer::NextFree
+                                                                           : NumberInUseAnswer::Cancel;
+        }
+        const QString question = QStringLiteral("%1 %2 ไปแล้ว\nพิมพ์ฉบับนี้เป็นเลขที่ %3 "
+                                                "หรือพิมพ์เป็นใบแทนของฉบับเดิม?")
+                                     .arg(number, particulars)
+                                     .arg(nextFree);
+        switch (AskChoice(window_, question, {useNext, QStringLiteral("พิมพ์เป็นใบแทน"), dontPrint})) {
+        case 0:
+            return NumberInUseAnswer::NextFree;
+        case 1:
+            return NumberInUseAnswer::Replace;
+        default:
+            return NumberInUseAnswer::Cancel;
+        }
     }
+
+    void takeRunNo(std::int32_t runNo) override { runNo_->setValue(runNo); }
 
 private:
     QWidget* window_;
+    SpinEdit* runNo_;
 };
+
+QString notRecorded(const std::string& why)
+{
+    return QStringLiteral("หนังสือรับรองฉบับนี้ไม่ได้บันทึกลงทะเบียน\n%1").arg(QString::fromStdString(why));
+}
 
 } // namespace
 
 void MainWindow::print()
 {
-    WindowPrintQuestions questions(this);
+    WindowPrintQuestions questions(this, runNo_);
     const PrintStart start = printWorkflow_.start(readCertificate(), questions, reopened_);
     if (start.cancelled)
         return;
     if (start.registerFailure)
-        ShowErrorBox(
-            this,
-            QStringLiteral("หนังสือรับรองฉบับนี้ไม่ได้บันทึกลงทะเบียน\n%1").arg(QString::fromStdString(*start.registerFailure)));
+        ShowErrorBox(this, notRecorded(*start.registerFailure));
 
     ShowPrintPreview(
         this, page_, [this] { printWorkflow_.fill(readCertificate()); },
-        [this](const QString& message) { ShowErrorBox(this, message); });
+        [this](const QString& message) { ShowErrorBox(this, message); },
+        [this] {
+            if (const std::optional<std::string> failure = printWorkflow_.pageLeft())
+                ShowErrorBox(this, notRecorded(*failure));
+        });
 }
 
 void MainWindow::takeRecorded()

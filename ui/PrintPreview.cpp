@@ -7,6 +7,7 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -73,6 +74,16 @@ struct PreviewSearch {
     }
 };
 
+// The preview lays its pages out through the same signal, with the same
+// printer, as the print job; while it does, the printer draws into pictures
+// for the screen (Qt's preview engine, a picture engine) and nothing reaches
+// paper or file.
+bool isPrintJob(QPrinter& printer)
+{
+    const QPaintEngine* engine = printer.paintEngine();
+    return engine && engine->type() != QPaintEngine::Picture;
+}
+
 // Every generation, for the preview or for the print dialog's job, is one
 // PrintPage: it fills the page afresh. Only the search's own layouts redraw it
 // as it is. The dialog lives only while ShowPrintPreview runs, so the
@@ -82,10 +93,10 @@ struct PreviewSearch {
 // job at all; a printer that cannot be opened or refuses the job is reported
 // too.
 void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart, const ErrorSink& onError,
-                       PreviewSearch& search)
+                       const PageLeft& onLeft, PreviewSearch& search)
 {
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&page, &pageStart, &onError, &search](QPrinter* device) {
+                     [&page, &pageStart, &onError, &onLeft, &search](QPrinter* device) {
                          if (search.marking) {
                              if (!search.pageFilled)
                                  return; // the page stays as empty as its failed generation left it
@@ -98,12 +109,15 @@ void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart&
                              return;
                          }
                          search.pageFilled = false;
+                         const bool printJob = isPrintJob(*device);
                          try {
                              PrintPage(*device, page, pageStart, [&page, &search] {
                                  search.pageFilled = true;
                                  search.find(page);
                                  search.marksMissing = !search.matches.empty();
                              });
+                             if (printJob && onLeft)
+                                 onLeft();
                          } catch (const Error& error) {
                              report(onError, error);
                              search.matches.clear();
@@ -184,7 +198,8 @@ void addSearch(QPrintPreviewDialog& dialog, PreviewSearch& search)
 }
 
 // Clerks e-mail certificates: the preview can save the page as a PDF too.
-void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart, const ErrorSink& onError)
+void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart, const ErrorSink& onError,
+                      const PageLeft& onLeft)
 {
     auto* toolbar = dialog.findChild<QToolBar*>();
     if (!toolbar)
@@ -192,13 +207,15 @@ void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& 
     toolbar->addSeparator();
     QAction* savePdf = toolbar->addAction(QStringLiteral("PDF"));
     savePdf->setToolTip(QStringLiteral("บันทึกเป็นไฟล์ PDF"));
-    QObject::connect(savePdf, &QAction::triggered, &dialog, [&dialog, &page, &pageStart, &onError] {
+    QObject::connect(savePdf, &QAction::triggered, &dialog, [&dialog, &page, &pageStart, &onError, &onLeft] {
         const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("บันทึกเป็นไฟล์ PDF"), QString(),
                                                           QStringLiteral("PDF (*.pdf)"));
         if (path.isEmpty())
             return;
         try {
             SavePagePdf(path, page, pageStart);
+            if (onLeft)
+                onLeft();
         } catch (const Error& error) {
             report(onError, error);
         }
@@ -242,7 +259,7 @@ void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart, const 
 void SetPrintPreviewHook(PrintPreviewHook hook) { previewHook() = std::move(hook); }
 
 void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
-                      const std::function<void(const QString&)>& onError)
+                      const std::function<void(const QString&)>& onError, const PageLeft& onLeft)
 {
     if (previewOpen)
         return;
@@ -252,7 +269,7 @@ void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
     } closing;
 
     if (previewHook()) {
-        previewHook()(page, pageStart);
+        previewHook()(page, pageStart, onLeft ? onLeft : PageLeft([] {}));
         return;
     }
 
@@ -261,8 +278,8 @@ void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
     SetUpCertificatePrinter(printer);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Report"));
-    generateOnRequest(dialog, page, pageStart, onError, search);
-    addSavePdfAction(dialog, page, pageStart, onError);
+    generateOnRequest(dialog, page, pageStart, onError, onLeft, search);
+    addSavePdfAction(dialog, page, pageStart, onError, onLeft);
     addSearch(dialog, search);
     showMaximisedAtFullSize(dialog);
 }

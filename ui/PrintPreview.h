@@ -12,15 +12,21 @@ class QWidget;
 
 namespace mervane {
 
+// The page left the program: it was printed, or saved as a PDF.
+using PageLeft = std::function<void()>;
+
 // The modal preview: maximised, at 100 %; the clerk prints from it through the
 // print dialog or saves a PDF, and finds texts on the page with the search box
 // in its toolbar (marked on the screen, never on paper or in the PDF). Returns when it closes. An error raised by a
 // generation inside the preview is passed to onError and nothing is drawn.
+// `onLeft` follows each print job and each PDF that was written; the
+// preview's own layouts of the page never call it.
 void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
-                      const std::function<void(const QString&)>& onError);
+                      const std::function<void(const QString&)>& onError, const PageLeft& onLeft = {});
 
-// Tests replace the modal preview (which would block) with their own road.
-using PrintPreviewHook = std::function<void(Page&, const PageStart&)>;
+// Tests replace the modal preview (which would block) with their own road; the
+// hook calls the PageLeft it is given where the clerk would print.
+using PrintPreviewHook = std::function<void(Page&, const PageStart&, const PageLeft&)>;
 void SetPrintPreviewHook(PrintPreviewHook hook);
 
 // Prints one generation on the printer as it is set up (no dialog): the fill,

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -12,10 +13,16 @@ namespace mervane {
 // Returns true for Yes.
 bool AskQuestion(QWidget* parent, const QString& question);
 
-// While a hook is set, AskQuestion hands the question to it and returns its
-// answer instead of opening the box, so that tests see the question and answer
-// it. An empty hook restores the box.
-using QuestionBoxHook = std::function<bool(const QString&)>;
+// A question whose answers are named: one button each, in the given order, the
+// first the default; the last one is what closing the box means, so it must be
+// the answer that does nothing. Returns the index of the answer.
+int AskChoice(QWidget* parent, const QString& question, const QStringList& answers);
+
+// While a hook is set, AskQuestion and AskChoice hand the question and its
+// answers to it (for AskQuestion "Yes" and "No") and take the index of the
+// answer it returns instead of opening the box, so that tests see the question
+// and answer it. An empty hook restores the box.
+using QuestionBoxHook = std::function<int(const QString& question, const QStringList& answers)>;
 void SetQuestionBoxHook(QuestionBoxHook hook);
 
 // The file the clerk names in a save dialog, or empty when they cancel.

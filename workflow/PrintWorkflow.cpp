@@ -26,59 +26,114 @@ PrintWorkflow::PrintWorkflow(Page& page, WorkingState& state, std::function<Fill
       openRegister_(std::move(openRegister)), onRecorded_(std::move(onRecorded))
 {}
 
-PrintStart PrintWorkflow::start(const Certificate& certificate, PrintQuestions& questions,
+PrintStart PrintWorkflow::start(const Certificate& typed, PrintQuestions& questions,
                                 std::optional<RegisterEntry>& reopened)
 {
     PrintStart result;
+    Certificate certificate = typed;
+    Decision decision;
     try {
-        if (const std::optional<RegisterRow> earlier = openRegister_().issuedToOtherPayee(certificate)) {
-            if (!questions.printOverOtherPayee(*earlier, certificate)) {
-                result.cancelled = true;
-                return result;
-            }
-        }
+        decision = decide(certificate, questions, reopened, result);
     } catch (const Error& error) {
         result.registerFailure = error.what();
+        decision = {};
+        decision.record.reset();
     }
+    if (result.cancelled)
+        return result;
 
-    stamp_ = PageStamp::None;
-    FillPage(page_, certificate, state_, settings_(), saveProfile_);
-    if (!result.registerFailure) {
-        try {
-            stamp_ = record(certificate, reopened);
-        } catch (const Error& error) {
-            result.registerFailure = error.what();
-        }
-    }
-    FillStamp(page_, stamp_);
+    stamp_ = decision.stamp;
+    pendingRecord_.reset();
+    fill(certificate);
+    pendingRecord_ = decision.record;
     result.stamp = stamp_;
     return result;
 }
 
+PrintWorkflow::Decision PrintWorkflow::decide(Certificate& certificate, PrintQuestions& questions,
+                                              std::optional<RegisterEntry>& reopened, PrintStart& result)
+{
+    Decision decision;
+    CertificateRegister& reg = openRegister_();
+    const std::optional<RegisterEntry> current = reg.current(certificate.BookNo, certificate.RunNo);
+    if (!current)
+        return decision;
+    const std::optional<IssuedCertificate> shown = wouldShow(certificate);
+    if (!shown)
+        return decision; // the fill fails the same way and stops the print
+
+    // A voided certificate reprinted as it was stays void: the paper says so,
+    // and the register has nothing new to keep. Its status is the register's
+    // now: it may have been voided since it was reopened.
+    if (reopened && reopened->issued == *shown) {
+        reopened->row = reg.load(reopened->row.id).row;
+        if (reopened->row.status == RegisterStatus::Void)
+            return {PageStamp::Void, std::nullopt};
+    }
+    const bool isVoid = current->row.status == RegisterStatus::Void;
+    if (!isVoid && current->issued == *shown) {
+        // A reprint: the paper is the current version's again, a later
+        // version's with the stamp it carried.
+        return {current->row.version > 1 ? PageStamp::Replacement : PageStamp::None, std::nullopt};
+    }
+    // Reopening a certificate and printing it changed is correcting it: the
+    // clerk chose its replacement when they reopened it.
+    const bool correctingReopened =
+        reopened && reopened->row.bookNo == certificate.BookNo && reopened->row.runNo == certificate.RunNo;
+    if (!isVoid && correctingReopened)
+        return {PageStamp::Replacement, NumberReuse::Replace};
+
+    const std::int32_t nextFree = reg.firstFreeRunNo(certificate.BookNo, certificate.RunNo + 1);
+    switch (questions.numberInUse(current->row, certificate, nextFree, !isVoid)) {
+    case NumberInUseAnswer::Replace:
+        if (!isVoid)
+            return {PageStamp::Replacement, NumberReuse::Replace};
+        [[fallthrough]];
+    case NumberInUseAnswer::Cancel:
+        result.cancelled = true;
+        return decision;
+    case NumberInUseAnswer::NextFree:
+        break;
+    }
+    certificate.RunNo = nextFree;
+    result.runNo = nextFree;
+    questions.takeRunNo(nextFree);
+    return decision;
+}
+
+std::optional<IssuedCertificate> PrintWorkflow::wouldShow(const Certificate& certificate) const
+{
+    WorkingState filling = state_;
+    Page page;
+    try {
+        FillPage(page, certificate, filling, settings_(), nullptr);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    return RoundedToSatang(IssuedFromPage(certificate, page, filling));
+}
+
 void PrintWorkflow::fill(const Certificate& certificate)
 {
+    filled_ = certificate;
     FillPage(page_, certificate, state_, settings_(), saveProfile_);
     FillStamp(page_, stamp_);
 }
 
-PageStamp PrintWorkflow::record(const Certificate& certificate, std::optional<RegisterEntry>& reopened)
+std::optional<std::string> PrintWorkflow::pageLeft()
 {
-    CertificateRegister& reg = openRegister_();
-    const IssuedCertificate issued = RoundedToSatang(IssuedFromPage(certificate, page_, state_));
-    // A voided certificate reprinted as it was stays void: the paper says so,
-    // and the register has nothing new to keep. Its status is the register's
-    // now: it may have been voided since it was reopened.
-    if (reopened && reopened->issued == issued) {
-        reopened->row = reg.load(reopened->row.id).row;
-        if (reopened->row.status == RegisterStatus::Void)
-            return PageStamp::Void;
+    if (!pendingRecord_)
+        return std::nullopt;
+    try {
+        const RecordResult recorded =
+            openRegister_().record(RoundedToSatang(IssuedFromPage(filled_, page_, state_)), *pendingRecord_);
+        pendingRecord_.reset();
+        if (recorded.recorded && onRecorded_)
+            onRecorded_();
+    } catch (const Error& error) {
+        return error.what();
     }
-    const RecordResult recorded = reg.record(issued, NumberReuse::Replace);
-    if (onRecorded_)
-        onRecorded_();
-    // A later version of a number replaces the one before, also when it is
-    // printed again.
-    return recorded.version > 1 ? PageStamp::Replacement : PageStamp::None;
+    return std::nullopt;
 }
 
 void RecordPrintedBatch(const std::function<void(const CertificateVisitor&)>& forEach, const WorkingState& state,

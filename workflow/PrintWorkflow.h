@@ -1,8 +1,10 @@
 #pragma once
-// The print command without its window: ask the clerk, fill the page (which
-// saves the profile), record what the page shows, stamp it. The main window
-// and mervane-print both take their certificates through here; where the clerk
-// must answer, the caller answers through PrintQuestions.
+// The print command without its window: ask the clerk, decide the stamp, fill
+// the page (which saves the profile) and stamp it, and record what the page
+// showed when it leaves the program. The main window and mervane-print both
+// take their certificates through here; where the clerk must answer, the
+// caller answers through PrintQuestions.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,13 +17,28 @@
 
 namespace mervane {
 
+// What the clerk answers when the running number typed is in use.
+enum class NumberInUseAnswer {
+    NextFree, // print under the first free number after it
+    Replace,  // print a replacement of the certificate under it
+    Cancel,   // do nothing
+};
+
 // What the print must ask the clerk.
 class PrintQuestions {
 public:
     virtual ~PrintQuestions() = default;
-    // The book and running number of `certificate` went to another payee
-    // (`earlier`): print the new one over it?
-    virtual bool printOverOtherPayee(const RegisterRow& earlier, const Certificate& certificate) = 0;
+    // The book and running number of `certificate` hold `earlier`, its current
+    // version, issued with other contents, or void; `nextFree` is the number
+    // the print can take instead. A void number is never printed over, so
+    // then `replaceable` is false and Replace is no answer.
+    virtual NumberInUseAnswer numberInUse(const RegisterRow& earlier, const Certificate& certificate,
+                                          std::int32_t nextFree, bool replaceable) = 0;
+    // The clerk took `runNo`: the print goes on with it. The fields the caller
+    // reads the certificate and the profile from must show it before the fill
+    // returns, since the fill saves the profile and the preview reads the
+    // certificate again for each page it lays out.
+    virtual void takeRunNo(std::int32_t runNo) = 0;
 };
 
 // What the page shows after a fill of `certificate`: the payer block and the
@@ -33,6 +50,8 @@ IssuedCertificate IssuedFromPage(const Certificate& certificate, const Page& pag
 struct PrintStart {
     bool cancelled = false; // the clerk said no: nothing was done, the profile saved neither
     PageStamp stamp = PageStamp::None;
+    // The running number the clerk took instead of the one typed.
+    std::optional<std::int32_t> runNo;
     // Why the certificate is not in the register; the print goes on without it.
     std::optional<std::string> registerFailure;
 };
@@ -47,9 +66,11 @@ public:
                   std::function<void()> saveProfile, std::function<CertificateRegister&()> openRegister,
                   std::function<void()> onRecorded = {});
 
-    // Ask, fill and save, record, stamp. The question comes before any step,
-    // so that No leaves everything, the profile included, as it was. A
-    // register that cannot be asked or written is reported in the result and
+    // Ask, decide the stamp, fill and save, stamp. A preview is not an issue:
+    // nothing is recorded here, only decided, so that the page shows the
+    // stamp its record will carry; pageLeft() records. The question comes
+    // before any step, so that Cancel leaves everything, the profile included,
+    // as it was. A register that cannot be asked is reported in the result and
     // the print goes on without it. A failing fill throws mervane::Error after
     // the steps before it. `reopened` is the register's version the clerk
     // reopened, if the fields still hold it: its status is brought up to date.
@@ -59,10 +80,26 @@ public:
     // job asks for it: the fill (and the save) again, and the stamp of start().
     void fill(const Certificate& certificate);
 
+    // The page of the last generation left the program: printed, or saved as
+    // a PDF. The register takes what it showed as start() decided, once for
+    // each start(): leaving again records nothing more. Returns why the
+    // register could not take it; then the next leaving tries again.
+    std::optional<std::string> pageLeft();
+
     PageStamp stamp() const { return stamp_; }
 
 private:
-    PageStamp record(const Certificate& certificate, std::optional<RegisterEntry>& reopened);
+    // What start() decided: the stamp, and how the leaving page is recorded
+    // (none when it is not recorded at all).
+    struct Decision {
+        PageStamp stamp = PageStamp::None;
+        std::optional<NumberReuse> record = NumberReuse::Refuse;
+    };
+    Decision decide(Certificate& certificate, PrintQuestions& questions, std::optional<RegisterEntry>& reopened,
+                    PrintStart& result);
+    // What a fill of `certificate` would show, without touching the page or
+    // saving anything; none when the fill fails.
+    std::optional<IssuedCertificate> wouldShow(const Certificate& certificate) const;
 
     Page& page_;
     WorkingState& state_;
@@ -71,6 +108,8 @@ private:
     std::function<CertificateRegister&()> openRegister_;
     std::function<void()> onRecorded_;
     PageStamp stamp_ = PageStamp::None;
+    std::optional<NumberReuse> pendingRecord_;
+    Certificate filled_; // the certificate of the last generation
 };
 
 // mervane-print --record: `forEach` passes every certificate of the printed
