@@ -42,7 +42,7 @@ inline constexpr const char* kTaxInWords = "ppWordAmount";
 inline constexpr const char* kTaxTotal = "ppAmountTaxTotal";
 inline constexpr const char* kAmountTotal = "ppAmountTotal";
 
-// The stamp across the page's middle; empty on an ordinary certificate.
+// The stamp in the page's top right corner; empty on an ordinary certificate.
 inline constexpr const char* kStamp = "mvStamp";
 
 // A slot's own elements: "ppDate07", "ppAmount07", "ppTaxAmount07"; and its

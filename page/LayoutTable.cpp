@@ -33,6 +33,13 @@ constexpr PageElement kElements[] = {
     {.name = "ppLabel58", .kind = ElementKind::Label, .band = Band::Header, .order = 18, .left = 156898, .top = 25135, .width = 11113, .height = 3704, .font = FontFace::Tahoma, .fontSize = 9, .defaultCharset = true, .align = Align::Left, .autoSize = true, .outline = Outline::None},
     {.name = "ppLabel59", .kind = ElementKind::Label, .band = Band::Header, .order = 19, .left = 9525, .top = 29898, .width = 114829, .height = 3704, .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
     {.name = "ppLabel60", .kind = ElementKind::Label, .band = Band::Header, .order = 20, .left = 11113, .top = 37835, .width = 113242, .height = 3704, .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
+    // Not part of the certificate's design: the stamp on a replacement or on a
+    // reprint of a voided certificate. It stands in the free corner of the
+    // page, right of the copy notes and above the book and running numbers,
+    // where it covers no figure; large and bold, so that it still reads at a
+    // glance. A variable, so that every generation starts without it and only
+    // the windows' print writes it.
+    {.name = "mvStamp", .kind = ElementKind::Variable, .band = Band::Header, .order = 21, .left = 100013, .top = 0, .width = 97102, .height = 11113, .font = FontFace::Tahoma, .fontSize = 28, .bold = true, .align = Align::Right, .outline = Outline::None},
     // Detail band.
     {.name = "ppShape4", .kind = ElementKind::Rectangle, .band = Band::Detail, .order = 1, .left = 2381, .top = 187325, .width = 191823, .height = 8996, .fill = Fill::White, .outline = Outline::Thin},
     {.name = "ppShape3", .kind = ElementKind::Rectangle, .band = Band::Detail, .order = 2, .left = 2381, .top = 172244, .width = 191823, .height = 15346, .fill = Fill::White, .outline = Outline::Thin},
@@ -178,11 +185,6 @@ constexpr PageElement kElements[] = {
     {.name = "ppLabel93", .kind = ElementKind::Label, .band = Band::Detail, .order = 140, .left = 52917, .top = 189971, .width = 25823, .height = 3810, .text = "(2) ออกให้ตลอดไป", .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
     {.name = "ppLabel94", .kind = ElementKind::Label, .band = Band::Detail, .order = 141, .left = 87313, .top = 189971, .width = 25682, .height = 3810, .text = "(3) ออกให้ครั้งเดียว", .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
     {.name = "ppLabel95", .kind = ElementKind::Label, .band = Band::Detail, .order = 142, .left = 120386, .top = 189971, .width = 65123, .height = 3810, .text = "(4) อื่นๆ (ระบุ)...............................................", .font = FontFace::Tahoma, .fontSize = 9, .align = Align::Left, .autoSize = true, .outline = Outline::None},
-    // Not part of the certificate's design: the stamp across a reprint of a voided
-    // certificate or a replacement, centred on the middle of the paper. A variable,
-    // so that every generation starts without it and only the windows' print
-    // writes it.
-    {.name = "mvStamp", .kind = ElementKind::Variable, .band = Band::Detail, .order = 143, .left = 0, .top = 79823, .width = 197379, .height = 29000, .font = FontFace::Tahoma, .fontSize = 72, .bold = true, .align = Align::Centre, .outline = Outline::None},
 };
 // clang-format on
 

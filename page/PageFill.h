@@ -35,7 +35,7 @@ void FillIncomeSlots(const Certificate& certificate, WorkingState& state, const 
 void FillPage(Page& page, const Certificate& certificate, WorkingState& state, const FillSettings& settings,
               const std::function<void()>& saveProfile);
 
-// What the stamp across the page says: a reprint of a voided certificate
+// What the stamp at the top of the page says: a reprint of a voided certificate
 // "ยกเลิก", a certificate that replaces an earlier version of its book and
 // running number "ใบแทน"; an ordinary one has none.
 enum class PageStamp { None, Void, Replacement };

@@ -57,9 +57,9 @@ TEST(Layout, HeaderBandThenDetailBandEachInPaintOrder)
     ASSERT_EQ(layout.size(), 163u);
     for (std::size_t i = 0; i < layout.size(); ++i) {
         SCOPED_TRACE(std::string(layout[i].name));
-        const bool header = i < 20;
+        const bool header = i < 21;
         EXPECT_EQ(layout[i].band, header ? Band::Header : Band::Detail);
-        EXPECT_EQ(layout[i].order, static_cast<int>(header ? i + 1 : i - 19));
+        EXPECT_EQ(layout[i].order, static_cast<int>(header ? i + 1 : i - 20));
     }
 }
 
@@ -127,10 +127,9 @@ TEST(Layout, DetailBlocksHaveTheirCountsAndExtents)
         {"G payer condition", {{1, 1}, {50, 54}, {58, 58}, {139, 142}}, 187325, 196321, 11},
         {"H certification", {{67, 73}}, 196057, 226749, 7},
         {"I warning", {{66, 66}}, 227542, 231511, 1},
-        {"J stamp across the middle", {{143, 143}}, 79823, 108823, 1},
     };
     const auto detail = BandElements(Band::Detail);
-    ASSERT_EQ(detail.size(), 143u);
+    ASSERT_EQ(detail.size(), 142u);
     std::size_t total = 0;
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.block);
@@ -246,8 +245,25 @@ TEST(Layout, TheFortyFiveSlotVariablesArePaintOrders87To131)
             variables.insert(std::string(e.name));
     slotNames.insert("ppAmountTotal");
     slotNames.insert("ppAmountTaxTotal");
-    slotNames.insert("mvStamp"); // the stamp across the middle, which only the windows' print writes
+    slotNames.insert("mvStamp"); // the stamp, which only the windows' print writes
     EXPECT_EQ(variables, slotNames);
+}
+
+// The stamp stands where the page has nothing else, so that it hides no
+// figure: its box meets no other element's box on paper, in either band.
+TEST(Layout, TheStampsBoxMeetsNoOtherElement)
+{
+    const PageElement& stamp = Find("mvStamp");
+    const auto onPaper = [](const PageElement& e) {
+        PageElement moved = e;
+        moved.top += e.bandTop();
+        return moved;
+    };
+    for (const PageElement& other : Layout()) {
+        if (other.name != stamp.name) {
+            EXPECT_FALSE(Overlap(onPaper(stamp), onPaper(other))) << other.name;
+        }
+    }
 }
 
 TEST(Layout, EachSlotSitsInItsIncomeLineRowAndColumns)
@@ -274,10 +290,9 @@ TEST(Layout, EachSlotSitsInItsIncomeLineRowAndColumns)
                     bestShare = share, best = label->name;
             }
             EXPECT_EQ(best, rowLabels[slot - 1]);
-            // Slots share no ground with any other text but the stamp, which
-            // crosses the page on purpose.
+            // Slots share no ground with any other text.
             for (const PageElement* other : detail) {
-                if (other != e && other->isText() && other->name != "mvStamp") {
+                if (other != e && other->isText()) {
                     EXPECT_FALSE(Overlap(*e, *other)) << other->name;
                 }
             }

@@ -514,11 +514,13 @@ bool gaveBack(const std::string& reader, const QString& extracted, const QString
 
 // Filled pages: an ordinary certificate, and the hardest Thai names,
 // addresses and descriptions (stacked marks, SARA AM under a tone mark,
-// ฐ ญ ฎ ฏ, lower vowels).
+// ฐ ญ ฎ ฏ, lower vowels); each again with a stamp, which must read back as
+// well and leave the other texts whole.
 struct FilledCase {
     const char* name;
     CompanyProfile payer;
     Certificate certificate;
+    PageStamp stamp = PageStamp::None;
 };
 
 DateValue day(int y, unsigned m, unsigned d)
@@ -563,6 +565,9 @@ std::vector<FilledCase> filledCases()
     b.slot(13) = {{}, 2000, 60, "ผู้รับเหมาช่วงงานฐานราก"};
     b.slot(14) = {{}, 3000, 90, "ค่าเช่าเครื่องปั้นจั่น"};
     b.slot(15) = {{}, 2500.5, 75.02, "ค่าเบี้ยประชุม ญาติผู้ใหญ่"};
+
+    cases.push_back({"replacement", cases[0].payer, cases[0].certificate, PageStamp::Replacement});
+    cases.push_back({"void", cases[1].payer, cases[1].certificate, PageStamp::Void});
     return cases;
 }
 
@@ -580,7 +585,10 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
         state.Profile = c.payer;
         state.DividendLinesExist = true;
         const QString file = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
-        SavePagePdf(file, page, [&] { FillPage(page, c.certificate, state, FillSettings{}, nullptr); });
+        SavePagePdf(file, page, [&] {
+            FillPage(page, c.certificate, state, FillSettings{}, nullptr);
+            FillStamp(page, c.stamp);
+        });
         if (!qEnvironmentVariableIsEmpty("MERVANE_KEEP_PDF"))
             QFile::copy(file, qEnvironmentVariable("MERVANE_KEEP_PDF") + "/" + QFileInfo(file).fileName());
 

@@ -698,9 +698,10 @@ TEST(Renderer, ReusedRendererDrawsWhatAFreshOneDraws)
     }
 }
 
-// The stamp of a reprint or a replacement: large, across the middle of the
-// paper, and nothing at all on an ordinary page.
-TEST(Renderer, TheStampCrossesTheMiddleOfThePageOnlyWhenThereIsOne)
+// The stamp of a reprint or a replacement: large, in the top right corner of
+// the paper, above the title's lines and flush with the frame's right edge,
+// and nothing at all on an ordinary page.
+TEST(Renderer, TheStampStandsInTheTopRightCornerOnlyWhenThereIsOne)
 {
     constexpr double dpi = 100;
     const auto draw = [](const Page& page) {
@@ -734,11 +735,13 @@ TEST(Renderer, TheStampCrossesTheMiddleOfThePageOnlyWhenThereIsOne)
                 }
         ASSERT_GE(right, 0) << "no stamp drawn";
         const double micronsPerPixel = 25400 / dpi;
-        const double centreX = (left + right + 1) / 2.0 * micronsPerPixel;
-        const double centreY = (top + bottom + 1) / 2.0 * micronsPerPixel;
-        EXPECT_NEAR(centreX, paper::kWidth / 2.0, 1500);
-        EXPECT_NEAR(centreY, paper::kHeight / 2.0, 8000);
-        EXPECT_GT((right - left + 1) * micronsPerPixel, 60000) << "a stamp is large";
+        const PageElement& title = elementNamed(page, testing::Label(1));
+        const PageElement& frameTop = elementNamed(page, "ppLine4");
+        EXPECT_NEAR((right + 1) * micronsPerPixel, paper::kBandLeft + frameTop.left + frameTop.width, 1000);
+        EXPECT_GT(left * micronsPerPixel, paper::kWidth / 2.0);
+        EXPECT_GE(top * micronsPerPixel, paper::kHeaderBandTop);
+        EXPECT_LT((bottom + 1) * micronsPerPixel, paper::kHeaderBandTop + title.top);
+        EXPECT_GT((right - left + 1) * micronsPerPixel, 25000) << "a stamp is large";
     }
 }
 

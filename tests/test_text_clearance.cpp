@@ -13,8 +13,10 @@
 
 #include "page/Elements.h"
 #include "page/Layout.h"
+#include "page/PageFill.h"
 #include "qt_test_support.h"
 #include "render/PageRenderer.h"
+#include "render/PageScene.h"
 #include "thai_corpus.h"
 
 // Thai stacks an upper vowel and a tone mark over a consonant and hangs lower
@@ -228,6 +230,7 @@ std::map<std::string, std::vector<std::string>> fillValues()
         values[name] = kDescriptions;
     values[element::kDesp08] = {"ร้อยละ 12.5", "10%"};
     values[element::kTaxInWords] = kWords;
+    values[element::kStamp] = {"ใบแทน", "ยกเลิก"};
     for (const char* name : {element::kTaxTotal, element::kAmountTotal})
         values[name] = kAmounts;
     for (int slot = 1; slot <= 15; ++slot) {
@@ -274,6 +277,121 @@ TEST(TextClearance, ValuesKeepClearOfTheTextsAround)
     }
     const std::vector<std::string> pairs = touchingPairs(inks);
     EXPECT_TRUE(pairs.empty()) << pairs.size() << " pairs touch:" << joined(pairs);
+}
+
+// ---- the stamp ----
+
+// The stamp of a replacement or of a reprinted void certificate must leave
+// every figure readable: its ink may fall on no ink of the page, whatever the
+// page holds. Each page is drawn with the stamp and without it, and the stamp
+// alone, so that ink under the stamp's is seen too.
+constexpr double kStampDpi = 150;
+constexpr double kStampMicronsPerPixel = 25400 / kStampDpi;
+
+// Darker than a light grey: text, rules, frames and the silver fields alike.
+bool inked(QRgb pixel) { return qGray(pixel) < 224; }
+
+QImage drawnPage(PageRenderer& renderer, const Page& page, std::optional<std::size_t> onlyElement = std::nullopt)
+{
+    QImage image = testing::WhiteImage(QSize(int(std::ceil(paper::kWidth / kStampMicronsPerPixel)),
+                                             int(std::ceil(paper::kHeight / kStampMicronsPerPixel))),
+                                       kStampDpi);
+    PageScene scene = renderer.place(page, int(kStampDpi), int(kStampDpi));
+    if (onlyElement)
+        std::erase_if(scene.items, [&](const SceneItem& item) { return item.element != *onlyElement; });
+    QPainter painter(&image);
+    DrawScene(painter, scene);
+    return image;
+}
+
+std::string millimetres(QPoint at)
+{
+    return std::to_string(at.x() * kStampMicronsPerPixel / 1000) + ", "
+           + std::to_string(at.y() * kStampMicronsPerPixel / 1000) + " mm";
+}
+
+// Every element the fill writes holds one of its values: the page of variant
+// n gives each element its n-th value (round again for the shorter lists), so
+// that over all variants every value, the longest among them, is on a page.
+std::vector<Page> filledPages()
+{
+    const auto values = fillValues();
+    std::size_t variants = 0;
+    for (const auto& [name, texts] : values)
+        variants = std::max(variants, texts.size());
+    std::vector<Page> pages(variants);
+    for (std::size_t n = 0; n < variants; ++n)
+        for (const auto& [name, texts] : values)
+            if (name != element::kStamp)
+                pages[n].setText(name, texts[n % texts.size()]);
+    return pages;
+}
+
+TEST(StampClearance, TheStampInksNothingThePageInks)
+{
+    PageRenderer renderer;
+    struct Stamp {
+        PageStamp stamp;
+        QImage alone;
+    };
+    std::vector<Stamp> stamps;
+    for (PageStamp stamp : {PageStamp::Replacement, PageStamp::Void}) {
+        Page page;
+        FillStamp(page, stamp);
+        SCOPED_TRACE(page.text(element::kStamp));
+        const QImage alone = drawnPage(renderer, page, page.indexOf(element::kStamp));
+        // Large enough to read at a glance.
+        QRect extent;
+        for (int y = 0; y < alone.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(alone.constScanLine(y));
+            for (int x = 0; x < alone.width(); ++x)
+                if (inked(line[x]))
+                    extent |= QRect(x, y, 1, 1);
+        }
+        ASSERT_FALSE(extent.isEmpty()) << "no stamp drawn";
+        EXPECT_GE(extent.width() * kStampMicronsPerPixel, 25000);
+        EXPECT_GE(extent.height() * kStampMicronsPerPixel, 6000);
+        stamps.push_back({stamp, alone});
+    }
+
+    const std::vector<Page> pages = filledPages();
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+        Page page = pages[n];
+        const QImage bare = drawnPage(renderer, page);
+        const QRect area = bare.rect();
+        for (const Stamp& stamp : stamps) {
+            FillStamp(page, stamp.stamp);
+            SCOPED_TRACE("page " + std::to_string(n) + ", " + page.text(element::kStamp));
+            const QImage stamped = drawnPage(renderer, page);
+            std::vector<std::string> faults;
+            for (int y = 0; y < area.height() && faults.size() < 5; ++y) {
+                const auto* alone = reinterpret_cast<const QRgb*>(stamp.alone.constScanLine(y));
+                const auto* withStamp = reinterpret_cast<const QRgb*>(stamped.constScanLine(y));
+                const auto* without = reinterpret_cast<const QRgb*>(bare.constScanLine(y));
+                for (int x = 0; x < area.width() && faults.size() < 5; ++x) {
+                    // The stamp alone is all that the stamp changes, and all
+                    // of its ink shows on the page.
+                    if (withStamp[x] != without[x] && alone[x] == qRgb(255, 255, 255))
+                        faults.push_back("the page changed beyond the stamp at " + millimetres({x, y}));
+                    if (!inked(alone[x]))
+                        continue;
+                    if (!inked(withStamp[x]))
+                        faults.push_back("the stamp is covered at " + millimetres({x, y}));
+                    // One pixel (0.17 mm) of white between the stamp's ink and
+                    // the page's leaves room for the antialiased edges of both.
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const QPoint near(x + dx, y + dy);
+                            if (area.contains(near) && inked(bare.pixel(near))) {
+                                faults.push_back("the stamp's ink meets the page's at " + millimetres(near));
+                                dx = dy = 2;
+                            }
+                        }
+                }
+            }
+            EXPECT_TRUE(faults.empty()) << joined(faults);
+        }
+    }
 }
 
 } // namespace

@@ -74,7 +74,7 @@ public:
     CertificateRegister& certificateRegister();
     // Null until the first register command.
     RegisterWindow* registerWindow() const { return registerWindow_; }
-    // What the last print stamped across the page.
+    // What the last print stamped on the page.
     PageStamp stamp() const { return printWorkflow_.stamp(); }
 
     WorkingState& state() { return state_; }
