@@ -37,6 +37,7 @@
 #include "render/PageOutput.h"
 #include "tools/CertificateJson.h"
 #include "workflow/LocaleSettings.h"
+#include "workflow/PrintBatch.h"
 #include "workflow/PrintWorkflow.h"
 
 using namespace mervane;
