@@ -19,6 +19,7 @@ const QString kData = QStringLiteral(TEST_DATA_DIR "/print/");
 struct Outcome {
     int exitCode = -1;
     QString err;
+    QString out;
 };
 
 Outcome runPrint(const QStringList& args)
@@ -28,7 +29,7 @@ Outcome runPrint(const QStringList& args)
     p.setArguments(args);
     p.start();
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError()), QString::fromUtf8(p.readAllStandardOutput())};
 }
 
 // Text extraction from a PDF places Thai marks above and below the line as
@@ -447,7 +448,7 @@ Outcome runPrintWithData(const QStringList& args, const QString& dataHome)
     p.setArguments(args);
     p.start();
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError()), QString::fromUtf8(p.readAllStandardOutput())};
 }
 
 } // namespace
@@ -487,7 +488,7 @@ TEST(MervanePrint, WithoutRecordTheRegisterIsNotTouched)
     EXPECT_FALSE(QFile::exists(out.filePath("mervane")));
 }
 
-TEST(MervanePrint, AFailingRecordKeepsTheOutputAndSaysSo)
+TEST(MervanePrint, ARegisterThatCannotBeReadLeavesNoOutput)
 {
     QTemporaryDir out;
     QDir().mkpath(out.filePath("mervane"));
@@ -501,10 +502,274 @@ TEST(MervanePrint, AFailingRecordKeepsTheOutputAndSaysSo)
     const Outcome r = runPrintWithData(
         {"--profile", kData + "COMP.TXT", "--record", "--pdf", pdf, kData + "good-one.json"}, out.path());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(("mervane-print: " + pdf + " is written, but the batch is not recorded. The register \"" + registerPath
+    EXPECT_EQ(("mervane-print: The register \"" + registerPath
                + "\" is damaged (it is not an SQLite database). It is left as it is; move it aside to start a new "
                  "register.\n")
                   .toStdString(),
               r.err.toStdString());
-    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+namespace {
+
+// A register in a folder of its own, and mervane-print run against it.
+class PrintRegister {
+public:
+    QString path() const { return dir_.filePath(QStringLiteral("mervane/register.sqlite")); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+    QString input(const QString& name, const QByteArray& json) const
+    {
+        writeFile(file(name), json);
+        return file(name);
+    }
+
+    Outcome print(const QStringList& options, const QString& input, const QString& pdf = "out.pdf") const
+    {
+        return runPrintWithData(QStringList{"--profile", kData + "COMP.TXT"} + options
+                                    + QStringList{"--pdf", file(pdf), input},
+                                dir_.path());
+    }
+    Outcome run(const QStringList& args) const { return runPrintWithData(args, dir_.path()); }
+
+    // "BOOK/RUN vVERSION status payee", oldest first.
+    QStringList rows() const
+    {
+        QStringList out;
+        if (!QFile::exists(path()))
+            return out;
+        for (const mervane::RegisterRow& row : mervane::CertificateRegister(path().toStdString()).search({}))
+            out.prepend(QString("%1/%2 v%3 %4 %5")
+                            .arg(row.bookNo)
+                            .arg(row.runNo)
+                            .arg(row.version)
+                            .arg(mervane::StatusName(row.status), QString::fromStdString(row.payeeName)));
+        return out;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST(MervanePrint, RecordRefusesANumberIssuedWithOtherContentsUnlessReplacing)
+{
+    PrintRegister reg;
+    ASSERT_EQ(reg.print({"--record"}, kData + "good-batch.json").exitCode, 0);
+    const QStringList before{"9/101 v1 issued ผู้รับเงินคนแรก", "5/27 v1 issued ผู้รับเงินคนที่สอง"};
+    ASSERT_EQ(reg.rows(), before);
+
+    const QString input = reg.input("other.json", R"({"certificates": [{"PayeeName": "ใหม่", "BookNo": 1, "RunNo": 1},
+        {"PayeeName": "คนอื่น", "BookNo": 9, "RunNo": 101}]})");
+    Outcome r = reg.print({"--record"}, input, "other.pdf");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(), ("mervane-print: " + input
+                                    + ": certificate 2: Certificate 9/101 is already issued to \"ผู้รับเงินคนแรก\" "
+                                      "with other contents. Give --replace to print the new one over it.\n")
+                                       .toStdString());
+    EXPECT_FALSE(QFile::exists(reg.file("other.pdf")));
+    EXPECT_EQ(reg.rows(), before) << "nothing of the batch is recorded";
+
+    const QStringList replaced{"9/101 v1 replaced ผู้รับเงินคนแรก", "5/27 v1 issued ผู้รับเงินคนที่สอง", "1/1 v1 issued ใหม่",
+                               "9/101 v2 issued คนอื่น"};
+    r = reg.print({"--record", "--replace"}, input, "other.pdf");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(reg.file("other.pdf")));
+    EXPECT_EQ(reg.rows(), replaced);
+
+    // The same contents again are a reprint, with or without --replace.
+    for (const QStringList& options : {QStringList{"--record"}, QStringList{"--record", "--replace"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        r = reg.print(options, input, "again.pdf");
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(reg.rows(), replaced);
+    }
+}
+
+TEST(MervanePrint, AVoidNumberIsNeverPrintedAgain)
+{
+    PrintRegister reg;
+    ASSERT_EQ(reg.print({"--record"}, kData + "good-batch.json").exitCode, 0);
+    Outcome r = reg.run({"--void", "9/101"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.toStdString(), "");
+    EXPECT_EQ(r.out.toStdString(), "");
+    const QStringList voided{"9/101 v1 void ผู้รับเงินคนแรก", "5/27 v1 issued ผู้รับเงินคนที่สอง"};
+    EXPECT_EQ(reg.rows(), voided);
+
+    for (const QStringList& options : {QStringList{"--record"}, QStringList{"--record", "--replace"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        r = reg.print(options, kData + "good-batch.json", "again.pdf");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.toStdString(),
+                  ("mervane-print: " + kData
+                   + "good-batch.json: certificate 1: Certificate 9/101 is void; it cannot be issued again.\n")
+                      .toStdString());
+        EXPECT_FALSE(QFile::exists(reg.file("again.pdf")));
+        EXPECT_EQ(reg.rows(), voided);
+    }
+}
+
+TEST(MervanePrint, VoidNamesWhatItCannotVoid)
+{
+    PrintRegister reg;
+    const std::string registerPath = reg.path().toStdString();
+    struct Case {
+        const char* name;
+        QStringList args;
+        std::string firstLine;
+    } cases[] = {
+        {"no register yet",
+         {"--void", "9/101"},
+         "mervane-print: The register \"" + registerPath + "\" holds no certificate 9/101."},
+        {"not a number",
+         {"--void", "9-101"},
+         "mervane-print: --void takes a book and running number such as 5/27, not \"9-101\""},
+        {"with an input",
+         {"--void", "9/101", kData + "good-one.json"},
+         "mervane-print: --void takes no input file, output, --record or --replace"},
+        {"replace without record",
+         {"--replace", "--pdf", reg.file("x.pdf"), kData + "good-one.json"},
+         "mervane-print: --replace applies to --record only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = reg.run(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.section('\n', 0, 0).toStdString(), c.firstLine);
+        EXPECT_FALSE(QFile::exists(reg.path())) << "no register is made";
+    }
+
+    ASSERT_EQ(reg.print({"--record"}, kData + "good-batch.json").exitCode, 0);
+    ASSERT_EQ(reg.run({"--void", "9/101"}).exitCode, 0);
+    const QStringList voided = reg.rows();
+    const Case held[] = {
+        {"a number never issued",
+         {"--void", "9/102"},
+         "mervane-print: The register \"" + registerPath + "\" holds no certificate 9/102.\n"},
+        {"a void number", {"--void", "9/101"}, "mervane-print: Certificate 9/101 is void already.\n"},
+    };
+    for (const Case& c : held) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = reg.run(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.toStdString(), c.firstLine);
+        EXPECT_EQ(reg.rows(), voided);
+    }
+}
+
+TEST(MervanePrint, CertificatesWithoutARunningNumberTakeTheNextFreeOnes)
+{
+    PrintRegister reg;
+    const QString held = reg.input("held.json", R"({"certificates": [{"PayeeName": "H1", "RunNo": 28},
+        {"PayeeName": "H2", "RunNo": 30}, {"PayeeName": "H3", "BookNo": 9, "RunNo": 27}]})");
+    ASSERT_EQ(reg.print({"--record"}, held).exitCode, 0);
+    // The profile gives book 5 and running number 27.
+    const QString batch = reg.input("batch.json", R"({"certificates": [{"PayeeName": "A"},
+        {"PayeeName": "B", "BookNo": 9, "RunNo": 1}, {"PayeeName": "C"}, {"PayeeName": "D"},
+        {"PayeeName": "E", "BookNo": 9}]})");
+    const QStringList numbered{"5/28 v1 issued H1", "5/30 v1 issued H2", "9/27 v1 issued H3", "5/27 v1 issued A",
+                               "9/1 v1 issued B",   "5/29 v1 issued C",  "5/31 v1 issued D",  "9/28 v1 issued E"};
+    Outcome r = reg.print({"--record"}, batch);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(reg.rows(), numbered);
+
+    // The same batch again finds its certificates under the numbers they took.
+    r = reg.print({"--record"}, batch, "again.pdf");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(reg.rows(), numbered);
+    EXPECT_EQ(mervane::testing::PdfText(reg.file("again.pdf"), QStringLiteral("-layout")),
+              mervane::testing::PdfText(reg.file("out.pdf"), QStringLiteral("-layout")));
+
+    // Without --record the register is not read: one after another from the profile's.
+    r = reg.print({}, batch, "draft.pdf");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList pages = mervane::testing::PdfText(reg.file("draft.pdf"), QStringLiteral("-layout"))
+                                  .split(QChar('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 5);
+    EXPECT_TRUE(shows(pages[2], QStringLiteral("28"))) << pages[2].toStdString();
+    EXPECT_TRUE(shows(pages[3], QStringLiteral("29"))) << pages[3].toStdString();
+    EXPECT_TRUE(shows(pages[4], QStringLiteral("27"))) << pages[4].toStdString();
+}
+
+namespace {
+
+// Whether the process holds a file in `dir` open.
+bool writesInto(qint64 pid, const QString& dir)
+{
+    const QDir fds(QString("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), target, sizeof target);
+        if (n > 0 && QFile::decodeName(QByteArray(target, n)).startsWith(dir + "/"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(MervanePrint, AnInputThatChangesWhileItIsReadIsNotRecorded)
+{
+    // A batch of many pages, padded so that it is read in several pieces:
+    // the last certificate is read long after the first page is written.
+    QByteArray json = R"({"certificates": [)";
+    const int count = 300;
+    for (int i = 1; i <= count; ++i)
+        json += QByteArray(i > 1 ? "," : "") + QByteArray(700, ' ') + R"({"PayeeName": "P)" + QByteArray::number(i)
+                + R"(", "BookNo": 3, "RunNo": )" + QByteArray::number(i) + "}";
+    json += "]}";
+    const qsizetype lastName = json.lastIndexOf("\"P" + QByteArray::number(count)) + 1;
+
+    struct Case {
+        const char* name;
+        bool inPlace;    // else a new file takes the input's name
+        QString message; // after "mervane-print: "; %1 the input, %2 the first page
+        bool written;
+    } cases[] = {
+        {"changed in place while the pages are written", true,
+         "The input \"%1\" changed while it was being read; run again\n", false},
+        {"replaced after the pages were read", false,
+         "%2-*.png is written, but the batch is not recorded. The input \"%1\" changed while it was being read; run "
+         "again\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintRegister reg;
+        const QString input = reg.input("in.json", json);
+        QDir().mkpath(reg.file("out"));
+        const QString prefix = reg.file("out/page");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), reg.file(""));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MERVANE_PRINT_EXE),
+                {"--profile", kData + "COMP.TXT", "--record", "--png", prefix, "--dpi", "10", input});
+        // The first page's temporary file (which may have no name yet): the
+        // first reading is over, and the second has begun with the input open.
+        while (!p.waitForFinished(1) && !writesInto(p.processId(), reg.file("out"))) {
+        }
+        ASSERT_EQ(p.state(), QProcess::Running) << "the batch ended before the change";
+        QByteArray changed = json;
+        changed[lastName] = 'Q';
+        if (c.inPlace) {
+            QFile f(input);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(lastName));
+            ASSERT_EQ(f.write("Q"), 1);
+        } else {
+            writeFile(input + ".new", changed);
+            ASSERT_EQ(::rename(QFile::encodeName(input + ".new").constData(), QFile::encodeName(input).constData()), 0);
+        }
+        p.waitForFinished(120000);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
+                  ("mervane-print: " + QString(c.message).replace("%1", input).replace("%2", prefix)).toStdString());
+        EXPECT_EQ(QFile::exists(prefix + "-1.png"), c.written);
+        EXPECT_EQ(QFile::exists(prefix + "-300.png"), c.written);
+        EXPECT_EQ(listing(reg.file("out")).isEmpty(), !c.written) << "no temporary file is left";
+        EXPECT_EQ(reg.rows(), QStringList()) << "nothing is recorded";
+    }
 }

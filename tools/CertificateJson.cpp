@@ -165,11 +165,12 @@ public:
         }
     }
 
-    Certificate certificate(const QJsonValue& v, const ProfileRecord& profile) const
+    InputCertificate certificate(const QJsonValue& v, const ProfileRecord& profile) const
     {
         if (!v.isObject())
             throw Error(prefix_ + "expected an object");
-        Certificate c;
+        InputCertificate input;
+        Certificate& c = input.certificate;
         c.BookNo = profile.bookNo;
         c.RunNo = profile.runNo;
         constexpr double lo = std::numeric_limits<std::int32_t>::min();
@@ -190,9 +191,10 @@ public:
                 c.DateOut = date(val, k);
             else if (k == "BookNo")
                 c.BookNo = whole(val, k, lo, hi);
-            else if (k == "RunNo")
+            else if (k == "RunNo") {
                 c.RunNo = whole(val, k, lo, hi);
-            else if (k == "TaxType")
+                input.hasRunNo = true;
+            } else if (k == "TaxType")
                 c.TaxType = choice(val, k, 7);
             else if (k == "PayerCondition")
                 c.PayerCondition = choice(val, k, 4);
@@ -215,7 +217,7 @@ public:
             } else
                 fail(PrintableText(it.key()), "unknown key");
         }
-        return c;
+        return input;
     }
 
 private:
@@ -437,8 +439,8 @@ std::string PrintableText(const QString& text)
     return out;
 }
 
-std::vector<Certificate> ParseCertificatesJson(const QByteArray& json, const std::string& fileName,
-                                               const ProfileRecord& profile)
+std::vector<InputCertificate> ParseCertificatesJson(const QByteArray& json, const std::string& fileName,
+                                                    const ProfileRecord& profile)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -449,7 +451,7 @@ std::vector<Certificate> ParseCertificatesJson(const QByteArray& json, const std
     RawWalk(json, fileName).run();
 
     const QJsonObject top = doc.object();
-    std::vector<Certificate> out;
+    std::vector<InputCertificate> out;
     if (top.contains("certificates")) {
         if (top.size() != 1)
             throw Error(fileName + ": beside \"certificates\" no other key is allowed");
@@ -569,7 +571,7 @@ bool expect(ByteStream& in, char c)
 } // namespace
 
 bool StreamCertificatesJson(QIODevice& input, const std::string& fileName, const ProfileRecord& profile,
-                            const std::function<void(std::size_t number, const Certificate&)>& each)
+                            const std::function<void(std::size_t number, const InputCertificate&)>& each)
 {
     ByteStream in(input);
     // Only the list's own key, written plainly, starts a batch; any other

@@ -1,12 +1,15 @@
 // mervane-print: certificates from JSON to PDF or PNG, without a window.
 //
-//   mervane-print [--profile FILE] [--locale NAME] [--record] --pdf OUT.pdf INPUT.json
-//   mervane-print [--profile FILE] [--locale NAME] [--record] --png OUT_PREFIX [--dpi N] INPUT.json
+//   mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --pdf OUT.pdf INPUT.json
+//   mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --png OUT_PREFIX [--dpi N] INPUT.json
+//   mervane-print --void BOOK/RUN
 //
-// Every certificate is read and filled before anything is written, and every
-// output is written atomically, so bad input leaves no output file at all.
+// Every certificate is read, filled and checked against the register before
+// anything is written, and every output is written atomically, so bad input
+// leaves no output file at all.
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -37,6 +40,7 @@
 #include "render/PageOutput.h"
 #include "tools/CertificateJson.h"
 #include "workflow/LocaleSettings.h"
+#include "workflow/PrintBatch.h"
 #include "workflow/PrintWorkflow.h"
 
 using namespace mervane;
@@ -44,9 +48,18 @@ using namespace mervane;
 namespace {
 
 const char* const kUsage =
-    "usage: mervane-print [--profile FILE] [--locale NAME] [--record] --pdf OUT.pdf INPUT.json\n"
-    "       mervane-print [--profile FILE] [--locale NAME] [--record] --png OUT_PREFIX [--dpi N] INPUT.json\n"
-    "--record keeps the printed batch in the register of issued certificates.\n";
+    "usage: mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --pdf OUT.pdf INPUT.json\n"
+    "       mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --png OUT_PREFIX [--dpi N] "
+    "INPUT.json\n"
+    "       mervane-print --void BOOK/RUN\n"
+    "--record keeps the printed batch in the register of issued certificates. A book and running\n"
+    "  number the register holds with other contents is refused, and nothing is printed or recorded,\n"
+    "  unless --replace is given; a void number is always refused. The same contents again record\n"
+    "  nothing, so a batch whose record was cut short is recorded by printing it again.\n"
+    "A certificate without RunNo takes the next running number from the profile's on, one after\n"
+    "  another in the batch; with --record, skipping every number the register holds in its book\n"
+    "  (but for one that holds the very same certificate: it is printed again under that number).\n"
+    "--void voids the issued certificate BOOK/RUN in the register.\n";
 
 // Far above any real batch (a certificate takes about a kilobyte), and low
 // enough that parsing stays within memory.
@@ -65,6 +78,8 @@ struct Options {
     int dpi = 150;
     QString input;
     bool record = false;
+    bool replace = false;
+    QString voidNumber;
 };
 
 Options parseOptions(const QStringList& args)
@@ -92,6 +107,10 @@ Options parseOptions(const QStringList& args)
             o.pngPrefix = value();
         else if (a == "--record")
             o.record = true;
+        else if (a == "--replace")
+            o.replace = true;
+        else if (a == "--void")
+            o.voidNumber = value();
         else if (a == "--dpi") {
             bool ok = false;
             const QString v = value();
@@ -106,6 +125,13 @@ Options parseOptions(const QStringList& args)
         else
             throw UsageError("only one input file is read; \"" + PrintableText(a) + "\" is one too many");
     }
+    if (!o.voidNumber.isEmpty()) {
+        if (!o.input.isEmpty() || !o.pdf.isEmpty() || !o.pngPrefix.isEmpty() || o.record || o.replace)
+            throw UsageError("--void takes no input file, output, --record or --replace");
+        return o;
+    }
+    if (o.replace && !o.record)
+        throw UsageError("--replace applies to --record only");
     if (o.input.isEmpty())
         throw UsageError("no input file given");
     if (o.pdf.isEmpty() == o.pngPrefix.isEmpty())
@@ -126,7 +152,7 @@ struct Filler {
     Page page;
 };
 
-using EachCertificate = std::function<void(std::size_t number, const Certificate&)>;
+using EachCertificate = std::function<void(std::size_t number, const InputCertificate&)>;
 
 [[noreturn]] void cannotCreate(const QString& path, const std::string& reason)
 {
@@ -208,9 +234,34 @@ QByteArray readInput(const QString& path, FileId& id)
     return json;
 }
 
+// The bytes one reading takes from the input, hashed as they pass, so that
+// every reading can be held to the first: what is recorded must be what was
+// checked and printed.
+class HashedInput : public QIODevice {
+public:
+    explicit HashedInput(QIODevice& file) : file_(file) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    QByteArray digest() const { return hash_.result(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = file_.read(data, maxSize);
+        if (n > 0)
+            hash_.addData(QByteArrayView(data, n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& file_;
+    QCryptographicHash hash_{QCryptographicHash::Sha256};
+};
+
 // The certificates of the input, read anew on every pass and one at a time,
-// so that memory stays flat whatever the batch's length. An input that is not
-// a plain batch (a single certificate) is read whole once and kept.
+// so that memory stays flat whatever the batch's length. Every pass must read
+// the bytes the first read. An input that is not a plain batch (a single
+// certificate) is read whole once and kept.
 class Batch {
 public:
     Batch(const QString& path, const std::string& name, const ProfileRecord& profile)
@@ -232,37 +283,33 @@ private:
     {
         FileId id;
         const std::unique_ptr<QFile> file = openInput(path_, id);
-        std::size_t seen = 0;
+        HashedInput input(*file);
         bool streamed = false;
         try {
-            streamed = StreamCertificatesJson(*file, name_, profile_, [&](std::size_t number, const Certificate& c) {
-                seen = number;
-                each(number, c);
-            });
+            streamed = StreamCertificatesJson(input, name_, profile_, each);
         } catch (const Error&) {
             // A fault further on in the file (malformed JSON, say) is named
             // first, as when the whole input was read before any fill.
-            if (!count_)
+            if (!digest_)
                 ParseCertificatesJson(readInput(path_, id), name_, profile_);
             throw;
         }
-        if (streamed && (!count_ || *count_ == seen)) {
-            count_ = seen;
+        if (streamed && (!digest_ || *digest_ == input.digest())) {
+            digest_ = input.digest();
             return true;
         }
-        if (count_)
-            throw Error("Cannot open file \"" + name_ + "\". It changed while it was being read; run again");
+        if (digest_)
+            throw Error("The input \"" + name_ + "\" changed while it was being read; run again");
         // Not a plain batch: the full parse reads it, or names what is wrong.
         whole_ = ParseCertificatesJson(readInput(path_, id), name_, profile_);
-        count_ = whole_->size();
         return false;
     }
 
     QString path_;
     std::string name_;
     ProfileRecord profile_;
-    std::optional<std::size_t> count_;
-    std::optional<std::vector<Certificate>> whole_;
+    std::optional<QByteArray> digest_;
+    std::optional<std::vector<InputCertificate>> whole_;
 };
 
 // Writing over the input or the profile would lose what the certificates
@@ -281,11 +328,12 @@ QString pngPath(const QString& prefix, std::size_t index) { return prefix + "-" 
 
 // All pages or none: every page goes to a temporary file beside its target,
 // and only when all are written are they renamed into place.
-void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch)
+void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch, const PrintedBatch& numbers)
 {
     std::vector<std::unique_ptr<QTemporaryFile>> temps;
-    batch.forEach([&](std::size_t number, const Certificate& certificate) {
+    batch.forEach([&](std::size_t number, const InputCertificate& input) {
         const std::size_t i = number - 1;
+        const Certificate certificate = numbers.numbered(number, input.certificate);
         const QString path = pngPath(prefix, i);
         if (QFileInfo(path).isDir())
             cannotCreate(path, std::strerror(EISDIR));
@@ -332,12 +380,14 @@ void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch)
 
 // Once the output is in place, a third reading of the batch: a register that
 // cannot be written leaves the printed output as it is, and says so.
-void recordInRegister(const Options& o, const Filler& filler, Batch& batch)
+void recordInRegister(const Options& o, const Filler& filler, Batch& batch, PrintedBatch& printed)
 {
     try {
-        RecordPrintedBatch(
+        printed.record(
             [&](const CertificateVisitor& visit) {
-                batch.forEach([&](std::size_t, const Certificate& certificate) { visit(certificate); });
+                batch.forEach([&](std::size_t number, const InputCertificate& input) {
+                    visit(printed.numbered(number, input.certificate));
+                });
             },
             filler.state, filler.settings);
     } catch (const Error& e) {
@@ -346,9 +396,37 @@ void recordInRegister(const Options& o, const Filler& filler, Batch& batch)
     }
 }
 
+// --void BOOK/RUN: the issued version of that number becomes void.
+void voidInRegister(const QString& number)
+{
+    const QStringList parts = number.split('/');
+    bool bookOk = false;
+    bool runOk = false;
+    const std::int32_t book = parts.size() == 2 ? parts[0].toInt(&bookOk) : 0;
+    const std::int32_t run = parts.size() == 2 ? parts[1].toInt(&runOk) : 0;
+    if (!bookOk || !runOk)
+        throw UsageError("--void takes a book and running number such as 5/27, not \"" + PrintableText(number) + "\"");
+    const std::string path = DefaultRegisterPath();
+    const std::string name = std::to_string(book) + "/" + std::to_string(run);
+    // A register that is not there holds nothing to void; none is made.
+    if (!std::filesystem::exists(path))
+        throw Error("The register \"" + path + "\" holds no certificate " + name + ".");
+    CertificateRegister reg(path);
+    const std::optional<RegisterEntry> current = reg.current(book, run);
+    if (!current)
+        throw Error("The register \"" + path + "\" holds no certificate " + name + ".");
+    if (current->row.status == RegisterStatus::Void)
+        throw Error("Certificate " + name + " is void already.");
+    reg.markVoid(current->row.id);
+}
+
 int run(const QStringList& args)
 {
     const Options o = parseOptions(args);
+    if (!o.voidNumber.isEmpty()) {
+        voidInRegister(o.voidNumber);
+        return 0;
+    }
     const std::string inputName = PrintableText(o.input);
 
     FileId inputId;
@@ -364,31 +442,45 @@ int run(const QStringList& args)
     filler.state.DividendLinesExist = true; // all fifteen lines are evaluated
     filler.settings = o.locale.isEmpty() ? SystemFillSettings() : FillSettingsForLocale(QLocale(o.locale));
 
-    // Every certificate is read and filled once before anything is written,
-    // so that a bad one leaves no output behind; then read again to write.
+    // Every certificate is read, numbered, filled and checked against the
+    // register once before anything is written, so that a bad one leaves no
+    // output behind; then read again to write.
     Batch batch(o.input, inputName, profile);
-    batch.forEach([&](std::size_t number, const Certificate& certificate) {
-        if (o.pdf.isEmpty())
-            refuseOverwriting(pngPath(o.pngPrefix, number - 1), o.input, inputId, profilePath, profileId);
-        try {
-            filler.startFor(certificate)();
-        } catch (const Error& e) {
-            throw Error(inputName + ": certificate " + std::to_string(number) + ": "
-                        + CountedLineWithoutTax(certificate) + e.what());
-        }
+    PrintedBatch printed(o.record ? std::optional(DefaultRegisterPath()) : std::nullopt,
+                         o.replace ? NumberReuse::Replace : NumberReuse::Refuse);
+    printed.check([&](const PrintedBatch::Check& check) {
+        batch.forEach([&](std::size_t number, const InputCertificate& input) {
+            const Certificate& certificate = input.certificate;
+            if (o.pdf.isEmpty())
+                refuseOverwriting(pngPath(o.pngPrefix, number - 1), o.input, inputId, profilePath, profileId);
+            const std::string which = inputName + ": certificate " + std::to_string(number) + ": ";
+            try {
+                filler.startFor(certificate)();
+            } catch (const Error& e) {
+                throw Error(which + CountedLineWithoutTax(certificate) + e.what());
+            }
+            try {
+                check(number, IssuedFromPage(certificate, filler.page, filler.state), input.hasRunNo);
+            } catch (const NumberInUse& e) {
+                const bool isVoid = e.earlier.status == RegisterStatus::Void;
+                throw Error(which + e.what() + (isVoid ? "" : " Give --replace to print the new one over it."));
+            }
+        });
     });
 
     LoadPageFonts();
     if (!o.pdf.isEmpty()) {
         PdfPages pdf(o.pdf);
-        batch.forEach(
-            [&](std::size_t, const Certificate& certificate) { pdf.add(filler.page, filler.startFor(certificate)); });
+        batch.forEach([&](std::size_t number, const InputCertificate& input) {
+            const Certificate certificate = printed.numbered(number, input.certificate);
+            pdf.add(filler.page, filler.startFor(certificate));
+        });
         pdf.commit();
     } else {
-        writePngs(o.pngPrefix, o.dpi, filler, batch);
+        writePngs(o.pngPrefix, o.dpi, filler, batch, printed);
     }
     if (o.record)
-        recordInRegister(o, filler, batch);
+        recordInRegister(o, filler, batch, printed);
     return 0;
 }
 

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     profile.bookNo = 1;
     profile.runNo = 7;
 
-    std::vector<Certificate> certificates;
+    std::vector<InputCertificate> certificates;
     try {
         certificates = ParseCertificatesJson(
             QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), "fuzz.json", profile);
@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WorkingState state;
     state.Profile = profile.profile;
     const FillSettings settings;
-    for (const Certificate& certificate : certificates) {
+    for (const InputCertificate& input : certificates) {
         try {
-            FillPage(page, certificate, state, settings, nullptr);
+            FillPage(page, input.certificate, state, settings, nullptr);
         } catch (const Error&) {
         }
     }

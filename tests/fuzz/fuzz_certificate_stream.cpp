@@ -59,7 +59,7 @@ private:
 enum class End { Taken, LeftToWholeParse, Refused };
 
 struct Streamed {
-    std::vector<Certificate> seen;
+    std::vector<InputCertificate> seen;
     End end = End::Refused;
     std::string message;
 };
@@ -69,7 +69,7 @@ Streamed stream(QIODevice& input, const ProfileRecord& profile)
     Streamed out;
     try {
         const bool taken =
-            StreamCertificatesJson(input, "fuzz.json", profile, [&](std::size_t number, const Certificate& c) {
+            StreamCertificatesJson(input, "fuzz.json", profile, [&](std::size_t number, const InputCertificate& c) {
                 FUZZ_CHECK(number == out.seen.size() + 1);
                 out.seen.push_back(c);
             });
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(trickled.seen == streamed.seen);
     FUZZ_CHECK(trickled.message == streamed.message);
 
-    std::optional<std::vector<Certificate>> whole;
+    std::optional<std::vector<InputCertificate>> whole;
     try {
         whole = ParseCertificatesJson(json, "fuzz.json", profile);
     } catch (const Error&) {
