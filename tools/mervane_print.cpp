@@ -1,7 +1,9 @@
-// mervane-print: certificates from JSON to PDF or PNG, without a window.
+// mervane-print: certificates from JSON to PDF or PNG, without a window; the
+// register to a spreadsheet.
 //
 //   mervane-print [--profile FILE] [--locale NAME] [--record] --pdf OUT.pdf INPUT.json
 //   mervane-print [--profile FILE] [--locale NAME] [--record] --png OUT_PREFIX [--dpi N] INPUT.json
+//   mervane-print --export FILE.xlsx|FILE.csv [--month MM/YYYY]
 //
 // Every certificate is read and filled before anything is written, and every
 // output is written atomically, so bad input leaves no output file at all.
@@ -12,9 +14,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "model/CompanyProfileFile.h"
+#include "model/Dates.h"
 #include "model/Error.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
@@ -46,7 +51,10 @@ namespace {
 const char* const kUsage =
     "usage: mervane-print [--profile FILE] [--locale NAME] [--record] --pdf OUT.pdf INPUT.json\n"
     "       mervane-print [--profile FILE] [--locale NAME] [--record] --png OUT_PREFIX [--dpi N] INPUT.json\n"
-    "--record keeps the printed batch in the register of issued certificates.\n";
+    "       mervane-print --export FILE.xlsx|FILE.csv [--month MM/YYYY]\n"
+    "--record keeps the printed batch in the register of issued certificates.\n"
+    "--export writes the register (the versions dated in --month only, the year\n"
+    "Gregorian or Buddhist) to a spreadsheet or CSV file, by its extension.\n";
 
 // Far above any real batch (a certificate takes about a kilobyte), and low
 // enough that parsing stays within memory.
@@ -65,7 +73,23 @@ struct Options {
     int dpi = 150;
     QString input;
     bool record = false;
+    QString exportFile;
+    std::optional<std::chrono::year_month> month;
 };
+
+// "01/2026" or "1/2569": a year from 2400 on is the Buddhist era's, as the
+// certificates are dated.
+std::chrono::year_month parseMonth(const QString& text)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d{1,2})/(\\d{4})$")).match(text);
+    const int month = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (month < 1 || month > 12)
+        throw UsageError("--month takes MM/YYYY, such as 01/2026, not \"" + PrintableText(text) + "\"");
+    int year = m.captured(2).toInt();
+    if (year >= 2400)
+        year -= kBuddhistEraOffset;
+    return std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)};
+}
 
 Options parseOptions(const QStringList& args)
 {
@@ -99,13 +123,27 @@ Options parseOptions(const QStringList& args)
             if (!ok || o.dpi < 10 || o.dpi > 2400)
                 throw UsageError("--dpi takes a whole number from 10 to 2400, not \"" + PrintableText(v) + "\"");
             dpiGiven = true;
-        } else if (a.startsWith("--"))
+        } else if (a == "--export")
+            o.exportFile = value();
+        else if (a == "--month")
+            o.month = parseMonth(value());
+        else if (a.startsWith("--"))
             throw UsageError("unknown option " + PrintableText(a));
         else if (o.input.isEmpty())
             o.input = a;
         else
             throw UsageError("only one input file is read; \"" + PrintableText(a) + "\" is one too many");
     }
+    if (!o.exportFile.isEmpty()) {
+        if (!o.input.isEmpty() || !o.pdf.isEmpty() || !o.pngPrefix.isEmpty() || o.record || dpiGiven
+            || !o.locale.isEmpty() || o.profile != DefaultProfilePath())
+            throw UsageError("--export writes the register and nothing else; it takes only --month");
+        if (!ExportFormatOf(o.exportFile.toStdString()))
+            throw UsageError("--export writes FILE.xlsx or FILE.csv, not \"" + PrintableText(o.exportFile) + "\"");
+        return o;
+    }
+    if (o.month)
+        throw UsageError("--month applies to --export only");
     if (o.input.isEmpty())
         throw UsageError("no input file given");
     if (o.pdf.isEmpty() == o.pngPrefix.isEmpty())
@@ -346,9 +384,30 @@ void recordInRegister(const Options& o, const Filler& filler, Batch& batch)
     }
 }
 
+// All versions, or those of a month, newest first as the register window
+// lists them. A register that does not exist yet is not made by asking.
+void exportRegister(const Options& o)
+{
+    const std::string path = DefaultRegisterPath();
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        throw Error("Cannot open the register \"" + path + "\". Nothing has been recorded yet");
+    CertificateRegister reg(path);
+    RegisterFilter filter;
+    filter.month = o.month;
+    filter.limit = 0;
+    std::vector<std::int64_t> ids;
+    for (const RegisterRow& row : reg.search(filter))
+        ids.push_back(row.id);
+    reg.exportFile(ids, QFile::encodeName(o.exportFile).toStdString());
+}
+
 int run(const QStringList& args)
 {
     const Options o = parseOptions(args);
+    if (!o.exportFile.isEmpty()) {
+        exportRegister(o);
+        return 0;
+    }
     const std::string inputName = PrintableText(o.input);
 
     FileId inputId;
