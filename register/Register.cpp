@@ -96,4 +96,25 @@ void CertificateRegister::Impl::open(std::chrono::milliseconds busyTimeout)
     migrate();
 }
 
+std::optional<ExportFormat> ExportFormatOf(std::string_view file)
+{
+    const QString name = QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size()));
+    if (name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return ExportFormat::Xlsx;
+    if (name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return ExportFormat::Csv;
+    return std::nullopt;
+}
+
+void CertificateRegister::exportFile(const std::vector<std::int64_t>& ids, const std::string& file) const
+{
+    const std::optional<ExportFormat> format = ExportFormatOf(file);
+    if (!format)
+        throw Error("Cannot create file " + Quoted(file) + ". Its name must end in .xlsx or .csv");
+    if (*format == ExportFormat::Xlsx)
+        exportXlsx(ids, file);
+    else
+        exportCsv(ids, file);
+}
+
 } // namespace mervane

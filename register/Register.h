@@ -41,6 +41,15 @@ enum class RegisterStatus { Issued, Void, Replaced };
 // "issued", "void", "replaced": the words in the status column.
 const char* StatusName(RegisterStatus status);
 
+// "ออกแล้ว", "ยกเลิก", "ถูกแทนที่": the status as the clerk reads it.
+const char* StatusThaiName(RegisterStatus status);
+
+// What an export writes, told by the file's extension.
+enum class ExportFormat { Xlsx, Csv };
+
+// ".xlsx" or ".csv" in any case; none for any other name.
+std::optional<ExportFormat> ExportFormatOf(std::string_view file);
+
 // One version in a list of the register: what the register window shows.
 struct RegisterRow {
     std::int64_t id = 0;
@@ -187,10 +196,24 @@ public:
     // `limit` (0 for all).
     std::vector<KnownPayee> payees(std::string_view text = {}, int limit = 0) const;
 
-    // Writes the given versions, in the given order, to a CSV file: UTF-8 with
-    // a byte-order mark (which the spreadsheet needs to read Thai), a header
-    // line, RFC 4180 quoting, CRLF line ends; atomically.
+    // Writes the given versions, in the given order, to a CSV file for other
+    // programs: UTF-8 with a byte-order mark (which the spreadsheet needs to
+    // read Thai), a header line of field names, RFC 4180 quoting, CRLF line
+    // ends; atomically. A text that a spreadsheet would take for a formula or
+    // a number starts with an apostrophe, which is not part of the value: the
+    // tax and ID numbers always, the other texts when they begin with = + - @,
+    // a tab, a carriage return or an apostrophe. Amounts and dates are as the
+    // register keeps them ("-1234.50", "2026-01-31").
     void exportCsv(const std::vector<std::int64_t>& ids, const std::string& file) const;
+
+    // The same versions as a spreadsheet, typed cells under Thai headings:
+    // numbers as text, amounts as numbers with two decimals, dates as dates,
+    // the status and the return form by their Thai names; atomically.
+    void exportXlsx(const std::vector<std::int64_t>& ids, const std::string& file) const;
+
+    // exportXlsx or exportCsv by the file's extension (ExportFormatOf); any
+    // other extension is an error and writes nothing.
+    void exportFile(const std::vector<std::int64_t>& ids, const std::string& file) const;
 
     // The schema this program writes (PRAGMA user_version).
     static int currentSchemaVersion();

@@ -242,4 +242,17 @@ const char* StatusName(RegisterStatus status)
     return "issued";
 }
 
+const char* StatusThaiName(RegisterStatus status)
+{
+    switch (status) {
+    case RegisterStatus::Issued:
+        return "ออกแล้ว";
+    case RegisterStatus::Void:
+        return "ยกเลิก";
+    case RegisterStatus::Replaced:
+        return "ถูกแทนที่";
+    }
+    return "ออกแล้ว";
+}
+
 } // namespace mervane

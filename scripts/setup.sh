@@ -6,9 +6,12 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libharfbuzz-dev zlib1g-dev libqpdf-dev libqt6sql6-sqlite sqlite3
+  qt6-base-dev libgl-dev libharfbuzz-dev zlib1g-dev libqpdf-dev libqt6sql6-sqlite sqlite3 libxlsxwriter-dev
   fonts-tlwg-waree-ttf fonts-tlwg-garuda-ttf fonts-liberation2
   poppler-utils mupdf-tools qpdf nodejs hyperfine
+  # The register's exports are read back as a spreadsheet reads them, with
+  # Gnumeric's ssconvert.
+  gnumeric
   cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb openbox x11-utils xdotool qt6-qpa-plugins
   clang libclang-rt-14-dev

@@ -522,7 +522,7 @@ TEST_F(RegisterSearch, ExportsCsv)
               "TaxTotal,TaxInWords,status,printed_at\r",
               lines[0].toStdString());
     EXPECT_TRUE(lines[1].startsWith("4,1,1,2026-01-31,\"ร้าน \"\"ดี\"\", สาขา 2\",\"บรรทัดหนึ่ง")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].startsWith("บรรทัดสอง\",0105512345678,,7,15000.00,450.00,สี่ร้อยห้าสิบบาทถ้วน,issued,"))
+    EXPECT_TRUE(lines[2].startsWith("บรรทัดสอง\",'0105512345678,,7,15000.00,450.00,สี่ร้อยห้าสิบบาทถ้วน,issued,"))
         << lines[2].toStdString();
     EXPECT_TRUE(lines[3].startsWith("3,3,1,2026-02-15,นาย สมชาย ใจดี,")) << lines[3].toStdString();
     EXPECT_TRUE(lines[3].contains(",void,"));

@@ -558,6 +558,36 @@ TEST_F(RegisterWindowTest, ExportsTheListedRowsToCsvWithAByteOrderMark)
     EXPECT_EQ(errors_, std::vector<std::string>{});
 }
 
+TEST_F(RegisterWindowTest, ExportsXlsxOrCsvByTheNamesExtension)
+{
+    storage().record(issuedTo(1, 1, "บริษัท แรก จำกัด", "", 7, 1));
+    writeSampleProfile();
+    MainWindow& mainWindow = openMainWindow();
+    RegisterWindow* window = openRegister(mainWindow);
+    struct Case {
+        const char* name;
+        QString typed;
+        QString written;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        {"xlsx", QStringLiteral("a.xlsx"), QStringLiteral("a.xlsx"), "PK\x03\x04"},
+        {"csv in capitals", QStringLiteral("b.CSV"), QStringLiteral("b.CSV"), "\xEF\xBB\xBF"},
+        {"no extension: the filter offered first", QStringLiteral("c"), QStringLiteral("c.xlsx"), "PK\x03\x04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSaveFileHook([&](const QString&, const QString&) { return dir_.filePath(c.typed); });
+        click(window, "registerExport");
+        SetSaveFileHook({});
+        QFile file(dir_.filePath(c.written));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(4).startsWith(c.start));
+    }
+    EXPECT_FALSE(QFile::exists(dir_.filePath(QStringLiteral("c"))));
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
 // ---- reopen, reprint, the stamp ---------------------------------------------
 
 TEST_F(RegisterWindowTest, ReopenPutsTheCertificateBackInBothWindowsExactlyAsPrinted)

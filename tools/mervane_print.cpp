@@ -1,8 +1,10 @@
-// mervane-print: certificates from JSON to PDF or PNG, without a window.
+// mervane-print: certificates from JSON to PDF or PNG, without a window; the
+// register to a spreadsheet.
 //
 //   mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --pdf OUT.pdf INPUT.json
 //   mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --png OUT_PREFIX [--dpi N] INPUT.json
 //   mervane-print --void BOOK/RUN
+//   mervane-print --export FILE.xlsx|FILE.csv [--month MM/YYYY]
 //
 // Every certificate is read, filled and checked against the register before
 // anything is written, and every output is written atomically, so bad input
@@ -15,9 +17,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include "model/CompanyProfileFile.h"
+#include "model/Dates.h"
 #include "model/Error.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
@@ -59,7 +64,10 @@ const char* const kUsage =
     "A certificate without RunNo takes the next running number from the profile's on, one after\n"
     "  another in the batch; with --record, skipping every number the register holds in its book\n"
     "  (but for one that holds the very same certificate: it is printed again under that number).\n"
-    "--void voids the issued certificate BOOK/RUN in the register.\n";
+    "--void voids the issued certificate BOOK/RUN in the register.\n"
+    "       mervane-print --export FILE.xlsx|FILE.csv [--month MM/YYYY]\n"
+    "--export writes the register (the versions dated in --month only, the year\n"
+    "  Gregorian or Buddhist) to a spreadsheet or CSV file, by its extension.\n";
 
 // Far above any real batch (a certificate takes about a kilobyte), and low
 // enough that parsing stays within memory.
@@ -80,7 +88,23 @@ struct Options {
     bool record = false;
     bool replace = false;
     QString voidNumber;
+    QString exportFile;
+    std::optional<std::chrono::year_month> month;
 };
+
+// "01/2026" or "1/2569": a year from 2400 on is the Buddhist era's, as the
+// certificates are dated.
+std::chrono::year_month parseMonth(const QString& text)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d{1,2})/(\\d{4})$")).match(text);
+    const int month = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (month < 1 || month > 12)
+        throw UsageError("--month takes MM/YYYY, such as 01/2026, not \"" + PrintableText(text) + "\"");
+    int year = m.captured(2).toInt();
+    if (year >= 2400)
+        year -= kBuddhistEraOffset;
+    return std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)};
+}
 
 Options parseOptions(const QStringList& args)
 {
@@ -118,7 +142,11 @@ Options parseOptions(const QStringList& args)
             if (!ok || o.dpi < 10 || o.dpi > 2400)
                 throw UsageError("--dpi takes a whole number from 10 to 2400, not \"" + PrintableText(v) + "\"");
             dpiGiven = true;
-        } else if (a.startsWith("--"))
+        } else if (a == "--export")
+            o.exportFile = value();
+        else if (a == "--month")
+            o.month = parseMonth(value());
+        else if (a.startsWith("--"))
             throw UsageError("unknown option " + PrintableText(a));
         else if (o.input.isEmpty())
             o.input = a;
@@ -126,12 +154,23 @@ Options parseOptions(const QStringList& args)
             throw UsageError("only one input file is read; \"" + PrintableText(a) + "\" is one too many");
     }
     if (!o.voidNumber.isEmpty()) {
-        if (!o.input.isEmpty() || !o.pdf.isEmpty() || !o.pngPrefix.isEmpty() || o.record || o.replace)
-            throw UsageError("--void takes no input file, output, --record or --replace");
+        if (!o.input.isEmpty() || !o.pdf.isEmpty() || !o.pngPrefix.isEmpty() || o.record || o.replace
+            || !o.exportFile.isEmpty() || o.month)
+            throw UsageError("--void takes no input file, output, --record, --replace or --export");
         return o;
     }
     if (o.replace && !o.record)
         throw UsageError("--replace applies to --record only");
+    if (!o.exportFile.isEmpty()) {
+        if (!o.input.isEmpty() || !o.pdf.isEmpty() || !o.pngPrefix.isEmpty() || o.record || dpiGiven
+            || !o.locale.isEmpty() || o.profile != DefaultProfilePath())
+            throw UsageError("--export writes the register and nothing else; it takes only --month");
+        if (!ExportFormatOf(o.exportFile.toStdString()))
+            throw UsageError("--export writes FILE.xlsx or FILE.csv, not \"" + PrintableText(o.exportFile) + "\"");
+        return o;
+    }
+    if (o.month)
+        throw UsageError("--month applies to --export only");
     if (o.input.isEmpty())
         throw UsageError("no input file given");
     if (o.pdf.isEmpty() == o.pngPrefix.isEmpty())
@@ -420,11 +459,32 @@ void voidInRegister(const QString& number)
     reg.markVoid(current->row.id);
 }
 
+// All versions, or those of a month, newest first as the register window
+// lists them. A register that does not exist yet is not made by asking.
+void exportRegister(const Options& o)
+{
+    const std::string path = DefaultRegisterPath();
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        throw Error("Cannot open the register \"" + path + "\". Nothing has been recorded yet");
+    CertificateRegister reg(path);
+    RegisterFilter filter;
+    filter.month = o.month;
+    filter.limit = 0;
+    std::vector<std::int64_t> ids;
+    for (const RegisterRow& row : reg.search(filter))
+        ids.push_back(row.id);
+    reg.exportFile(ids, QFile::encodeName(o.exportFile).toStdString());
+}
+
 int run(const QStringList& args)
 {
     const Options o = parseOptions(args);
     if (!o.voidNumber.isEmpty()) {
         voidInRegister(o.voidNumber);
+        return 0;
+    }
+    if (!o.exportFile.isEmpty()) {
+        exportRegister(o);
         return 0;
     }
     const std::string inputName = PrintableText(o.input);

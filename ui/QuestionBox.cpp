@@ -55,11 +55,12 @@ int AskChoice(QWidget* parent, const QString& question, const QStringList& answe
 
 void SetQuestionBoxHook(QuestionBoxHook hook) { questionHook() = std::move(hook); }
 
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter)
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter,
+                        QString* selectedFilter)
 {
     if (const SaveFileHook& hook = saveFileHook())
         return hook(caption, suggested);
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter, selectedFilter);
 }
 
 void SetSaveFileHook(SaveFileHook hook) { saveFileHook() = std::move(hook); }

@@ -25,8 +25,11 @@ int AskChoice(QWidget* parent, const QString& question, const QStringList& answe
 using QuestionBoxHook = std::function<int(const QString& question, const QStringList& answers)>;
 void SetQuestionBoxHook(QuestionBoxHook hook);
 
-// The file the clerk names in a save dialog, or empty when they cancel.
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter);
+// The file the clerk names in a save dialog, or empty when they cancel. With
+// several filters ("A (*.a);;B (*.b)"), the one they chose goes to
+// `selectedFilter`, which holds the one to offer first.
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested, const QString& filter,
+                        QString* selectedFilter = nullptr);
 
 // Tests answer the save dialog through this; an empty hook restores the dialog.
 using SaveFileHook = std::function<QString(const QString& caption, const QString& suggested)>;

@@ -58,18 +58,7 @@ QString monthName(std::chrono::year_month month)
     return QStringLiteral("%1 %2").arg(locale.standaloneMonthName(static_cast<int>(number))).arg(year);
 }
 
-QString statusText(RegisterStatus status)
-{
-    switch (status) {
-    case RegisterStatus::Issued:
-        return QStringLiteral("ออกแล้ว");
-    case RegisterStatus::Void:
-        return QStringLiteral("ยกเลิก");
-    case RegisterStatus::Replaced:
-        return QStringLiteral("ถูกแทนที่");
-    }
-    return {};
-}
+QString statusText(RegisterStatus status) { return QString::fromUtf8(StatusThaiName(status)); }
 
 QString numberText(const RegisterRow& row)
 {
@@ -253,7 +242,7 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     reopen_->setObjectName(QStringLiteral("registerReopen"));
     void_ = new QPushButton(QStringLiteral("ยกเลิกฉบับนี้"), this);
     void_->setObjectName(QStringLiteral("registerVoid"));
-    export_ = new QPushButton(QStringLiteral("ส่งออก CSV"), this);
+    export_ = new QPushButton(QStringLiteral("ส่งออก"), this);
     export_->setObjectName(QStringLiteral("registerExport"));
     auto* close = new QPushButton(QStringLiteral("ปิด"), this);
     close->setObjectName(QStringLiteral("registerClose"));
@@ -407,11 +396,17 @@ void RegisterWindow::voidSelected()
 
 void RegisterWindow::exportListed()
 {
-    const QString path =
-        AskSaveFileName(this, QStringLiteral("ส่งออกทะเบียนเป็นไฟล์ CSV"),
-                        QDir::home().filePath(QStringLiteral("register.csv")), QStringLiteral("CSV (*.csv)"));
+    const QString xlsx = QStringLiteral("Excel (*.xlsx)");
+    const QString csv = QStringLiteral("CSV (*.csv)");
+    QString chosen = xlsx;
+    QString path = AskSaveFileName(this, QStringLiteral("ส่งออกทะเบียน"),
+                                   QDir::home().filePath(QStringLiteral("register.xlsx")), xlsx + ";;" + csv, &chosen);
     if (path.isEmpty())
         return;
+    // The name's own extension decides; a name without either takes the
+    // chosen filter's, as the dialog does not add it.
+    if (!ExportFormatOf(path.toStdString()))
+        path += chosen == csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
     // Every row the filters list, also those the list has not read yet.
     RunCommand(this, [this, &path] {
         RegisterFilter all = filter();
@@ -419,7 +414,7 @@ void RegisterWindow::exportListed()
         std::vector<std::int64_t> ids;
         for (const RegisterRow& row : register_.search(all))
             ids.push_back(row.id);
-        register_.exportCsv(ids, path.toStdString());
+        register_.exportFile(ids, path.toStdString());
     });
 }
 
