@@ -628,7 +628,7 @@ TEST(MervanePrint, VoidNamesWhatItCannotVoid)
          "mervane-print: --void takes a book and running number such as 5/27, not \"9-101\""},
         {"with an input",
          {"--void", "9/101", kData + "good-one.json"},
-         "mervane-print: --void takes no input file, output, --record or --replace"},
+         "mervane-print: --void takes no input file, output, --record, --replace or --export"},
         {"replace without record",
          {"--replace", "--pdf", reg.file("x.pdf"), kData + "good-one.json"},
          "mervane-print: --replace applies to --record only"},
