@@ -1,14 +1,16 @@
-// The register with 100,000 certificates in it: recording one more as the
-// print command does, and the searches the register window runs as the clerk
-// types. The register is built once per run in a temporary folder.
+// The register with a million certificates in it: opening it and recording
+// one more as the print command does, and the searches the register window
+// runs as the clerk types. Building the register takes minutes, so it is kept
+// under the build tree and reused by the next run.
 //
 //   build/bench_register --benchmark_repetitions=5 --benchmark_report_aggregates_only
-//   MERVANE_BENCH_REGISTER=/tmp/r.sqlite build/bench_register   (keeps the register)
+//   MERVANE_BENCH_REGISTER_SIZE=100000 build/bench_register   (a smaller register; 0 runs nothing)
+//   MERVANE_BENCH_REGISTER=/tmp/r.sqlite build/bench_register   (the register's file)
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +22,16 @@ namespace {
 
 using namespace mervane;
 
-constexpr int kCertificates = 100000;
+int Certificates()
+{
+    static const int count = [] {
+        const char* size = std::getenv("MERVANE_BENCH_REGISTER_SIZE");
+        return size && *size ? std::atoi(size) : 1000000;
+    }();
+    return count;
+}
 
-// Payees come back: a few thousand of them over the 100,000 certificates.
+// Payees come back: a few thousand of them over all the certificates.
 IssuedCertificate Sample(int n)
 {
     static const char* const kKinds[] = {"บริษัท", "ห้างหุ้นส่วนจำกัด", "นาย", "นางสาว", "ร้าน"};
@@ -39,28 +48,54 @@ IssuedCertificate Sample(int n)
     return i;
 }
 
-// MERVANE_BENCH_REGISTER names a register file to keep between runs: built
-// when it is missing, reused as it is otherwise.
+// The register's file, one for each size: built when it is missing, reused
+// as it is otherwise, with what earlier runs recorded in it.
+QString RegisterPath()
+{
+    const QString kept = qEnvironmentVariable("MERVANE_BENCH_REGISTER");
+    if (!kept.isEmpty())
+        return kept;
+    return QString(MERVANE_BENCH_CACHE_DIR "/bench-register-%1.sqlite").arg(Certificates());
+}
+
 struct Fixture {
-    QTemporaryDir dir;
     std::unique_ptr<CertificateRegister> reg;
-    int next = kCertificates;
+    // Past every number that earlier runs recorded, so that each recording
+    // is a new certificate and never a reprint.
+    std::int64_t next = 0;
     Fixture()
     {
-        const QString kept = qEnvironmentVariable("MERVANE_BENCH_REGISTER");
-        const QString path = kept.isEmpty() ? dir.path() + "/register.sqlite" : kept;
+        const QString path = RegisterPath();
         const bool build = !QFile::exists(path);
         reg = std::make_unique<CertificateRegister>(path.toStdString());
-        if (!build)
-            return;
+        if (build)
+            fill();
+        RegisterFilter newest;
+        newest.limit = 1;
+        const auto rows = reg->search(newest);
+        next = rows.empty() ? 0 : rows.front().id;
+    }
+    void fill()
+    {
         std::vector<IssuedCertificate> batch;
-        for (int n = 0; n < kCertificates; ++n) {
+        for (int n = 0; n < Certificates(); ++n) {
             batch.push_back(Sample(n));
             if (batch.size() == 5000) {
                 reg->recordAll(batch);
                 batch.clear();
             }
         }
+        if (!batch.empty())
+            reg->recordAll(batch);
+    }
+    // A certificate in a book of its own, after all the others.
+    IssuedCertificate nextNew()
+    {
+        IssuedCertificate i = Sample(static_cast<int>(next % 1000000));
+        i.certificate.BookNo = static_cast<std::int32_t>(100000 + next / 10000);
+        i.certificate.RunNo = static_cast<std::int32_t>(next % 10000 + 1);
+        ++next;
+        return i;
     }
 };
 
@@ -73,12 +108,8 @@ Fixture& Register()
 void BM_RecordOne(benchmark::State& state)
 {
     Fixture& f = Register();
-    for (auto _ : state) {
-        IssuedCertificate i = Sample(f.next);
-        i.certificate.BookNo = 900 + f.next / 10000;
-        ++f.next;
-        benchmark::DoNotOptimize(f.reg->record(i));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.reg->record(f.nextNew()));
 }
 BENCHMARK(BM_RecordOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -114,12 +145,12 @@ RegisterFilter Text(const std::string& text)
 BENCHMARK_CAPTURE(Search, first_keystroke, Text("ส"))->Unit(benchmark::kMillisecond)->UseRealTime();
 // A word that a fifth of the payees' names hold.
 BENCHMARK_CAPTURE(Search, common_word, Text("บริษัท"))->Unit(benchmark::kMillisecond)->UseRealTime();
-// A name typed on: a few dozen certificates among 100,000.
+// A name typed on: a few hundred certificates among a million.
 BENCHMARK_CAPTURE(Search, payee_name, Text("สยามการค้า 120"))->Unit(benchmark::kMillisecond)->UseRealTime();
 // Nothing matches: every row is looked at.
 BENCHMARK_CAPTURE(Search, no_match, Text("ไม่มีผู้ใดชื่อนี้"))->Unit(benchmark::kMillisecond)->UseRealTime();
-// Two letters are too few for the trigram index: the worst case reads every
-// certificate when they match none.
+// Two letters are too few for the trigram index: when they match none, the
+// newest certificates and every payee are looked at.
 BENCHMARK_CAPTURE(Search, two_letters_no_match, Text("Qz"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(Search, tax_number, Text("100000791"))->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -141,7 +172,6 @@ void BM_Payees(benchmark::State& state)
 }
 BENCHMARK(BM_Payees)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Opening checks the whole file (quick_check) before anything else.
 void BM_Open(benchmark::State& state)
 {
     Fixture& f = Register();
@@ -149,6 +179,18 @@ void BM_Open(benchmark::State& state)
         CertificateRegister reg(f.reg->path());
 }
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What `mervane-print --record` does with one certificate: the register is
+// opened, written and closed again.
+void BM_OpenAndRecordOne(benchmark::State& state)
+{
+    Fixture& f = Register();
+    for (auto _ : state) {
+        CertificateRegister reg(f.reg->path());
+        benchmark::DoNotOptimize(reg.record(f.nextNew()));
+    }
+}
+BENCHMARK(BM_OpenAndRecordOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -158,6 +200,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (Certificates() <= 0)
+        return 0;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -94,6 +94,7 @@ void CertificateRegister::Impl::open(std::chrono::milliseconds busyTimeout)
     refuseNewerSchema();
     backend->setUp(db, path);
     migrate();
+    requireTables();
 }
 
 std::optional<ExportFormat> ExportFormatOf(std::string_view file)

@@ -17,26 +17,39 @@ namespace mervane {
 
 class RegisterBackend {
 public:
-    // What went wrong, in the terms the clerk is told.
-    enum class Failure { Other, DiskFull, Locked, ReadOnly, Damaged };
+    // What went wrong, in the terms the clerk is told. FileSystem is a file
+    // that could not be made, opened, read or written, for a reason only the
+    // file system tells (see fail).
+    enum class Failure { Other, DiskFull, Locked, ReadOnly, Damaged, FileSystem };
 
-    // A condition with one `?`, and the value bound to it.
-    struct Match {
+    // Reading certificates through the text index: what stands for "FROM
+    // certificates" (the table's own columns keep their names), a condition
+    // with one `?` and the value bound to it, and the order of the newest
+    // first, in which the index stops reading at a LIMIT.
+    struct TextIndexReading {
+        QString from;
         QString condition;
         QVariant value;
+        QString newestFirst;
     };
 
     virtual ~RegisterBackend() = default;
 
     // Makes `db` Qt SQL's connection `connection` to the register at `path`,
     // where a writer waits up to `busyTimeout` for another one, and checks
-    // that what is there is sound. Writes nothing.
+    // that what is there is the back end's file. Writes nothing, and reads no
+    // more than the file's start: a register of a million certificates opens
+    // as fast as an empty one. A file without a single write bit is opened
+    // read-only, even for root.
     virtual void connect(QSqlDatabase& db, const QString& connection, const std::string& path,
                          std::chrono::milliseconds busyTimeout) const = 0;
     // Sets the connection up for recording, once its register is known to be
     // one this program may write.
     virtual void setUp(QSqlDatabase& db, const std::string& path) const = 0;
     virtual Failure failure(const QSqlError& error) const = 0;
+    // The problems a check of the whole file finds, empty when it is sound.
+    // It reads every page: it runs only once something has gone wrong.
+    virtual std::string integrityProblems(const QSqlDatabase& db) const = 0;
 
     // Reads the version of the register's schema: one row of one number.
     virtual QString schemaVersionQuery() const = 0;
@@ -46,15 +59,19 @@ public:
 
     // What step `version` of the schema adds to the text index.
     virtual std::vector<const char*> textIndexStatements(int version) const = 0;
-    // The certificates whose payee name (or tax number, unless `nameOnly`)
-    // may contain `text`, of three characters or more, by the text index.
-    virtual Match textIndexMatch(const std::string& text, bool nameOnly) const = 0;
+    // The certificates whose payee name or tax number may contain `key`, of
+    // three characters or more. Both sides are without spaces and dashes (the
+    // columns PayeeNameKey and PayeeTaxNoKey).
+    virtual TextIndexReading textIndexReading(const std::string& key) const = 0;
     // What follows "FROM certificates" to read through the index of payee
     // names and tax numbers.
     virtual QString payeeIndexHint() const = 0;
 
-    // What the clerk reads when the register cannot be written or read.
-    [[noreturn]] void fail(const std::string& path, const QSqlError& error, bool writing) const;
+    // What the clerk reads when the register cannot be written or read: what
+    // the file system says decides between a full disk, a read-only file or
+    // folder and the database's own error, and damage is confirmed and
+    // described by a check of the whole file on `db`.
+    [[noreturn]] void fail(const QSqlDatabase& db, const std::string& path, const QSqlError& error, bool writing) const;
 };
 
 // The path as every message of the register shows it.

@@ -24,7 +24,7 @@ struct CertificateRegister::Impl {
 
     ~Impl();
 
-    [[noreturn]] void fail(const QSqlError& error, bool writing) const { backend->fail(path, error, writing); }
+    [[noreturn]] void fail(const QSqlError& error, bool writing) const { backend->fail(db, path, error, writing); }
 
     QSqlQuery prepare(const QString& sql, bool writing) const
     {
@@ -78,6 +78,8 @@ struct CertificateRegister::Impl {
     int schemaVersion(bool writing) const;
     void refuseNewerSchema() const;
     void migrate();
+    // A register whose tables are gone is damaged, not merely unreadable.
+    void requireTables() const;
 };
 
 } // namespace mervane

@@ -61,6 +61,30 @@ const std::vector<SchemaStep>& SchemaSteps()
              "CREATE INDEX certificates_tax_type ON certificates (TaxType, DateOut)",
              "CREATE INDEX certificates_status ON certificates (status)",
          }},
+        // A payee is found whether the clerk types the spaces and dashes of a
+        // name or tax number or leaves them out: the search compares the texts
+        // without them. One or two letters are looked for among the payees,
+        // each once however many certificates they have, not among the
+        // certificates.
+        {2,
+         {
+             "ALTER TABLE certificates ADD COLUMN PayeeNameKey AS (replace(replace(PayeeName, ' ', ''), '-', ''))",
+             "ALTER TABLE certificates ADD COLUMN PayeeTaxNoKey AS (replace(replace(PayeeTaxNo, ' ', ''), '-', ''))",
+             R"(CREATE TABLE payees (
+                  PayeeName TEXT NOT NULL,
+                  PayeeTaxNo TEXT NOT NULL,
+                  PayeeNameKey AS (replace(replace(PayeeName, ' ', ''), '-', '')),
+                  PayeeTaxNoKey AS (replace(replace(PayeeTaxNo, ' ', ''), '-', '')),
+                  PRIMARY KEY (PayeeName, PayeeTaxNo)
+                ) WITHOUT ROWID)",
+             "INSERT OR IGNORE INTO payees (PayeeName, PayeeTaxNo) SELECT PayeeName, PayeeTaxNo FROM certificates",
+             R"(CREATE TRIGGER certificates_payees_insert AFTER INSERT ON certificates BEGIN
+                  INSERT OR IGNORE INTO payees (PayeeName, PayeeTaxNo) VALUES (new.PayeeName, new.PayeeTaxNo);
+                END)",
+             R"(CREATE TRIGGER certificates_payees_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
+                  INSERT OR IGNORE INTO payees (PayeeName, PayeeTaxNo) VALUES (new.PayeeName, new.PayeeTaxNo);
+                END)",
+         }},
     };
     return steps;
 }
@@ -107,6 +131,17 @@ void CertificateRegister::Impl::migrate()
             execSql(backend->schemaVersionUpdate(step.version), true);
         }
     });
+}
+
+void CertificateRegister::Impl::requireTables() const
+{
+    const QStringList tables = db.tables();
+    for (const char* table : {"certificates", "certificate_lines", "payees"})
+        if (!tables.contains(QString::fromLatin1(table))) {
+            // A damaged schema may list no table at all: the check says more.
+            const std::string problems = backend->integrityProblems(db);
+            ThrowDamaged(path, problems.empty() ? std::string("its table ") + table + " is missing" : problems);
+        }
 }
 
 } // namespace mervane

@@ -10,9 +10,20 @@ using namespace registerdb;
 
 namespace {
 
+// What the search compares: the text without its spaces and dashes, as the
+// columns PayeeNameKey and PayeeTaxNoKey hold the payee's.
+std::string SearchKey(std::string_view text)
+{
+    std::string key;
+    for (char c : text)
+        if (c != ' ' && c != '-')
+            key += c;
+    return key;
+}
+
 // The trigram index finds texts of three characters or more; a shorter one
 // matches so many certificates that reading from the newest finds enough soon.
-bool UsesTrigrams(const std::string& text) { return Q(text).toUcs4().size() >= 3; }
+bool UsesTrigrams(const std::string& key) { return Q(key).toUcs4().size() >= 3; }
 
 // LIKE's own characters, taken literally.
 QString LikePattern(const std::string& text)
@@ -58,9 +69,10 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
         restValues << qlonglong(filter.beforeId);
     }
 
-    auto run = [&](const QString& textCondition, const QVariantList& textValues) {
-        QString sql = QString("SELECT %1 FROM certificates WHERE 1").arg(kRowColumns) + textCondition + rest
-                      + " ORDER BY id DESC";
+    auto read = [&](const QString& from, const QString& textCondition, const QVariantList& textValues,
+                    const QString& newestFirst) {
+        QString sql = QString("SELECT %1 FROM %2 WHERE 1").arg(kRowColumns, from) + textCondition + rest + " ORDER BY "
+                      + newestFirst;
         if (filter.limit > 0)
             sql += QString(" LIMIT %1").arg(filter.limit);
         QSqlQuery q = impl_->prepare(sql, false);
@@ -72,21 +84,27 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
             rows.push_back(ReadRow(q, impl_->path));
         return rows;
     };
+    auto run = [&](const QString& textCondition, const QVariantList& textValues) {
+        return read("certificates", textCondition, textValues, "id DESC");
+    };
 
-    const QVariantList like{LikePattern(filter.text), LikePattern(filter.text)};
-    const QString likeCondition = "(PayeeName LIKE ? ESCAPE '\\' OR PayeeTaxNo LIKE ? ESCAPE '\\')";
-    if (filter.text.empty())
+    const std::string key = SearchKey(filter.text);
+    const QVariantList like{LikePattern(key), LikePattern(key)};
+    const QString likeCondition =
+        "(certificates.PayeeNameKey LIKE ? ESCAPE '\\' OR certificates.PayeeTaxNoKey LIKE ? ESCAPE '\\')";
+    if (key.empty())
         return run({}, {});
-    if (UsesTrigrams(filter.text)) {
-        // The trigram index folds the case of every script, LIKE only ASCII's:
-        // LIKE has the last word, so that any length of text finds the same.
-        const RegisterBackend::Match match = impl_->backend->textIndexMatch(filter.text, false);
-        return run(" AND " + match.condition + " AND " + likeCondition, QVariantList{match.value} + like);
+    if (UsesTrigrams(key)) {
+        // Through the trigram index from its newest match on, so that a text
+        // that many payees hold stops reading once the list is full. The
+        // index folds the case of every script, LIKE only ASCII's: LIKE has
+        // the last word, so that any length of text finds the same.
+        const RegisterBackend::TextIndexReading index = impl_->backend->textIndexReading(key);
+        return read(index.from, " AND " + index.condition + " AND " + likeCondition, QVariantList{index.value} + like,
+                    index.newestFirst);
     }
-    // One or two letters: first among the newest certificates, where they
-    // mostly fill the list at once; failing that, through the index of names
-    // and tax numbers, a fraction of the table, which bounds the reading when
-    // they match next to nothing.
+    // One or two letters, too few for the trigram index: first among the
+    // newest certificates, where they mostly fill the list at once.
     constexpr qlonglong kNewest = 10000;
     if (filter.limit > 0) {
         qlonglong upper = filter.beforeId;
@@ -99,32 +117,34 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
         if (rows.size() == static_cast<std::size_t>(filter.limit))
             return rows;
     }
-    return run(" AND id IN (SELECT id FROM certificates " + impl_->backend->payeeIndexHint() + " WHERE " + likeCondition
-                   + ")",
+    // Failing that, among the payees, each once however many certificates
+    // they have, and from the few that match to their certificates through
+    // the index of names and tax numbers (CROSS JOIN keeps that order).
+    return run(" AND id IN (SELECT c.id FROM payees p CROSS JOIN certificates c " + impl_->backend->payeeIndexHint()
+                   + " ON c.PayeeName = p.PayeeName AND c.PayeeTaxNo = p.PayeeTaxNo WHERE "
+                   + "(p.PayeeNameKey LIKE ? ESCAPE '\\' OR p.PayeeTaxNoKey LIKE ? ESCAPE '\\'))",
                like);
 }
 
 std::vector<KnownPayee> CertificateRegister::payees(std::string_view text, int limit) const
 {
-    // SQLite takes the other columns from the row that holds max(id): the
-    // payee's latest certificate.
-    QString sql = "SELECT PayeeName, PayeeAddress, PayeeTaxNo, PayeeIdNo, max(id) FROM certificates "
-                  "WHERE PayeeName <> ''";
-    std::optional<RegisterBackend::Match> match;
-    if (UsesTrigrams(std::string(text)))
-        match = impl_->backend->textIndexMatch(std::string(text), true);
-    if (match)
-        sql += " AND " + match->condition;
-    if (!text.empty())
-        sql += " AND PayeeName LIKE ? ESCAPE '\\'";
-    sql += " GROUP BY PayeeName ORDER BY PayeeName";
+    // The matching payees come from the table that holds each once; a name's
+    // particulars from its latest certificate, found for each name and tax
+    // number by one step into the index of names and tax numbers.
+    const std::string key = SearchKey(text);
+    QString sql = "SELECT PayeeName, PayeeAddress, PayeeTaxNo, PayeeIdNo FROM certificates WHERE id IN ("
+                  "SELECT max(latest) FROM (SELECT p.PayeeName AS name, (SELECT max(id) FROM certificates "
+                  + impl_->backend->payeeIndexHint()
+                  + " WHERE PayeeName = p.PayeeName AND PayeeTaxNo = p.PayeeTaxNo) AS latest "
+                    "FROM payees p WHERE p.PayeeName <> ''";
+    if (!key.empty())
+        sql += " AND p.PayeeNameKey LIKE ? ESCAPE '\\'";
+    sql += ") GROUP BY name) ORDER BY PayeeName";
     if (limit > 0)
         sql += QString(" LIMIT %1").arg(limit);
     QSqlQuery q = impl_->prepare(sql, false);
-    if (match)
-        q.addBindValue(match->value);
-    if (!text.empty())
-        q.addBindValue(LikePattern(std::string(text)));
+    if (!key.empty())
+        q.addBindValue(LikePattern(key));
     impl_->exec(q, false);
     std::vector<KnownPayee> payees;
     while (q.next())

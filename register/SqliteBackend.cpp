@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <sys/stat.h>
+
 #include "model/Error.h"
 
 namespace mervane {
@@ -12,11 +14,14 @@ namespace mervane {
 namespace {
 
 // SQLite's primary result codes, as the Qt driver reports them.
+constexpr int kSqliteError = 1;
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
 constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteIoError = 10;
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteFull = 13;
+constexpr int kSqliteCannotOpen = 14;
 constexpr int kSqliteNotADatabase = 26;
 
 int NativeCode(const QSqlError& error)
@@ -54,29 +59,20 @@ void SqliteBackend::connect(QSqlDatabase& db, const QString& connection, const s
         if (f.read(16) != QByteArray("SQLite format 3", 16))
             ThrowDamaged(path, "it is not an SQLite database");
     }
+    // Root may write any file; one without a single write bit is read-only
+    // on purpose all the same, as the company profile is.
+    struct stat st {};
+    const bool readOnly = ::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 
     db = QSqlDatabase::addDatabase("QSQLITE", connection);
     if (!db.isValid())
         throw Error("Cannot open the register " + Quoted(path)
                     + ". Qt's SQLite driver is missing (Debian package libqt6sql6-sqlite).");
     db.setDatabaseName(file);
-    db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout.count()));
+    db.setConnectOptions(
+        QString("QSQLITE_BUSY_TIMEOUT=%1%2").arg(busyTimeout.count()).arg(readOnly ? ";QSQLITE_OPEN_READONLY" : ""));
     if (!db.open())
-        fail(path, db.lastError(), false);
-
-    // Checked before anything is written: even the switch to the
-    // write-ahead log writes to the file.
-    QSqlQuery check(db);
-    if (!check.exec("PRAGMA quick_check"))
-        fail(path, check.lastError(), false);
-    std::string problems;
-    while (check.next()) {
-        const std::string line = check.value(0).toString().toStdString();
-        if (line != "ok")
-            problems += (problems.empty() ? "" : "; ") + line;
-    }
-    if (!problems.empty())
-        ThrowDamaged(path, problems.size() > 200 ? problems.substr(0, 200) + " …" : problems);
+        fail(db, path, db.lastError(), false);
 }
 
 void SqliteBackend::setUp(QSqlDatabase& db, const std::string& path) const
@@ -84,7 +80,7 @@ void SqliteBackend::setUp(QSqlDatabase& db, const std::string& path) const
     auto run = [&](const char* sql, bool writing) {
         QSqlQuery q(db);
         if (!q.exec(sql))
-            fail(path, q.lastError(), writing);
+            fail(db, path, q.lastError(), writing);
     };
     run("PRAGMA journal_mode = WAL", true);
     // A printed certificate is on paper: its record must survive a power
@@ -109,9 +105,32 @@ RegisterBackend::Failure SqliteBackend::failure(const QSqlError& error) const
     case kSqliteCorrupt:
     case kSqliteNotADatabase:
         return Failure::Damaged;
+    case kSqliteIoError:
+    case kSqliteCannotOpen:
+        return Failure::FileSystem;
+    case kSqliteError:
+        // The program made every table it reads: one that is gone was taken
+        // from the file.
+        if (error.databaseText().startsWith(QStringLiteral("no such table")))
+            return Failure::Damaged;
+        return Failure::Other;
     default:
         return Failure::Other;
     }
+}
+
+std::string SqliteBackend::integrityProblems(const QSqlDatabase& db) const
+{
+    QSqlQuery check(db);
+    if (!check.exec("PRAGMA quick_check"))
+        return {};
+    std::string problems;
+    while (check.next()) {
+        const std::string line = check.value(0).toString().toStdString();
+        if (line != "ok")
+            problems += (problems.empty() ? "" : "; ") + line;
+    }
+    return problems.size() > 200 ? problems.substr(0, 200) + " …" : problems;
 }
 
 QString SqliteBackend::schemaVersionQuery() const { return "PRAGMA user_version"; }
@@ -125,36 +144,66 @@ QString SqliteBackend::beginWrite() const { return "BEGIN IMMEDIATE"; }
 
 std::vector<const char*> SqliteBackend::textIndexStatements(int version) const
 {
-    if (version != 1)
-        return {};
-    // Any part of a payee's name or tax number, found without reading every
-    // certificate: trigrams of the two columns, kept in step with the table
-    // by its triggers.
-    return {
-        R"(CREATE VIRTUAL TABLE certificate_search USING fts5 (
+    if (version == 1) {
+        // Any part of a payee's name or tax number, found without reading
+        // every certificate: trigrams of the two columns, kept in step with
+        // the table by its triggers.
+        return {
+            R"(CREATE VIRTUAL TABLE certificate_search USING fts5 (
                   PayeeName, PayeeTaxNo, content = 'certificates', content_rowid = 'id', tokenize = 'trigram'))",
-        R"(CREATE TRIGGER certificates_search_insert AFTER INSERT ON certificates BEGIN
+            R"(CREATE TRIGGER certificates_search_insert AFTER INSERT ON certificates BEGIN
                   INSERT INTO certificate_search (rowid, PayeeName, PayeeTaxNo)
                     VALUES (new.id, new.PayeeName, new.PayeeTaxNo);
                 END)",
-        R"(CREATE TRIGGER certificates_search_delete AFTER DELETE ON certificates BEGIN
+            R"(CREATE TRIGGER certificates_search_delete AFTER DELETE ON certificates BEGIN
                   INSERT INTO certificate_search (certificate_search, rowid, PayeeName, PayeeTaxNo)
                     VALUES ('delete', old.id, old.PayeeName, old.PayeeTaxNo);
                 END)",
-        R"(CREATE TRIGGER certificates_search_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
+            R"(CREATE TRIGGER certificates_search_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
                   INSERT INTO certificate_search (certificate_search, rowid, PayeeName, PayeeTaxNo)
                     VALUES ('delete', old.id, old.PayeeName, old.PayeeTaxNo);
                   INSERT INTO certificate_search (rowid, PayeeName, PayeeTaxNo)
                     VALUES (new.id, new.PayeeName, new.PayeeTaxNo);
                 END)",
-    };
+        };
+    }
+    if (version == 2) {
+        // The same index, of the texts without their spaces and dashes, so
+        // that a tax number typed in groups or a name typed without its gap
+        // finds them; built again from the table once.
+        return {
+            "DROP TRIGGER certificates_search_insert",
+            "DROP TRIGGER certificates_search_delete",
+            "DROP TRIGGER certificates_search_update",
+            "DROP TABLE certificate_search",
+            R"(CREATE VIRTUAL TABLE certificate_search USING fts5 (
+                  PayeeNameKey, PayeeTaxNoKey, content = 'certificates', content_rowid = 'id', tokenize = 'trigram'))",
+            R"(CREATE TRIGGER certificates_search_insert AFTER INSERT ON certificates BEGIN
+                  INSERT INTO certificate_search (rowid, PayeeNameKey, PayeeTaxNoKey)
+                    VALUES (new.id, new.PayeeNameKey, new.PayeeTaxNoKey);
+                END)",
+            R"(CREATE TRIGGER certificates_search_delete AFTER DELETE ON certificates BEGIN
+                  INSERT INTO certificate_search (certificate_search, rowid, PayeeNameKey, PayeeTaxNoKey)
+                    VALUES ('delete', old.id, old.PayeeNameKey, old.PayeeTaxNoKey);
+                END)",
+            R"(CREATE TRIGGER certificates_search_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
+                  INSERT INTO certificate_search (certificate_search, rowid, PayeeNameKey, PayeeTaxNoKey)
+                    VALUES ('delete', old.id, old.PayeeNameKey, old.PayeeTaxNoKey);
+                  INSERT INTO certificate_search (rowid, PayeeNameKey, PayeeTaxNoKey)
+                    VALUES (new.id, new.PayeeNameKey, new.PayeeTaxNoKey);
+                END)",
+            "INSERT INTO certificate_search (certificate_search) VALUES ('rebuild')",
+        };
+    }
+    return {};
 }
 
-RegisterBackend::Match SqliteBackend::textIndexMatch(const std::string& text, bool nameOnly) const
+RegisterBackend::TextIndexReading SqliteBackend::textIndexReading(const std::string& key) const
 {
-    return {QString("id IN (SELECT rowid FROM certificate_search WHERE %1 MATCH ?)")
-                .arg(nameOnly ? "PayeeName" : "certificate_search"),
-            TrigramPhrase(text)};
+    // CROSS JOIN keeps the index first: FTS5 gives its matches newest first
+    // itself, and the certificates are looked up one by one.
+    return {"certificate_search CROSS JOIN certificates ON certificates.id = certificate_search.rowid",
+            "certificate_search MATCH ?", TrigramPhrase(key), "certificate_search.rowid DESC"};
 }
 
 QString SqliteBackend::payeeIndexHint() const { return "INDEXED BY certificates_payee"; }

@@ -12,13 +12,14 @@ public:
                  std::chrono::milliseconds busyTimeout) const override;
     void setUp(QSqlDatabase& db, const std::string& path) const override;
     Failure failure(const QSqlError& error) const override;
+    std::string integrityProblems(const QSqlDatabase& db) const override;
 
     QString schemaVersionQuery() const override;
     QString schemaVersionUpdate(int version) const override;
     QString beginWrite() const override;
 
     std::vector<const char*> textIndexStatements(int version) const override;
-    Match textIndexMatch(const std::string& text, bool nameOnly) const override;
+    TextIndexReading textIndexReading(const std::string& key) const override;
     QString payeeIndexHint() const override;
 };
 

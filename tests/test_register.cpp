@@ -113,7 +113,8 @@ TEST_F(Register, CreatesItsFileUnderXdgDataHome)
     EXPECT_TRUE(QFile::exists(path()));
     RawConnection raw(path());
     EXPECT_EQ(QStringList{"wal"}, raw.column("PRAGMA journal_mode"));
-    EXPECT_EQ(QStringList{"1"}, raw.column("PRAGMA user_version"));
+    EXPECT_EQ(QStringList{QString::number(CertificateRegister::currentSchemaVersion())},
+              raw.column("PRAGMA user_version"));
 }
 
 TEST_F(Register, DefaultPathFollowsXdgDataHome)
@@ -534,6 +535,46 @@ TEST_F(RegisterSearch, ExportsCsv)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(unknown))) << "no half-written export";
 }
 
+// Spaces and dashes count for nothing on either side: a tax number typed in
+// its printed groups, a name typed with or without the gap after its title.
+TEST_F(Register, SearchIgnoresSpacesAndDashes)
+{
+    CertificateRegister reg;
+    auto add = [&](int run, const std::string& name, const std::string& taxNo) {
+        IssuedCertificate i = SmallIssued(1, run, name);
+        i.certificate.PayeeTaxNo = taxNo;
+        reg.record(i);
+    };
+    add(1, "นางสาวพิมพ์ชนก ใจดี", "0105537001232");
+    add(2, "นางสาว พิมพ์ชนก รักไทย", "3-1009-00123-45-6");
+    add(3, "บริษัท อื่น จำกัด", "0105599999999");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<int> runs;
+    };
+    const Case cases[] = {
+        {"a tax number in its groups", "0-1055-37001-23-2", {1}},
+        {"a tax number stored in groups, typed without", "3100900123456", {2}},
+        {"a part across a group's dash", "900-12", {2}},
+        {"a name typed with the gap", "นางสาว พิมพ์ชนก", {2, 1}},
+        {"a name typed without it", "นางสาวพิมพ์ชนก", {2, 1}},
+        {"two letters across the gap", "ว พ", {2, 1}},
+        {"spaces and dashes alone are no condition", " - ", {3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int limit : {0, 500}) {
+            std::vector<int> runs;
+            for (const RegisterRow& row : reg.search(Filter(c.text, {}, 0, {}, limit)))
+                runs.push_back(row.runNo);
+            EXPECT_EQ(c.runs, runs) << "limit " << limit;
+        }
+    }
+    EXPECT_EQ(2u, reg.payees("นางสาว พิมพ์").size());
+    EXPECT_EQ(2u, reg.payees("นางสาวพิมพ์").size());
+}
+
 // The first schema as version 1 wrote it, kept here word for word: registers
 // made by that version must open in every later one.
 const char* const kSchemaVersion1[] = {
@@ -613,18 +654,55 @@ TEST_F(Register, OpensARegisterOfTheFirstSchema)
               RawConnection(path()).column("PRAGMA user_version").value(0).toInt());
 }
 
+// A register of the first schema is searched as a new one is, its payees'
+// texts without spaces and dashes included.
+TEST_F(Register, SearchesARegisterOfTheFirstSchema)
+{
+    QDir().mkpath(dir_.path() + "/mervane");
+    {
+        RawConnection raw(path());
+        for (const char* statement : kSchemaVersion1)
+            raw.exec(statement);
+    }
+    CertificateRegister reg;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"a tax number in groups", "1-2345-67890-12-3", 2},
+        {"a name without its space", "นายก", 2},
+        {"two letters across the space", "ยก", 2},
+        {"nothing", "ไม่มี", 0},
+    };
+    for (const Case& c : cases)
+        for (const int limit : {0, 500})
+            EXPECT_EQ(c.rows, reg.search(Filter(c.text, {}, 0, {}, limit)).size()) << c.name << ", limit " << limit;
+    // What is recorded after the change is found alike.
+    IssuedCertificate later = SmallIssued(2, 51, "นาย ข");
+    later.certificate.PayeeTaxNo = "1234567890124";
+    reg.record(later);
+    EXPECT_EQ(1u, reg.search(Filter("ยข", {}, 0, {}, 0)).size());
+    EXPECT_EQ(1u, reg.search(Filter("1-2345-67890-12-4")).size());
+}
+
 TEST_F(Register, RefusesARegisterOfANewerSchema)
 {
     QDir().mkpath(dir_.path() + "/mervane");
     RawConnection(path()).exec("PRAGMA user_version = 99");
     const QByteArray before = ReadAll(path());
     EXPECT_EQ("The register \"" + path().toStdString()
-                  + "\" was written by a newer Mervane (schema 99); this one reads up to schema 1.",
+                  + "\" was written by a newer Mervane (schema 99); this one reads up to schema "
+                  + std::to_string(CertificateRegister::currentSchemaVersion()) + ".",
               ErrorText([] { CertificateRegister reg; }));
     EXPECT_EQ(before, ReadAll(path()));
 }
 
-// A register whose file is not what SQLite wrote is never written to.
+// A register whose file is not what SQLite wrote is never written to. Opening
+// reads no more than the file's start; damage further in is found by the
+// first reading or writing that reaches it, and the whole file is checked
+// then to say what it is.
 TEST_F(Register, LeavesADamagedFileAsItIs)
 {
     QByteArray randomBytes(40000, '\0');
@@ -658,7 +736,11 @@ TEST_F(Register, LeavesADamagedFileAsItIs)
     for (const Case& c : cases) {
         const std::string damaged = file("damaged.sqlite");
         WriteAll(QString::fromStdString(damaged), c.bytes);
-        const std::string error = ErrorText([&] { CertificateRegister reg(damaged); });
+        const std::string error = ErrorText([&] {
+            CertificateRegister reg(damaged);
+            reg.search({});
+            reg.record(SmallIssued(2, 1));
+        });
         EXPECT_TRUE(error.starts_with("The register \"" + damaged + "\" is damaged (")) << c.name << ": " << error;
         EXPECT_TRUE(error.ends_with("). It is left as it is; move it aside to start a new register."))
             << c.name << ": " << error;
@@ -707,6 +789,14 @@ protected:
             ::umount2(mountPoint_.toUtf8().constData(), MNT_DETACH);
         Register::TearDown();
     }
+    void FillTheDisk()
+    {
+        QFile filler(mountPoint_ + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
     QString mountPoint_;
     bool mounted_ = false;
 };
@@ -749,6 +839,108 @@ TEST_F(RegisterOnFullDisk, NoRoomToCreateTheRegister)
     const std::string file = (mountPoint_ + "/register.sqlite").toStdString();
     const std::string error = ErrorText([&] { CertificateRegister reg(file); });
     EXPECT_EQ("Cannot write to the register \"" + file + "\". The disk is full.", error);
+}
+
+// Reading the register needs room too: the log's shared index is made again
+// when it is missing (a copied register, a program that ended before it
+// made it), and on a full disk that fails as an I/O error of SQLite's.
+TEST_F(RegisterOnFullDisk, AFullDiskIsNamedWhenReading)
+{
+    const std::string file = (mountPoint_ + "/register.sqlite").toStdString();
+    {
+        CertificateRegister reg(file);
+        reg.record(SmallIssued(1, 1));
+    }
+    QFile::remove(QString::fromStdString(file + "-shm"));
+    FillTheDisk();
+    EXPECT_EQ("Cannot read the register \"" + file + "\". The disk is full.",
+              ErrorText([&] { CertificateRegister reg(file); }));
+}
+
+// A register whose folder takes no new files: its permissions, or for root
+// (whom permissions do not stop) a file system mounted read-only.
+class RegisterInReadOnlyFolder : public Register {
+protected:
+    void SetUp() override
+    {
+        Register::SetUp();
+        folder_ = dir_.path() + "/readonly";
+        QDir().mkpath(folder_);
+        const QByteArray mountPoint = folder_.toUtf8();
+        if (::geteuid() == 0) {
+            if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0)
+                GTEST_SKIP() << "cannot mount a tmpfs";
+            mounted_ = true;
+        }
+        {
+            CertificateRegister reg(file());
+            reg.record(SmallIssued(1, 1));
+        }
+        before_ = ReadAll(QString::fromStdString(file()));
+        if (mounted_)
+            ASSERT_EQ(0, ::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"));
+        else
+            ASSERT_TRUE(QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    void TearDown() override
+    {
+        if (mounted_)
+            ::umount2(folder_.toUtf8().constData(), MNT_DETACH);
+        else
+            QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Register::TearDown();
+    }
+    std::string file() const { return (folder_ + "/register.sqlite").toStdString(); }
+    QString folder_;
+    QByteArray before_;
+    bool mounted_ = false;
+};
+
+TEST_F(RegisterInReadOnlyFolder, SaysTheFolderIsReadOnly)
+{
+    const std::string error = ErrorText([&] {
+        CertificateRegister reg(file());
+        reg.search({});
+        reg.record(SmallIssued(1, 2));
+    });
+    EXPECT_TRUE(error.ends_with("the register \"" + file() + "\". The folder is read-only.")) << error;
+    EXPECT_EQ(before_, ReadAll(QString::fromStdString(file())));
+}
+
+// Read-only on purpose: no write bit at all. Root, whom permissions do not
+// stop, is refused all the same, and reads it as anyone does.
+TEST_F(Register, AFileWithoutWriteBitsIsReadOnlyEvenForRoot)
+{
+    {
+        CertificateRegister reg;
+        reg.record(SmallIssued(1, 1));
+    }
+    ASSERT_TRUE(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = ReadAll(path());
+    CertificateRegister reg;
+    EXPECT_EQ(1u, reg.search({}).size());
+    EXPECT_EQ("Cannot write to the register \"" + path().toStdString() + "\". The file is read-only.",
+              ErrorText([&] { reg.record(SmallIssued(1, 2)); }));
+    EXPECT_EQ(1u, reg.search({}).size());
+    EXPECT_EQ(before, ReadAll(path()));
+}
+
+// The program made every table it reads; one that is gone was taken from the
+// file, and the file is damaged, not merely unreadable.
+TEST_F(Register, AMissingTableIsDamage)
+{
+    for (const char* table : {"certificates", "certificate_lines", "payees"}) {
+        SCOPED_TRACE(table);
+        QFile::remove(path());
+        {
+            CertificateRegister reg;
+            reg.record(SmallIssued(1, 1));
+        }
+        RawConnection(path()).exec(QString("DROP TABLE ") + table);
+        EXPECT_EQ("The register \"" + path().toStdString() + "\" is damaged (its table " + table
+                      + " is missing). It is left as it is; move it aside to start a new register.",
+                  ErrorText([] { CertificateRegister reg; }));
+    }
 }
 
 } // namespace

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "ui/ErrorBox.h"
 #include "ui/SingleInstance.h"
 
@@ -91,6 +95,53 @@ TEST_F(ProfileClaimTest, ALockLeftByAProgramThatDiedIsTakenOver)
     EXPECT_NE(claim.lock, nullptr);
     EXPECT_FALSE(claim.heldElsewhere);
     EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+// A program that died between making its lock and writing its process id
+// into it left a lock that names no one: it is taken over at once, however
+// new it is.
+TEST_F(ProfileClaimTest, ALockThatNamesNoOneIsTakenOverAtOnce)
+{
+    const std::string profile = path("mervane/COMP.TXT");
+    const QString lockPath = QString::fromStdString(profile + ".lock");
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    struct Case {
+        const char* name;
+        QByteArray contents;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"not a process id", "\n\n\n"},
+        {"cut short", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors_.clear();
+        {
+            QFile file(lockPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.contents);
+        }
+        ProfileClaim claim = ClaimProfile(profile);
+        EXPECT_NE(claim.lock, nullptr);
+        EXPECT_FALSE(claim.heldElsewhere);
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+    }
+}
+
+// Held by a program that is still writing its process id: not stale.
+TEST_F(ProfileClaimTest, AnEmptyLockThatIsHeldIsNotTakenOver)
+{
+    const std::string profile = path("mervane/COMP.TXT");
+    const QString lockPath = QString::fromStdString(profile + ".lock");
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
+    ProfileClaim claim = ClaimProfile(profile);
+    EXPECT_EQ(claim.lock, nullptr);
+    EXPECT_TRUE(QFile::exists(lockPath));
+    ::close(fd);
 }
 
 TEST_F(ProfileClaimTest, OtherProfilesAreIndependentAndTheirFoldersAreMade)
