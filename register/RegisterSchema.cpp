@@ -61,6 +61,16 @@ const std::vector<SchemaStep>& SchemaSteps()
              "CREATE INDEX certificates_tax_type ON certificates (TaxType, DateOut)",
              "CREATE INDEX certificates_status ON certificates (status)",
          }},
+        {2,
+         {
+             // The certificate as JSON: a draft is only ever read back whole,
+             // and the fields it may hold change with the program.
+             R"(CREATE TABLE drafts (
+                  owner TEXT PRIMARY KEY,
+                  saved_at TEXT NOT NULL,
+                  certificate TEXT NOT NULL
+                ))",
+         }},
     };
     return steps;
 }
