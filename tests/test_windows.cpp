@@ -893,10 +893,11 @@ protected:
 
     QPushButton* offer(const MainWindow& mainWindow) { return control<QPushButton>(&mainWindow, "draftRestore"); }
 
-    // Until the start has had its moment to look for a draft.
-    bool offered(const MainWindow& mainWindow)
+    // Until the start has had its moment to look for a draft (0.3 s after
+    // the window is made).
+    bool offered(const MainWindow& mainWindow, int waitMs = 2000)
     {
-        return QTest::qWaitFor([&] { return offer(mainWindow)->isVisible(); }, 2000);
+        return QTest::qWaitFor([&] { return offer(mainWindow)->isVisible(); }, waitMs);
     }
 
     // A certificate in both windows, as the clerk types it.
@@ -1014,7 +1015,7 @@ TEST_F(DraftTest, NothingIsKeptOfAFormWithNothingTypedOrOnceItIsPrintedOrCleared
         mainWindow.close();
         EXPECT_EQ(storedDraft(), std::nullopt);
         MainWindow& next = openMainWindow();
-        EXPECT_FALSE(offered(next));
+        EXPECT_FALSE(offered(next, 800));
         EXPECT_EQ(errors_, std::vector<std::string>{});
     }
 }
