@@ -90,6 +90,15 @@ struct RegisterFilter {
     std::int64_t beforeId = 0;
 };
 
+// What the versions a filter finds add up to: all of them, however many the
+// list has read. A version without a total adds nothing to it.
+struct RegisterSummary {
+    std::int64_t count = 0;
+    Satang amountTotal;
+    Satang taxTotal;
+    bool operator==(const RegisterSummary&) const = default;
+};
+
 // A payee the register has seen, with the address and numbers of their latest
 // certificate, for completing the payee fields.
 struct KnownPayee {
@@ -185,6 +194,10 @@ public:
     // The versions that pass the filter, newest first.
     std::vector<RegisterRow> search(const RegisterFilter& filter) const;
 
+    // What every version that passes the filter adds up to; its limit and
+    // beforeId, which page a long list, are not read.
+    RegisterSummary summarize(const RegisterFilter& filter) const;
+
     // One version in full. An id that is not in the register is an error.
     RegisterEntry load(std::int64_t id) const;
 
@@ -214,6 +227,15 @@ public:
     // exportXlsx or exportCsv by the file's extension (ExportFormatOf); any
     // other extension is an error and writes nothing.
     void exportFile(const std::vector<std::int64_t>& ids, const std::string& file) const;
+
+    // A certificate typed and not printed, kept so that the next start can
+    // offer it back however this one ends. One for each `owner` (the profile
+    // the window works with); the next save takes the place of the one
+    // before. Drafts are apart from the issued certificates: no list, search,
+    // payee, summary, number or export of the register sees them.
+    void saveDraft(const std::string& owner, const Certificate& certificate);
+    std::optional<Certificate> draft(const std::string& owner) const;
+    void clearDraft(const std::string& owner);
 
     // The schema this program writes (PRAGMA user_version).
     static int currentSchemaVersion();

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <cstdint>
@@ -68,6 +69,14 @@ struct CertificateRegister::Impl {
             throw;
         }
     }
+
+    // The search's text condition over the certificates table (" AND ..."),
+    // for readings that take every row it finds, such as summaries.
+    struct TextFilter {
+        QString condition;
+        QVariantList values;
+    };
+    TextFilter textFilter(const std::string& text) const;
 
     std::optional<RegisterRow> latestVersion(std::int32_t bookNo, std::int32_t runNo, bool writing) const;
     IssuedCertificate loadIssued(std::int64_t id, bool writing) const;

@@ -85,6 +85,16 @@ const std::vector<SchemaStep>& SchemaSteps()
                   INSERT OR IGNORE INTO payees (PayeeName, PayeeTaxNo) VALUES (new.PayeeName, new.PayeeTaxNo);
                 END)",
          }},
+        {3,
+         {
+             // The certificate as JSON: a draft is only ever read back whole,
+             // and the fields it may hold change with the program.
+             R"(CREATE TABLE drafts (
+                  owner TEXT PRIMARY KEY,
+                  saved_at TEXT NOT NULL,
+                  certificate TEXT NOT NULL
+                ))",
+         }},
     };
     return steps;
 }

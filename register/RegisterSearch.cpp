@@ -39,6 +39,24 @@ QString LikePattern(const std::string& text)
 
 } // namespace
 
+CertificateRegister::Impl::TextFilter CertificateRegister::Impl::textFilter(const std::string& text) const
+{
+    const std::string key = SearchKey(text);
+    if (key.empty())
+        return {};
+    const QVariantList like{LikePattern(key), LikePattern(key)};
+    if (UsesTrigrams(key)) {
+        const RegisterBackend::TextIndexReading index = backend->textIndexReading(key);
+        return {" AND id IN (SELECT certificates.id FROM " + index.from + " WHERE " + index.condition
+                    + ") AND (PayeeNameKey LIKE ? ESCAPE '\\' OR PayeeTaxNoKey LIKE ? ESCAPE '\\')",
+                QVariantList{index.value} + like};
+    }
+    return {" AND id IN (SELECT c.id FROM payees p CROSS JOIN certificates c " + backend->payeeIndexHint()
+                + " ON c.PayeeName = p.PayeeName AND c.PayeeTaxNo = p.PayeeTaxNo WHERE "
+                + "(p.PayeeNameKey LIKE ? ESCAPE '\\' OR p.PayeeTaxNoKey LIKE ? ESCAPE '\\'))",
+            like};
+}
+
 std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filter) const
 {
     // The conditions besides the text, the same in every reading below.

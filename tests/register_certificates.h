@@ -71,4 +71,7 @@ inline IssuedCertificate FullIssued()
     return i;
 }
 
+// Whose drafts register_recorder saves.
+inline constexpr const char* kKillDraftOwner = "/kill-test/COMP.TXT";
+
 } // namespace mervane::testing

@@ -1,8 +1,9 @@
 // Records certificates into the register until it is killed, for
-// test_register_kill. Usage: register_recorder <register> <first running number>
+// test_register_kill. Usage: register_recorder <register> <first running number> [draft]
 // Writes one byte to descriptor 3 when it starts, then each running number
 // once its transaction has committed, one a line, so the test knows what the
-// register must hold.
+// register must hold. With "draft" it saves each as the draft of one owner
+// instead, as the main window does while the clerk types.
 #include <QCoreApplication>
 
 #include <unistd.h>
@@ -17,10 +18,11 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: register_recorder <register> <first running number>\n");
+    if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "draft")) {
+        std::fprintf(stderr, "usage: register_recorder <register> <first running number> [draft]\n");
         return 2;
     }
+    const bool drafts = argc == 4;
     QCoreApplication app(argc, argv);
     const char tick = '.';
     if (::write(3, &tick, 1) != 1)
@@ -31,7 +33,10 @@ int main(int argc, char** argv)
             mervane::IssuedCertificate issued = mervane::testing::FullIssued();
             issued.certificate.BookNo = 1;
             issued.certificate.RunNo = run;
-            reg.record(issued);
+            if (drafts)
+                reg.saveDraft(mervane::testing::kKillDraftOwner, issued.certificate);
+            else
+                reg.record(issued);
             const std::string line = std::to_string(run) + "\n";
             if (::write(3, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                 return 2;

@@ -128,7 +128,8 @@ TEST(PrintWorkflow, RecordsWhenThePageLeavesOnceForEachPrint)
     EXPECT_EQ(PageStamp::None, desk.printAndLeave(first, questions).stamp);
     EXPECT_EQ(std::vector<ScriptedQuestions::Asked>{}, questions.asked);
     EXPECT_EQ(1u, desk.rows().size());
-    EXPECT_EQ(1, desk.recordedNotices);
+    // Its leaving is told all the same: the register holds what left.
+    EXPECT_EQ(2, desk.recordedNotices);
 }
 
 // A register that fails when the page leaves is reported; the next leaving of

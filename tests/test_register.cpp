@@ -575,6 +575,125 @@ TEST_F(Register, SearchIgnoresSpacesAndDashes)
     EXPECT_EQ(2u, reg.payees("นางสาวพิมพ์").size());
 }
 
+TEST_F(RegisterSearch, SummarizesEveryRowAFilterFinds)
+{
+    IssuedCertificate large = SmallIssued(3, 6, "บริษัท สยามการค้า จำกัด");
+    large.amountTotal = Satang{123456789};
+    large.taxTotal = Satang{-5};
+    reg_->record(large);
+    IssuedCertificate withoutTotals = SmallIssued(3, 7, "ไม่มียอด");
+    withoutTotals.amountTotal = std::nullopt;
+    withoutTotals.taxTotal = std::nullopt;
+    reg_->record(withoutTotals);
+
+    // What the whole list adds up to, read row by row.
+    auto listed = [&](RegisterFilter filter) {
+        filter.limit = 0;
+        filter.beforeId = 0;
+        RegisterSummary sum;
+        for (const RegisterRow& row : reg_->search(filter)) {
+            ++sum.count;
+            sum.amountTotal.value += row.amountTotal.value_or(Satang{}).value;
+            sum.taxTotal.value += row.taxTotal.value_or(Satang{}).value;
+        }
+        return sum;
+    };
+    using std::chrono::January;
+    const struct {
+        const char* name;
+        RegisterFilter filter;
+    } cases[] = {
+        {"everything", Filter()},
+        {"a part of a name, by the trigram index", Filter("สยาม")},
+        {"two letters", Filter("ใจ")},
+        {"a part of a tax number", Filter("0105511")},
+        {"a tax number as it is written, with dashes", Filter("0105-511")},
+        {"a month", Filter("", std::chrono::year{2026} / January)},
+        {"a return form", Filter("", {}, 7)},
+        {"a status", Filter("", {}, 0, {RegisterStatus::Void})},
+        {"nothing matches", Filter("ไม่มีใคร")},
+        {"the list's page size is not the summary's", Filter("", {}, 0, {}, 2)},
+        {"nor is the page it starts after", Paged(Filter("สยาม"), 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(listed(c.filter), reg_->summarize(c.filter));
+    }
+    EXPECT_EQ((RegisterSummary{3, Satang{1500000 * 2 + 123456789}, Satang{45000 * 2 - 5}}),
+              reg_->summarize(Filter("สยาม")));
+    EXPECT_EQ((RegisterSummary{1, Satang{0}, Satang{0}}), reg_->summarize(Filter("ไม่มียอด")));
+}
+
+TEST_F(Register, KeepsOneDraftForEachOwnerApartFromTheIssuedCertificates)
+{
+    CertificateRegister reg;
+    const std::int64_t issued = reg.record(SmallIssued(1, 1, "บริษัท ออกแล้ว จำกัด")).id;
+    Certificate typed = FullIssued().certificate;
+    typed.BookNo = 1;
+    typed.RunNo = 2;
+    // As typed, not rounded to the satang as a printed one is.
+    typed.slot(2).Amount = 0.1 + 0.2;
+    typed.slot(3).Amount = 1234.5678;
+    const std::string a = "/home/clerk/a/COMP.TXT";
+    const std::string b = "/home/clerk/b/COMP.TXT";
+    EXPECT_EQ(std::nullopt, reg.draft(a));
+    reg.saveDraft(a, typed);
+    const Certificate other = SmallIssued(9, 9, "ร่าง อีกราย").certificate;
+    reg.saveDraft(b, other);
+    EXPECT_EQ(typed, reg.draft(a));
+    EXPECT_EQ(other, CertificateRegister().draft(b)) << "committed, as another program reads it";
+
+    // The next save takes the place of the one before.
+    typed.PayeeName = "นางสาว ฐิติรัตน์ ศรีสุข (แก้)";
+    reg.saveDraft(a, typed);
+    EXPECT_EQ(typed, reg.draft(a));
+    EXPECT_EQ(QStringList{"2"}, RawConnection(path()).column("SELECT count(*) FROM drafts"));
+
+    // Nothing of the issued certificates' sees a draft.
+    RegisterFilter everything;
+    everything.limit = 0;
+    const std::vector<RegisterRow> rows = reg.search(everything);
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ(issued, rows[0].id);
+    everything.text = "ฐิติรัตน์";
+    EXPECT_EQ(0u, reg.search(everything).size());
+    EXPECT_EQ(0, reg.summarize(everything).count);
+    EXPECT_EQ(1u, reg.payees().size());
+    EXPECT_EQ(0u, reg.payees("ร่าง").size());
+    EXPECT_EQ(std::nullopt, reg.current(1, 2));
+    EXPECT_EQ(2, reg.firstFreeRunNo(1, 1));
+    EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(typed));
+    reg.exportCsv({issued}, file("export.csv"));
+    EXPECT_EQ(2, ReadAll(QString::fromStdString(file("export.csv"))).count('\n')) << "the header and the issued one";
+
+    reg.clearDraft(a);
+    EXPECT_EQ(std::nullopt, reg.draft(a));
+    EXPECT_EQ(other, reg.draft(b));
+    reg.clearDraft(a); // nothing there: nothing to do
+}
+
+TEST_F(Register, ADamagedDraftIsAClearError)
+{
+    CertificateRegister reg;
+    reg.saveDraft("owner", SmallIssued(1, 1).certificate);
+    const struct {
+        const char* name;
+        const char* json;
+    } cases[] = {
+        {"not JSON", "{"},
+        {"a text that is a number", R"({"PayeeName": 5})"},
+        {"a date that is no date", R"({"PayeeName": "", "PayeeAddress": "", "PayeeTaxNo": "", "PayeeIdNo": "",
+             "DateOut": "2026-02-30"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawConnection raw(path());
+        raw.exec(QString("UPDATE drafts SET certificate = '%1'").arg(QString::fromUtf8(c.json)));
+        const std::string message = ErrorText([&] { reg.draft("owner"); });
+        EXPECT_EQ(0u, message.find("The register \"" + path().toStdString() + "\" is damaged (a draft: ")) << message;
+    }
+}
+
 // The first schema as version 1 wrote it, kept here word for word: registers
 // made by that version must open in every later one.
 const char* const kSchemaVersion1[] = {
@@ -685,6 +804,21 @@ TEST_F(Register, SearchesARegisterOfTheFirstSchema)
     reg.record(later);
     EXPECT_EQ(1u, reg.search(Filter("ยข", {}, 0, {}, 0)).size());
     EXPECT_EQ(1u, reg.search(Filter("1-2345-67890-12-4")).size());
+}
+
+TEST_F(Register, ARegisterOfTheFirstSchemaTakesDrafts)
+{
+    QDir().mkpath(dir_.path() + "/mervane");
+    {
+        RawConnection raw(path());
+        for (const char* statement : kSchemaVersion1)
+            raw.exec(statement);
+    }
+    CertificateRegister reg;
+    const Certificate typed = SmallIssued(2, 51, "นาย ข").certificate;
+    reg.saveDraft("owner", typed);
+    EXPECT_EQ(typed, reg.draft("owner"));
+    EXPECT_EQ(2u, reg.search({}).size());
 }
 
 TEST_F(Register, RefusesARegisterOfANewerSchema)

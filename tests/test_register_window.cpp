@@ -4,9 +4,11 @@
 // the register window lists, filters, voids, exports and reopens; the stamp on
 // reprints and replacements; payee completion; the check-digit warnings.
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolBar>
 
@@ -102,6 +105,22 @@ protected:
         for (int row = 0; row < window->model().rowCount(); ++row)
             names.push_back(cell(window, row, RegisterTableModel::Payee).toStdString());
         return names;
+    }
+
+    // The list's row of the version of this payee.
+    static int rowOf(RegisterWindow* window, const std::string& payee)
+    {
+        const std::vector<RegisterRow>& rows = window->model().rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].payeeName == payee)
+                return static_cast<int>(i);
+        ADD_FAILURE() << payee << " is not listed";
+        return 0;
+    }
+
+    static std::string text(RegisterWindow* window, const char* label)
+    {
+        return Child<QLabel>(window, label)->text().toStdString();
     }
 
     std::unique_ptr<CertificateRegister> storage_;
@@ -497,6 +516,87 @@ TEST_F(RegisterWindowTest, FiltersAsTheClerkTypesAndChooses)
     EXPECT_EQ(errors_, std::vector<std::string>{});
 }
 
+TEST_F(RegisterWindowTest, ShowsHowManyRowsTheFiltersFindAndWhatTheyAddUpTo)
+{
+    // More than a page, so that the list has not read them all.
+    const int count = RegisterTableModel::kPageSize + 50;
+    std::vector<IssuedCertificate> batch;
+    for (int run = 1; run <= count; ++run) {
+        IssuedCertificate issued = issuedTo(1, run, "ลูกค้า " + std::to_string(run), "", run % 2 ? 7 : 3, 1);
+        issued.amountTotal = Satang{100 * run + 1};
+        issued.taxTotal = Satang{run};
+        batch.push_back(issued);
+    }
+    storage().recordAll(batch);
+    writeSampleProfile();
+    MainWindow& mainWindow = openMainWindow();
+    RegisterWindow* window = openRegister(mainWindow);
+    ASSERT_EQ(window->model().rowCount(), RegisterTableModel::kPageSize);
+
+    const struct {
+        const char* name;
+        const char* typed;
+        int form;
+        const char* count;
+        const char* totals;
+    } cases[] = {
+        // 100 × (1 + … + 250) + 250 satang, and 1 + … + 250.
+        {"every row, read or not", "", 0, "250 รายการ", "จำนวนเงินรวม 31,377.50   ภาษีที่หักรวม 313.75"},
+        // Runs 2, 4, … 250.
+        {"a return form", "", 3, "125 รายการ", "จำนวนเงินรวม 15,751.25   ภาษีที่หักรวม 157.50"},
+        // Runs 1, 10 to 19 and 100 to 199, all read.
+        {"a name", "ลูกค้า 1", 0, "111 รายการ", "จำนวนเงินรวม 15,097.11   ภาษีที่หักรวม 150.96"},
+        {"nothing", "ไม่มีใคร", 0, "0 รายการ", "จำนวนเงินรวม 0.00   ภาษีที่หักรวม 0.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QComboBox* form = Child<QComboBox>(window, "registerForm");
+        form->setCurrentIndex(form->findData(c.form));
+        retype(window, "registerSearch", QString::fromUtf8(c.typed));
+        // A list longer than a page adds up once the typing stops.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->summary().has_value(); }));
+        EXPECT_EQ(text(window, "registerCount"), c.count);
+        EXPECT_EQ(text(window, "registerTotals"), c.totals);
+    }
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+TEST_F(RegisterWindowTest, TheStatusColumnFitsItsWords)
+{
+    storage().record(issuedTo(1, 1, "บริษัท แรก จำกัด", "", 7, 1));
+    storage().record(issuedTo(1, 2, "บริษัท สอง จำกัด", "", 7, 1));
+    storage().record(issuedTo(1, 2, "บริษัท สอง จำกัด (แก้)", "", 7, 1), NumberReuse::Replace);
+    storage().markVoid(storage().record(issuedTo(1, 3, "บริษัท สาม จำกัด", "", 7, 1)).id);
+    writeSampleProfile();
+    MainWindow& mainWindow = openMainWindow();
+    RegisterWindow* window = openRegister(mainWindow);
+    ASSERT_EQ(window->model().rowCount(), 4);
+
+    // Wholly in view as the window opens, without scrolling sideways.
+    QTableView* view = list(window);
+    const int status = RegisterTableModel::Status;
+    EXPECT_GE(view->columnWidth(status), static_cast<QAbstractItemView*>(view)->sizeHintForColumn(status));
+    EXPECT_GE(view->columnWidth(status), view->horizontalHeader()->sectionSizeHint(status));
+    EXPECT_LE(view->columnViewportPosition(status) + view->columnWidth(status), view->viewport()->width());
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(RegisterWindowTest, APastedPageInTheSearchIsCutToTheBoxsLength)
+{
+    storage().record(issuedTo(1, 1, "บริษัท แรก จำกัด", "", 7, 1));
+    writeSampleProfile();
+    MainWindow& mainWindow = openMainWindow();
+    RegisterWindow* window = openRegister(mainWindow);
+    QApplication::clipboard()->setText(QString(30000, QChar(0x0E01)));
+    QWidget* search = focusEditor(window, "registerSearch");
+    QTest::keyClick(search, Qt::Key_V, Qt::ControlModifier);
+
+    EXPECT_EQ(control<QLineEdit>(window, "registerSearch")->text(),
+              QString(RegisterWindow::kSearchLength, QChar(0x0E01)));
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+    EXPECT_EQ(window->model().rowCount(), 0);
+}
+
 TEST_F(RegisterWindowTest, VoidsTheSelectedCertificateOnlyAfterTheQuestion)
 {
     storage().record(issuedTo(3, 9, "บริษัท แรก จำกัด", "", 7, 1));
@@ -626,6 +726,103 @@ TEST_F(RegisterWindowTest, ReopenPutsTheCertificateBackInBothWindowsExactlyAsPri
         click(&window, "cxButton2");
         EXPECT_EQ(allRows().size(), 1u);
         EXPECT_EQ(window.page().text(element::kStamp), "");
+    }
+}
+
+TEST_F(RegisterWindowTest, EnterOnARowReopensItInTheMainWindowInFront)
+{
+    storage().record(issuedTo(9, 1, "บริษัท ในทะเบียน จำกัด", "", 7, 1));
+    writeSampleProfile();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+        MainWindow& mainWindow = openMainWindow();
+        RegisterWindow* window = openRegister(mainWindow);
+        ASSERT_TRUE(activate(window));
+        QTableView* view = list(window);
+        view->setFocus(Qt::OtherFocusReason);
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QTest::keyClick(view, key);
+
+        EXPECT_EQ(mainWindow.readCertificate().PayeeName, "บริษัท ในทะเบียน จำกัด");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &mainWindow; }));
+        EXPECT_EQ(questions_, std::vector<std::string>{});
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+    }
+}
+
+TEST_F(RegisterWindowTest, ReopenAsksBeforeItReplacesACertificateTypedAndNotPrinted)
+{
+    const std::string listed = "บริษัท ในทะเบียน จำกัด";
+    const Certificate inRegister = issuedTo(9, 1, listed, "", 7, 1).certificate;
+    storage().record(issuedTo(9, 1, listed, "", 7, 1));
+    writeSampleProfile();
+    auto reopen = [&](MainWindow& mainWindow) {
+        RegisterWindow* window = openRegister(mainWindow);
+        selectRow(window, rowOf(window, listed));
+        click(window, "registerReopen");
+    };
+    const struct {
+        const char* name;
+        std::function<void(MainWindow&)> before;
+        bool asked;
+    } cases[] = {
+        {"an empty form", [](MainWindow&) {}, false},
+        {"the counters and the choices the clear keeps",
+         [&](MainWindow& w) {
+             retype(&w, "cxRunNo", "30");
+             click(&w, "cxTaxType03");
+             click(&w, "cxRadioButton2");
+         },
+         false},
+        {"a payee typed", [&](MainWindow& w) { type(&w, "Edit1", "นาย พิมพ์ค้าง"); }, true},
+        {"a dividend line typed",
+         [&](MainWindow& w) {
+             click(&w, "cxButton1");
+             type(w.dividendWindow(), "cxAmount08", "2,000");
+             click(w.dividendWindow(), "cxButton1");
+         },
+         true},
+        {"printed",
+         [&](MainWindow& w) {
+             typeCertificate(w);
+             click(&w, "cxButton2");
+         },
+         false},
+        {"printed, and the running number moved on",
+         [&](MainWindow& w) {
+             typeCertificate(w);
+             click(&w, "cxButton2");
+             retype(&w, "cxRunNo", "28");
+         },
+         false},
+        {"reopened before", [&](MainWindow& w) { reopen(w); }, false},
+        {"reopened and changed",
+         [&](MainWindow& w) {
+             reopen(w);
+             retype(&w, "Edit2", "99 ถนนใหม่");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow& mainWindow = openMainWindow();
+        c.before(mainWindow);
+        const Certificate before = mainWindow.readCertificate();
+        questions_.clear();
+        answer_ = false;
+        reopen(mainWindow);
+        if (c.asked) {
+            ASSERT_EQ(questions_.size(), 1u);
+            EXPECT_EQ(questions_[0], "หนังสือรับรองที่กรอกไว้ยังไม่ได้พิมพ์\nแทนที่ด้วยเล่มที่ 9 เลขที่ 1 จากทะเบียนหรือไม่?");
+            EXPECT_EQ(mainWindow.readCertificate(), before) << "No keeps what was typed";
+            answer_ = true;
+            reopen(mainWindow);
+            EXPECT_EQ(questions_.size(), 2u);
+        } else {
+            EXPECT_EQ(questions_, std::vector<std::string>{});
+        }
+        EXPECT_EQ(mainWindow.readCertificate(), inRegister);
+        EXPECT_EQ(errors_, std::vector<std::string>{});
     }
 }
 

@@ -11,8 +11,13 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include "register_certificates.h"
 #include "render/PageFonts.h"
 #include "ui/AmountEdit.h"
+#include "ui/RegisterWindow.h"
 #include "window_test_support.h"
 
 namespace mervane::testing {
@@ -223,6 +228,36 @@ TEST_F(WindowManagerTest, DefaultsWindowStaysAboveTheMainWindowAfterItsErrorBoxA
     EXPECT_EQ(preview->toStdString(), "QPrintPreviewDialog");
     QTest::qWait(200);
     EXPECT_TRUE(waitUntil([&] { return viewable(defaultsWindow) && above(defaultsWindow, &mainWindow); }));
+}
+
+TEST_F(WindowManagerTest, AReopenedCertificateComesToTheFrontInTheMainWindow)
+{
+    CertificateRegister(registerPath_).record(SmallIssued(9, 1, "บริษัท ในทะเบียน จำกัด"));
+    writeSampleProfile();
+    MainWindow& mainWindow = openManaged();
+    clickOn(control(&mainWindow, "registerButton"));
+    ASSERT_TRUE(waitUntil([&] {
+        return mainWindow.registerWindow() && managed(mainWindow.registerWindow())
+               && activeWindow() == mainWindow.registerWindow()->winId();
+    }));
+    RegisterWindow* registerWindow = mainWindow.registerWindow();
+    EXPECT_TRUE(above(registerWindow, &mainWindow));
+
+    auto* list = control<QTableView>(registerWindow, "registerList");
+    list->setCurrentIndex(list->model()->index(0, 0));
+    clickOn(control(registerWindow, "registerReopen"));
+    ASSERT_TRUE(waitUntil([&] { return !mainWindow.readCertificate().PayeeName.empty(); }));
+    EXPECT_EQ(mainWindow.readCertificate().PayeeName, "บริษัท ในทะเบียน จำกัด");
+    EXPECT_TRUE(waitUntil([&] {
+        return activeWindow() == mainWindow.winId() && above(&mainWindow, registerWindow)
+               && QApplication::activeWindow() == &mainWindow;
+    }));
+    EXPECT_TRUE(viewable(registerWindow)) << "the register stays open behind, for the next one";
+
+    // F3 brings the register back in front.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &mainWindow, Qt::Key_F3);
+    EXPECT_TRUE(
+        waitUntil([&] { return activeWindow() == registerWindow->winId() && above(registerWindow, &mainWindow); }));
 }
 
 } // namespace

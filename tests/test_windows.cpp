@@ -3,8 +3,11 @@
 // preview replaced by recorders.
 #include <array>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -14,6 +17,7 @@
 #include "page/Elements.h"
 #include "ui/AmountEdit.h"
 #include "ui/DateEdit.h"
+#include "ui/RegisterWindow.h"
 #include "ui/SpinEdit.h"
 #include "window_test_support.h"
 
@@ -811,6 +815,36 @@ TEST_F(WindowTest, EscRunsTheExitCommandWhichSavesTheCountersAndCloses)
     }
 }
 
+TEST_F(WindowTest, EscInThePayeeCompletionClosesTheListAndTheProgramGoesOn)
+{
+    {
+        IssuedCertificate issued;
+        issued.certificate.BookNo = 1;
+        issued.certificate.RunNo = 1;
+        issued.certificate.PayeeName = "บริษัท ลูกค้า จำกัด";
+        CertificateRegister(registerPath_).record(issued);
+    }
+    writeSampleProfile();
+    MainWindow& mainWindow = openMainWindow();
+    retype(&mainWindow, "cxBookNo", "8");
+    type(&mainWindow, "Edit1", "ลูกค้า");
+    QAbstractItemView* popup = control<QLineEdit>(&mainWindow, "Edit1")->completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+
+    QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_TRUE(mainWindow.isVisible());
+    EXPECT_EQ(control<QLineEdit>(&mainWindow, "Edit1")->text().toStdString(), "ลูกค้า");
+    EXPECT_EQ(ProfileLine(profilePath_), profileLineOf(kSampleFields)) << "the exit command did not run";
+
+    // With the list gone, Esc is the exit command again.
+    QTest::keyClick(control(&mainWindow, "Edit1"), Qt::Key_Escape);
+    EXPECT_FALSE(mainWindow.isVisible());
+    EXPECT_EQ(ProfileLine(profilePath_),
+              profileLineOf({kSampleName, kSampleAddress, "1234567890", "1234567890123", "8", "27"}));
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
 TEST_F(WindowTest, ClosingTheMainWindowEndsTheProgramWhateverElseIsOpen)
 {
     writeSampleProfile();
@@ -849,6 +883,182 @@ TEST_F(WindowTest, ClosingTheMainWindowFromItsTitleBarDoesNotSave)
     EXPECT_TRUE(mainWindow.close());
     EXPECT_FALSE(mainWindow.isVisible());
     EXPECT_EQ(ProfileLine(profilePath_), profileLineOf(kSampleFields));
+}
+
+// ---- nothing typed is lost ------------------------------------------------
+
+class DraftTest : public WindowTest {
+protected:
+    std::optional<Certificate> storedDraft() { return CertificateRegister(registerPath_).draft(profilePath_); }
+
+    QPushButton* offer(const MainWindow& mainWindow) { return control<QPushButton>(&mainWindow, "draftRestore"); }
+
+    // Until the start has had its moment to look for a draft (0.3 s after
+    // the window is made).
+    bool offered(const MainWindow& mainWindow, int waitMs = 2000)
+    {
+        return QTest::qWaitFor([&] { return offer(mainWindow)->isVisible(); }, waitMs);
+    }
+
+    // A certificate in both windows, as the clerk types it.
+    void typeCertificate(MainWindow& mainWindow)
+    {
+        type(&mainWindow, "cxDateOut", "15/3/2567");
+        type(&mainWindow, "Edit1", "นายสมชาย ใจดี");
+        type(&mainWindow, "Edit2", "12 ถนนพหลโยธิน");
+        type(&mainWindow, "cxAmount01", "1,234.5");
+        type(&mainWindow, "cxTaxAmount01", "37.04");
+        click(&mainWindow, "cxTaxType07");
+        type(&mainWindow, "cxDesp06", "ค่าบริการ");
+        click(&mainWindow, "cxButton1");
+        type(mainWindow.dividendWindow(), "cxAmount08", "2,000");
+        type(mainWindow.dividendWindow(), "cxTaxAmount08", "200");
+        click(mainWindow.dividendWindow(), "cxButton1");
+    }
+};
+
+TEST_F(DraftTest, ACertificateIsKeptAsTheClerkTypesAndOfferedQuietlyAtTheNextStart)
+{
+    writeSampleProfile();
+    MainWindow& mainWindow = openMainWindow();
+    typeCertificate(mainWindow);
+    const Certificate typed = mainWindow.readCertificate();
+    auto* timer = mainWindow.findChild<QTimer*>(QStringLiteral("draftTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+
+    // A moment after the last key it is in the register, with the window
+    // still open: a program killed now loses nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timer->isActive(); }, 5000));
+    EXPECT_EQ(storedDraft(), typed);
+    // It is no issued certificate: neither listed nor offered as a payee.
+    mainWindow.openRegisterWindow();
+    EXPECT_EQ(mainWindow.registerWindow()->model().rowCount(), 0);
+    mainWindow.registerWindow()->close();
+    focusEditor(&mainWindow, "Edit1");
+    EXPECT_EQ(control<QLineEdit>(&mainWindow, "Edit1")->completer()->model()->rowCount(), 0);
+    mainWindow_.reset();
+
+    MainWindow& next = openMainWindow();
+    ASSERT_TRUE(offered(next));
+    EXPECT_EQ(offer(next)->text().toStdString(), "มีฉบับร่างที่ยังไม่ได้พิมพ์ — เรียกคืน");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(questions_, std::vector<std::string>{});
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+    EXPECT_EQ(control<QLineEdit>(&next, "Edit1")->text().toStdString(), "");
+    EXPECT_EQ(offer(next)->focusPolicy(), Qt::NoFocus);
+
+    click(&next, "draftRestore");
+    EXPECT_EQ(next.readCertificate(), typed);
+    EXPECT_FALSE(offer(next)->isVisible());
+    ASSERT_NE(next.dividendWindow(), nullptr);
+    EXPECT_FALSE(next.dividendWindow()->isVisible());
+    EXPECT_EQ(questions_, std::vector<std::string>{});
+}
+
+TEST_F(DraftTest, WhateverEndsTheWindowKeepsTheLastKeys)
+{
+    const struct {
+        const char* name;
+        std::function<void(MainWindow&)> end;
+    } ends[] = {
+        {"Esc", [&](MainWindow& w) { QTest::keyClick(control(&w, "Edit2"), Qt::Key_Escape); }},
+        {"the title bar", [](MainWindow& w) { w.close(); }},
+        {"the program's end without a close", [&](MainWindow&) { mainWindow_.reset(); }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
+        writeSampleProfile();
+        MainWindow& mainWindow = openMainWindow();
+        type(&mainWindow, "Edit1", "นายสมชาย ใจดี");
+        type(&mainWindow, "Edit2", "12 ถนนพหลโยธิน");
+        const Certificate typed = mainWindow.readCertificate();
+        e.end(mainWindow);
+        EXPECT_EQ(storedDraft(), typed);
+    }
+}
+
+TEST_F(DraftTest, NothingIsKeptOfAFormWithNothingTypedOrOnceItIsPrintedOrCleared)
+{
+    const struct {
+        const char* name;
+        std::function<void(MainWindow&)> work;
+    } cases[] = {
+        {"the counters and choices only",
+         [this](MainWindow& w) {
+             retype(&w, "cxRunNo", "30");
+             click(&w, "cxTaxType03");
+         }},
+        {"printed",
+         [this](MainWindow& w) {
+             typeCertificate(w);
+             w.syncDraft();
+             ASSERT_NE(storedDraft(), std::nullopt);
+             printsFromPreview_ = 1; // a preview closed unprinted keeps the draft
+             click(&w, "cxButton2");
+             printsFromPreview_ = 0;
+         }},
+        {"cleared",
+         [this](MainWindow& w) {
+             typeCertificate(w);
+             w.syncDraft();
+             ASSERT_NE(storedDraft(), std::nullopt);
+             click(&w, "cxButton4");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir_.filePath(QStringLiteral("data"))).removeRecursively();
+        writeSampleProfile();
+        MainWindow& mainWindow = openMainWindow();
+        c.work(mainWindow);
+        EXPECT_EQ(storedDraft(), std::nullopt) << "at once";
+        mainWindow.close();
+        EXPECT_EQ(storedDraft(), std::nullopt);
+        MainWindow& next = openMainWindow();
+        EXPECT_FALSE(offered(next, 800));
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+    }
+}
+
+TEST_F(DraftTest, TheOfferNeverStandsInTheWayOfEsc)
+{
+    writeSampleProfile();
+    Certificate left;
+    left.PayeeName = "นาย ร่าง";
+    CertificateRegister(registerPath_).saveDraft(profilePath_, left);
+    MainWindow& mainWindow = openMainWindow();
+    ASSERT_TRUE(offered(mainWindow));
+    QTest::keyClick(control(&mainWindow, "Edit1"), Qt::Key_Escape);
+    EXPECT_FALSE(mainWindow.isVisible());
+    EXPECT_EQ(storedDraft(), left) << "an offer not taken stays for the next start";
+}
+
+TEST_F(DraftTest, TakingTheOfferOverATypedCertificateAsksFirst)
+{
+    writeSampleProfile();
+    Certificate left;
+    left.PayeeName = "นาย ร่าง";
+    left.BookNo = 5;
+    left.RunNo = 27;
+    CertificateRegister(registerPath_).saveDraft(profilePath_, left);
+    MainWindow& mainWindow = openMainWindow();
+    ASSERT_TRUE(offered(mainWindow));
+    type(&mainWindow, "Edit2", "ที่อยู่ใหม่");
+    const Certificate typed = mainWindow.readCertificate();
+
+    answer_ = false;
+    click(&mainWindow, "draftRestore");
+    ASSERT_EQ(questions_.size(), 1u);
+    EXPECT_EQ(questions_[0], "หนังสือรับรองที่กรอกไว้ยังไม่ได้พิมพ์\nแทนที่ด้วยฉบับร่างหรือไม่?");
+    EXPECT_EQ(mainWindow.readCertificate(), typed);
+    EXPECT_TRUE(offer(mainWindow)->isVisible());
+
+    answer_ = true;
+    click(&mainWindow, "draftRestore");
+    EXPECT_EQ(mainWindow.readCertificate(), left);
+    EXPECT_EQ(storedDraft(), left);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStringListModel>
+#include <QTimer>
 
 #include "amounts/AmountText.h"
 #include "model/CompanyProfileFile.h"
@@ -148,6 +149,30 @@ void checkButton(const std::array<QRadioButton*, N>& buttons, int number)
     }
 }
 
+// Soon after the last key, so that a program that is killed loses at most
+// that moment's typing; not at every key, which would write at every key.
+constexpr int kDraftDelayMs = 1500;
+// Once the window is on screen: the draft is in the register, whose opening
+// checks the whole file.
+constexpr int kDraftOfferDelayMs = 300;
+
+// Anything besides what the fields hold with nothing typed: the counters come
+// from the profile, and the clear command keeps the two choices.
+bool holdsEntries(Certificate certificate)
+{
+    certificate.BookNo = certificate.RunNo = 0;
+    certificate.TaxType = certificate.PayerCondition = 0;
+    return certificate != Certificate{};
+}
+
+// The counters are the profile's, saved on every print and exit; a number
+// moved on after a print is no typing of the clerk's.
+bool sameEntries(Certificate a, Certificate b)
+{
+    a.BookNo = a.RunNo = b.BookNo = b.RunNo = 0;
+    return a == b;
+}
+
 bool hasDividendLines(const Certificate& certificate)
 {
     for (const SlotInfo& info : kSlotTable)
@@ -176,13 +201,18 @@ MainWindow::MainWindow(const std::string& profileLocation)
     bindControls();
     connectCommands();
     addRegisterControls();
+    addDraftControls();
 
     CentreWindow(this, nullptr);
     loadAtStart();
+    QTimer::singleShot(kDraftOfferDelayMs, this, &MainWindow::offerDraft);
 }
 
 MainWindow::~MainWindow()
 {
+    // A program ended without closing its window keeps the last keys too.
+    if (draftTimer_->isActive())
+        syncDraft();
     // The other windows are top-levels of their own, so that disabling this
     // one leaves them usable; they end with it.
     for (const QPointer<DefaultsWindow>& defaults : defaultsWindows_)
@@ -226,6 +256,90 @@ void MainWindow::addRegisterControls()
     // The names come from the register when the clerk first reaches the
     // field, not at start-up, which stays as quick as it was.
     payeeName_->installEventFilter(this);
+}
+
+void MainWindow::addDraftControls()
+{
+    draftTimer_ = new QTimer(this);
+    draftTimer_->setObjectName(QStringLiteral("draftTimer"));
+    draftTimer_->setSingleShot(true);
+    draftTimer_->setInterval(kDraftDelayMs);
+    connect(draftTimer_, &QTimer::timeout, this, &MainWindow::syncDraft);
+    watchEntries(this);
+
+    // Above the register button, out of the layout's way; no tab stop, so
+    // that the keys and Esc work as they did.
+    draftButton_ = new QPushButton(QStringLiteral("มีฉบับร่างที่ยังไม่ได้พิมพ์ — เรียกคืน"), this);
+    draftButton_->setObjectName(QStringLiteral("draftRestore"));
+    draftButton_->setFocusPolicy(Qt::NoFocus);
+    draftButton_->setAutoDefault(false);
+    draftButton_->setDefault(false);
+    const int width = draftButton_->sizeHint().width();
+    draftButton_->setGeometry(705 - width, 3, width, 24);
+    draftButton_->hide();
+    connect(draftButton_, &QPushButton::clicked, this, &MainWindow::restoreDraft);
+}
+
+void MainWindow::watchEntries(QWidget* window)
+{
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textChanged, draftTimer_, qOverload<>(&QTimer::start));
+    for (QRadioButton* button : window->findChildren<QRadioButton*>())
+        connect(button, &QRadioButton::toggled, draftTimer_, qOverload<>(&QTimer::start));
+}
+
+void MainWindow::offerDraft()
+{
+    // Quietly: a register that cannot be read offers nothing, and the print
+    // reports the register.
+    try {
+        offeredDraft_ = certificateRegister().draft(profileLocation_);
+    } catch (const Error&) {
+        return;
+    }
+    draftButton_->setVisible(offeredDraft_.has_value());
+}
+
+void MainWindow::restoreDraft()
+{
+    if (!offeredDraft_)
+        return;
+    if (holdsUnprintedEntries() && !sameEntries(readCertificate(), *offeredDraft_)
+        && !AskQuestion(this, QStringLiteral("หนังสือรับรองที่กรอกไว้ยังไม่ได้พิมพ์\nแทนที่ด้วยฉบับร่างหรือไม่?")))
+        return;
+    const Certificate draft = *offeredDraft_;
+    offeredDraft_.reset();
+    draftButton_->hide();
+    showCertificate(draft);
+    syncDraft();
+}
+
+bool MainWindow::holdsUnprintedEntries() const
+{
+    const Certificate typed = readCertificate();
+    return holdsEntries(typed) && !(settled_ && sameEntries(typed, *settled_));
+}
+
+void MainWindow::syncDraft()
+{
+    draftTimer_->stop();
+    // A help, as the completion: a register that cannot be written costs the
+    // draft, never the clerk's work; the next change tries again.
+    try {
+        if (holdsUnprintedEntries()) {
+            const Certificate typed = readCertificate();
+            if (savedDraft_ != typed) {
+                certificateRegister().saveDraft(profileLocation_, typed);
+                savedDraft_ = typed;
+            }
+        } else if (savedDraft_) {
+            // Only this run's own draft: one left by an earlier run stays
+            // until the clerk's typing takes its place.
+            certificateRegister().clearDraft(profileLocation_);
+            savedDraft_.reset();
+        }
+    } catch (const Error&) {
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -303,9 +417,17 @@ void MainWindow::connectCommands()
     connect(clearButton_, &QPushButton::clicked, this, &MainWindow::clearEntries);          // cxButton4
     connect(defaultsButton_, &QPushButton::clicked, this, &MainWindow::openDefaultsWindow); // cxButton5
 
-    // The exit button, cxButton3, is the window's cancel button: Esc presses it.
+    // The exit button, cxButton3, is the window's cancel button: Esc presses
+    // it. An open popup (the payee completion's list, a date's calendar)
+    // takes its own Esc: it closes, and the program goes on.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, exitButton_, &QPushButton::click);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            return;
+        }
+        exitButton_->click();
+    });
 }
 
 QList<DefaultsWindow*> MainWindow::defaultsWindows() const
@@ -417,6 +539,7 @@ void MainWindow::makeDividendWindow(bool show)
     // that one goes, this one takes the clerk back, to the button that
     // opened it: disabling the window took the focus off it, and without
     // this the focus would come back to the first field, the date of issue.
+    watchEntries(dividendWindow_);
     connect(dividendWindow_, &DividendWindow::closed, this, [this] {
         setEnabled(true);
         dividendButton_->setFocus(Qt::ActiveWindowFocusReason);
@@ -520,6 +643,8 @@ void MainWindow::print()
 
 void MainWindow::takeRecorded()
 {
+    settled_ = readCertificate();
+    syncDraft();
     loadKnownPayees();
     if (registerWindow_ && registerWindow_->isVisible())
         registerWindow_->refresh();
@@ -545,6 +670,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    syncDraft();
     QWidget::closeEvent(event);
 }
 
@@ -581,8 +707,11 @@ void MainWindow::clearEntries()
             if (row.description)
                 row.description->clear();
 
-        // What the fields hold is no longer the reopened certificate.
+        // What the fields hold is no longer the reopened certificate, and
+        // nothing is left to keep as a draft.
         reopened_.reset();
+        settled_.reset();
+        syncDraft();
 
         // The counters just cleared come back from the profile; the return
         // form and the payer's condition stay as they were.
@@ -606,8 +735,22 @@ void MainWindow::reopenCertificate(std::int64_t id)
 {
     RunCommand(this, [this, id] {
         RegisterEntry entry = certificateRegister().load(id);
+        if (holdsUnprintedEntries() && !sameEntries(readCertificate(), entry.issued.certificate)) {
+            // Asked over the window the clerk reopens from.
+            QWidget* asking = this;
+            if (registerWindow_ && registerWindow_->isVisible())
+                asking = registerWindow_;
+            const QString question =
+                QStringLiteral("หนังสือรับรองที่กรอกไว้ยังไม่ได้พิมพ์\nแทนที่ด้วยเล่มที่ %1 เลขที่ %2 จากทะเบียนหรือไม่?")
+                    .arg(entry.row.bookNo)
+                    .arg(entry.row.runNo);
+            if (!AskQuestion(asking, question))
+                return;
+        }
         showCertificate(entry.issued.certificate);
         reopened_ = std::move(entry);
+        settled_ = readCertificate();
+        syncDraft();
         // While the dividend window has this one disabled, the clerk goes on there.
         if (isEnabled())
             BringToFront(this);

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace mervane {
 
@@ -54,8 +55,23 @@ public:
     // F3 and the register button: the register window, made on first use.
     void openRegisterWindow();
     // Puts a version from the register into this window and the dividend
-    // window exactly as it was printed, ready to reprint or to correct.
+    // window exactly as it was printed, ready to reprint or to correct, and
+    // brings this window to the front. Fields that hold a certificate typed
+    // and not printed are replaced only after a question.
     void reopenCertificate(std::int64_t id);
+    // The draft an earlier run left, offered quietly at the top of the
+    // window: into the fields, after the same question as a reopen.
+    void restoreDraft();
+
+    // Whether the fields hold a certificate the clerk typed and has not
+    // printed: anything besides the counters and the two choices that the
+    // clear command keeps, other than what was last printed or reopened.
+    bool holdsUnprintedEntries() const;
+    // Keeps the register's draft in step with the fields: what they hold
+    // while it is unprinted, nothing once it is printed or cleared. Run a
+    // moment after each change, on every command that settles the fields,
+    // and when the window closes.
+    void syncDraft();
 
     // The profile file at ProfilePath; these throw mervane::Error.
     void loadCompanyProfile();
@@ -99,6 +115,10 @@ private:
     void bindControls();
     void connectCommands();
     void addRegisterControls();
+    void addDraftControls();
+    // Every change in `window`'s fields starts the draft's timer again.
+    void watchEntries(QWidget* window);
+    void offerDraft();
     // `show`: at once, for entry; otherwise unseen, for a reopened certificate.
     void makeDividendWindow(bool show);
 
@@ -126,6 +146,14 @@ private:
     PrintWorkflow printWorkflow_;
     // The version last reopened from the register, as it was printed.
     std::optional<RegisterEntry> reopened_;
+    // The certificate last printed or reopened, as the fields held it.
+    std::optional<Certificate> settled_;
+    // The draft this run last kept in the register.
+    std::optional<Certificate> savedDraft_;
+    // The draft an earlier run left, until the clerk takes it.
+    std::optional<Certificate> offeredDraft_;
+    QTimer* draftTimer_ = nullptr;
+    QPushButton* draftButton_ = nullptr;
     std::vector<KnownPayee> knownPayees_;
     QCompleter* payeeCompleter_ = nullptr;
     bool payeesLoaded_ = false;

@@ -9,12 +9,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -35,6 +37,8 @@ namespace {
 // The months the filter offers besides those of the certificates listed:
 // this month and the next, and three years back.
 constexpr int kMonthsBack = 36;
+
+constexpr int kSummaryDelayMs = 300;
 
 // A month as one number, for the combo box's data: year * 12 + month - 1.
 int monthKey(std::chrono::year_month month)
@@ -179,10 +183,11 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
 {
     setObjectName(QStringLiteral("RegisterWindow"));
     setWindowTitle(QStringLiteral("ทะเบียนหนังสือรับรอง"));
-    // A dialog for the window manager's sake, as the defaults window: it stays
-    // above the main window it belongs to.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    // A window of its own, not a dialog tied to the main window: the window
+    // manager keeps a dialog above its main window, and a reopened
+    // certificate must come to the front in the main window.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(WindowFont());
     resize(820, 480);
@@ -191,6 +196,7 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     search_->setObjectName(QStringLiteral("registerSearch"));
     search_->setPlaceholderText(QStringLiteral("ชื่อหรือเลขประจำตัวผู้เสียภาษี"));
     search_->setClearButtonEnabled(true);
+    search_->setMaxLength(kSearchLength);
 
     month_ = new QComboBox(this);
     month_->setObjectName(QStringLiteral("registerMonth"));
@@ -233,10 +239,27 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     const int widths[RegisterTableModel::ColumnCount] = {90, 80, 280, 90, 100, 90, 70};
     for (int column = 0; column < RegisterTableModel::ColumnCount; ++column)
         list_->setColumnWidth(column, widths[column]);
+    // The status column fits the longest of its words as the font draws
+    // them, with the room the style leaves around a cell's text.
+    const int cellMargins = 2 * (list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1) + 8;
+    int statusWidth = std::max(widths[RegisterTableModel::Status],
+                               list_->horizontalHeader()->sectionSizeHint(RegisterTableModel::Status));
+    for (RegisterStatus status : {RegisterStatus::Issued, RegisterStatus::Void, RegisterStatus::Replaced})
+        statusWidth = std::max(statusWidth, list_->fontMetrics().horizontalAdvance(statusText(status)) + cellMargins);
+    list_->setColumnWidth(RegisterTableModel::Status, statusWidth);
     list_->horizontalHeader()->setStretchLastSection(true);
 
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("registerCount"));
+    totals_ = new QLabel(this);
+    totals_->setObjectName(QStringLiteral("registerTotals"));
+    // Adding up a long list reads every row of it: not at every key, once
+    // the clerk stops typing. A short list, read whole, adds up at once.
+    summaryTimer_ = new QTimer(this);
+    summaryTimer_->setObjectName(QStringLiteral("registerSummaryTimer"));
+    summaryTimer_->setSingleShot(true);
+    summaryTimer_->setInterval(kSummaryDelayMs);
+    connect(summaryTimer_, &QTimer::timeout, this, &RegisterWindow::summarizeRegister);
 
     reopen_ = new QPushButton(QStringLiteral("เปิดในจอภาพหลัก"), this);
     reopen_->setObjectName(QStringLiteral("registerReopen"));
@@ -258,7 +281,8 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     filters->addWidget(form_);
     filters->addWidget(status_);
     auto* commands = new QHBoxLayout;
-    commands->addWidget(count_, 1);
+    commands->addWidget(count_);
+    commands->addWidget(totals_, 1);
     commands->addWidget(reopen_);
     commands->addWidget(void_);
     commands->addWidget(export_);
@@ -275,14 +299,35 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     connect(model_, &QAbstractItemModel::modelReset, this, &RegisterWindow::updateButtons);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &RegisterWindow::showCount);
     connect(list_, &QTableView::doubleClicked, this, &RegisterWindow::reopenSelected);
+    list_->installEventFilter(this);
     connect(reopen_, &QPushButton::clicked, this, &RegisterWindow::reopenSelected);
     connect(void_, &QPushButton::clicked, this, &RegisterWindow::voidSelected);
     connect(export_, &QPushButton::clicked, this, &RegisterWindow::exportListed);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
-    CentreWindow(this, mainWindow);
+    // Every column in view as the window opens, the status one too, also
+    // beside a vertical scroll bar; and the summary's words beside the buttons.
+    int listWidth = 2 * list_->frameWidth() + list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    for (int column = 0; column < RegisterTableModel::ColumnCount; ++column)
+        listWidth += list_->columnWidth(column);
+    const QMargins margins = layout->contentsMargins();
+    resize(std::max({width(), sizeHint().width(), listWidth + margins.left() + margins.right()}), height());
     // Parentless, as the other windows, so that it lives beside the main window.
-    MakeTransientFor(this, mainWindow);
+    CentreWindow(this, mainWindow);
+}
+
+bool RegisterWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a row reopens it, as a double click does; the view itself
+    // would only pass the key on.
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && selectedRow()) {
+            reopenSelected();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RegisterWindow::offerMonths(const std::set<int>& months)
@@ -340,17 +385,53 @@ void RegisterWindow::refresh()
             page.limit = pageSize;
             return register_.search(page);
         });
-        showCount();
+        summary_.reset();
+        if (model_->hasMore())
+            summaryTimer_->start();
+        else
+            summarize();
     });
+    showCount();
+}
+
+void RegisterWindow::summarize()
+{
+    summaryTimer_->stop();
+    if (!model_->hasMore()) {
+        RegisterSummary summary;
+        for (const RegisterRow& row : model_->rows()) {
+            ++summary.count;
+            summary.amountTotal.value += row.amountTotal.value_or(Satang{}).value;
+            summary.taxTotal.value += row.taxTotal.value_or(Satang{}).value;
+        }
+        summary_ = summary;
+        return;
+    }
+    summary_ = register_.summarize(filter());
+}
+
+void RegisterWindow::summarizeRegister()
+{
+    RunCommand(this, [this] { summarize(); });
+    showCount();
 }
 
 void RegisterWindow::showCount()
 {
-    // Counting a long list would mean reading it; until it is read to its
-    // end, the count says how many at least.
-    const QString count = QLocale().toString(model_->rowCount());
-    count_->setText(model_->hasMore() ? QStringLiteral("มากกว่า %1 รายการ").arg(count)
-                                      : QStringLiteral("%1 รายการ").arg(count));
+    if (!summary_) {
+        // Until the register has added them up, or when it could not: the
+        // count says how many at least.
+        const QString count = QLocale().toString(model_->rowCount());
+        count_->setText(model_->hasMore() ? QStringLiteral("มากกว่า %1 รายการ").arg(count)
+                                          : QStringLiteral("%1 รายการ").arg(count));
+        totals_->clear();
+        return;
+    }
+    const NumberSeparators separators = SystemFillSettings().separators;
+    count_->setText(QStringLiteral("%1 รายการ").arg(QLocale().toString(summary_->count)));
+    totals_->setText(QStringLiteral("จำนวนเงินรวม %1   ภาษีที่หักรวม %2")
+                         .arg(QString::fromStdString(AmountText(SatangTotal{summary_->amountTotal}, separators)),
+                              QString::fromStdString(AmountText(SatangTotal{summary_->taxTotal}, separators))));
 }
 
 const RegisterRow* RegisterWindow::selectedRow() const

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace mervane {
 
@@ -57,9 +59,10 @@ private:
 
 // The register window: every issued certificate, newest first, found by the
 // payee's name or tax number as the clerk types, by the month of the date of
-// issue, the return form and the status. From it a certificate is reopened in
-// the main window, voided, or the listed rows exported to a CSV file. It does
-// not disable the main window: the clerk goes back and forth between the two.
+// issue, the return form and the status, with how many they are and what they
+// add up to. From it a certificate is reopened in the main window, voided, or
+// the listed rows exported to a CSV file. It does not disable the main window:
+// the clerk goes back and forth between the two, either one in front.
 class RegisterWindow : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +74,13 @@ public:
 
     // Runs the search the filters describe and lists what it finds.
     void refresh();
+    // What every row the filters find adds up to, also those not read yet.
+    // None until the register has added up a long list, or when it could
+    // not.
+    const std::optional<RegisterSummary>& summary() const { return summary_; }
+    // The longest search text: more is no payee's name or number, and a
+    // pasted page would make a pattern the database refuses.
+    static constexpr int kSearchLength = 100;
     RegisterFilter filter() const;
     const RegisterTableModel& model() const { return *model_; }
 
@@ -83,9 +93,16 @@ signals:
     // The clerk asked for this version in the main window.
     void reopenRequested(qint64 id);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     const RegisterRow* selectedRow() const;
     void showCount();
+    // The summary of the rows the filters find: from the rows read when they
+    // are all read, otherwise from the register (throws mervane::Error).
+    void summarize();
+    void summarizeRegister();
     // Adds these months (year * 12 + month - 1) to the month filter's choices.
     void offerMonths(const std::set<int>& months);
     void updateButtons();
@@ -98,6 +115,9 @@ private:
     QComboBox* status_ = nullptr;
     QTableView* list_ = nullptr;
     QLabel* count_ = nullptr;
+    QLabel* totals_ = nullptr;
+    std::optional<RegisterSummary> summary_;
+    QTimer* summaryTimer_ = nullptr;
     QPushButton* reopen_ = nullptr;
     QPushButton* void_ = nullptr;
     QPushButton* export_ = nullptr;

@@ -46,6 +46,7 @@ PrintStart PrintWorkflow::start(const Certificate& typed, PrintQuestions& questi
     pendingRecord_.reset();
     fill(certificate);
     pendingRecord_ = decision.record;
+    leavePending_ = !result.registerFailure;
     result.stamp = stamp_;
     return result;
 }
@@ -122,13 +123,14 @@ void PrintWorkflow::fill(const Certificate& certificate)
 
 std::optional<std::string> PrintWorkflow::pageLeft()
 {
-    if (!pendingRecord_)
+    if (!leavePending_)
         return std::nullopt;
     try {
-        const RecordResult recorded =
+        if (pendingRecord_)
             openRegister_().record(RoundedToSatang(IssuedFromPage(filled_, page_, state_)), *pendingRecord_);
         pendingRecord_.reset();
-        if (recorded.recorded && onRecorded_)
+        leavePending_ = false;
+        if (onRecorded_)
             onRecorded_();
     } catch (const Error& error) {
         return error.what();

@@ -60,7 +60,8 @@ class PrintWorkflow {
 public:
     // `openRegister` gives the register, opening it at its first use (it may
     // throw); `saveProfile` is the fill's last step, none where the profile is
-    // only read; `onRecorded` follows each version the register takes, and
+    // only read; `onRecorded` follows each page that leaves once the register
+    // holds it (a new version, or a reprint of the one it holds), and
     // what it throws counts as the register's failure.
     PrintWorkflow(Page& page, WorkingState& state, std::function<FillSettings()> settings,
                   std::function<void()> saveProfile, std::function<CertificateRegister&()> openRegister,
@@ -109,6 +110,9 @@ private:
     std::function<void()> onRecorded_;
     PageStamp stamp_ = PageStamp::None;
     std::optional<NumberReuse> pendingRecord_;
+    // This fill's page has not left yet: its leaving settles the window on it,
+    // a reprint's too, which records nothing.
+    bool leavePending_ = false;
     Certificate filled_; // the certificate of the last generation
 };
 
