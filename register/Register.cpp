@@ -15,32 +15,6 @@ using registerdb::RoundAmount;
 
 namespace {
 
-std::string CollapseSpaces(const std::string& text)
-{
-    std::string out;
-    bool space = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            space = !out.empty();
-            continue;
-        }
-        if (space)
-            out += ' ';
-        space = false;
-        out += c;
-    }
-    return out;
-}
-
-std::string Digits(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        if (c != ' ' && c != '-')
-            out += c;
-    return out;
-}
-
 std::atomic<int> connectionCount{0};
 
 } // namespace
@@ -63,15 +37,6 @@ IssuedCertificate RoundedToSatang(const IssuedCertificate& issued)
         slot.TaxAmount = RoundAmount(slot.TaxAmount);
     }
     return rounded;
-}
-
-bool IsDifferentPayee(const Certificate& earlier, const Certificate& later)
-{
-    if (CollapseSpaces(earlier.PayeeName) != CollapseSpaces(later.PayeeName))
-        return true;
-    const std::string a = Digits(earlier.PayeeTaxNo);
-    const std::string b = Digits(later.PayeeTaxNo);
-    return !a.empty() && !b.empty() && a != b;
 }
 
 std::string DefaultRegisterPath() { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/mervane/register.sqlite"; }

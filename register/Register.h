@@ -129,13 +129,6 @@ struct RecordResult {
     bool recorded = true; // false when the same contents were already the issued version
 };
 
-// Whether two certificates name different payees, the question to ask before
-// a book and running number is reused: the names differ (ignoring spaces at
-// either end and how many spaces stand between words), or both carry a tax
-// number and the digits differ (spaces and dashes are only the way of writing
-// it). A tax number given where there was none is the same payee's.
-bool IsDifferentPayee(const Certificate& earlier, const Certificate& later);
-
 // The default register file: $XDG_DATA_HOME/mervane/register.sqlite, or
 // ~/.local/share/mervane/register.sqlite when XDG_DATA_HOME is not set, empty
 // or not an absolute path.
@@ -158,11 +151,6 @@ public:
     CertificateRegister& operator=(const CertificateRegister&) = delete;
 
     const std::string& path() const;
-
-    // The current version of this book and running number (the latest one,
-    // issued or void), when it went to a different payee (IsDifferentPayee),
-    // so that the window can ask before printing over it.
-    std::optional<RegisterRow> issuedToOtherPayee(const Certificate& certificate) const;
 
     // The current version of a book and running number in full: the latest
     // one, issued or void; none when the number was never recorded.

@@ -86,16 +86,6 @@ RecordResult CertificateRegister::Impl::recordOne(const IssuedCertificate& given
     return {id, version, true};
 }
 
-std::optional<RegisterRow> CertificateRegister::issuedToOtherPayee(const Certificate& certificate) const
-{
-    const auto latest = impl_->latestVersion(certificate.BookNo, certificate.RunNo, false);
-    if (!latest)
-        return std::nullopt;
-    if (!IsDifferentPayee(impl_->loadIssued(latest->id, false).certificate, certificate))
-        return std::nullopt;
-    return latest;
-}
-
 std::optional<RegisterEntry> CertificateRegister::current(std::int32_t bookNo, std::int32_t runNo) const
 {
     const auto latest = impl_->latestVersion(bookNo, runNo, false);

@@ -278,47 +278,6 @@ TEST_F(Register, ABatchIsOneTransaction)
     EXPECT_EQ(3u, reg.search({}).size());
 }
 
-TEST_F(Register, DifferentPayee)
-{
-    struct Case {
-        const char* name;
-        std::string earlierName, earlierTaxNo, laterName, laterTaxNo;
-        bool different;
-    };
-    const Case cases[] = {
-        {"same", "บริษัท ก จำกัด", "0105512345678", "บริษัท ก จำกัด", "0105512345678", false},
-        {"spaces around and between words", "บริษัท ก จำกัด", "", "  บริษัท   ก จำกัด ", "", false},
-        {"tax number written with dashes", "ก", "0-1055-12345-67-8", "ก", "0105512345678", false},
-        {"tax number added", "ก", "", "ก", "0105512345678", false},
-        {"tax number dropped", "ก", "0105512345678", "ก", "", false},
-        {"other name", "บริษัท ก จำกัด", "0105512345678", "บริษัท ข จำกัด", "0105512345678", true},
-        {"other tax number", "ก", "0105512345678", "ก", "0105512345679", true},
-        {"a letter's case is a different name", "ACME", "", "Acme", "", true},
-    };
-    for (const Case& c : cases) {
-        Certificate a, b;
-        a.PayeeName = c.earlierName;
-        a.PayeeTaxNo = c.earlierTaxNo;
-        b.PayeeName = c.laterName;
-        b.PayeeTaxNo = c.laterTaxNo;
-        EXPECT_EQ(c.different, IsDifferentPayee(a, b)) << c.name;
-    }
-}
-
-TEST_F(Register, AsksAboutANumberIssuedToAnotherPayee)
-{
-    CertificateRegister reg;
-    EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(SmallIssued(1, 5).certificate)) << "a number never issued";
-    reg.record(SmallIssued(1, 5, "นาย ก"));
-    reg.record(SmallIssued(1, 5, "นาย ข"), NumberReuse::Replace);
-    EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(SmallIssued(1, 5, "นาย ข").certificate));
-    const auto other = reg.issuedToOtherPayee(SmallIssued(1, 5, "นาย ก").certificate);
-    ASSERT_TRUE(other.has_value()) << "asked against the latest version, not the first";
-    EXPECT_EQ("นาย ข", other->payeeName);
-    EXPECT_EQ(2, other->version);
-    EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(SmallIssued(1, 6, "นาย ก").certificate)) << "another number";
-}
-
 TEST_F(Register, ANumberIssuedWithOtherContentsIsReplacedOnlyWhenAskedTo)
 {
     CertificateRegister reg;
@@ -662,7 +621,6 @@ TEST_F(Register, KeepsOneDraftForEachOwnerApartFromTheIssuedCertificates)
     EXPECT_EQ(0u, reg.payees("ร่าง").size());
     EXPECT_EQ(std::nullopt, reg.current(1, 2));
     EXPECT_EQ(2, reg.firstFreeRunNo(1, 1));
-    EXPECT_EQ(std::nullopt, reg.issuedToOtherPayee(typed));
     reg.exportCsv({issued}, file("export.csv"));
     EXPECT_EQ(2, ReadAll(QString::fromStdString(file("export.csv"))).count('\n')) << "the header and the issued one";
 
