@@ -67,6 +67,8 @@ public:
     // printed: anything besides the counters and the two choices that the
     // clear command keeps, other than what was last printed or reopened.
     bool holdsUnprintedEntries() const;
+    // Whether putting `other` into the fields would replace such a certificate.
+    bool replacesUnprintedEntries(const Certificate& other) const;
     // Keeps the register's draft in step with the fields: what they hold
     // while it is unprinted, nothing once it is printed or cleared. Run a
     // moment after each change, on every command that settles the fields,
