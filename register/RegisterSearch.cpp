@@ -51,6 +51,9 @@ CertificateRegister::Impl::TextFilter CertificateRegister::Impl::textFilter(cons
                     + ") AND (PayeeNameKey LIKE ? ESCAPE '\\' OR PayeeTaxNoKey LIKE ? ESCAPE '\\')",
                 QVariantList{index.value} + like};
     }
+    // Among the payees, each once however many certificates they have, and
+    // from the few that match to their certificates through the index of
+    // names and tax numbers (CROSS JOIN keeps that order).
     return {" AND id IN (SELECT c.id FROM payees p CROSS JOIN certificates c " + backend->payeeIndexHint()
                 + " ON c.PayeeName = p.PayeeName AND c.PayeeTaxNo = p.PayeeTaxNo WHERE "
                 + "(p.PayeeNameKey LIKE ? ESCAPE '\\' OR p.PayeeTaxNoKey LIKE ? ESCAPE '\\'))",
@@ -135,13 +138,9 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
         if (rows.size() == static_cast<std::size_t>(filter.limit))
             return rows;
     }
-    // Failing that, among the payees, each once however many certificates
-    // they have, and from the few that match to their certificates through
-    // the index of names and tax numbers (CROSS JOIN keeps that order).
-    return run(" AND id IN (SELECT c.id FROM payees p CROSS JOIN certificates c " + impl_->backend->payeeIndexHint()
-                   + " ON c.PayeeName = p.PayeeName AND c.PayeeTaxNo = p.PayeeTaxNo WHERE "
-                   + "(p.PayeeNameKey LIKE ? ESCAPE '\\' OR p.PayeeTaxNoKey LIKE ? ESCAPE '\\'))",
-               like);
+    // Failing that, among the payees (textFilter's way for so short a text).
+    const Impl::TextFilter amongPayees = impl_->textFilter(filter.text);
+    return run(amongPayees.condition, amongPayees.values);
 }
 
 std::vector<KnownPayee> CertificateRegister::payees(std::string_view text, int limit) const

@@ -36,8 +36,7 @@ PrintStart PrintWorkflow::start(const Certificate& typed, PrintQuestions& questi
         decision = decide(certificate, questions, reopened, result);
     } catch (const Error& error) {
         result.registerFailure = error.what();
-        decision = {};
-        decision.record.reset();
+        decision = {PageStamp::None, std::nullopt}; // nothing to record in a register out of reach
     }
     if (result.cancelled)
         return result;
