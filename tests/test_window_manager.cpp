@@ -185,8 +185,15 @@ TEST_F(WindowManagerTest, AMinimisedDividendWindowComesBackWhenTheMainWindowIsAc
     ASSERT_NE(dividendWindow, nullptr);
     ASSERT_TRUE(waitUntil([&] { return activeWindow() == dividendWindow->winId(); }));
 
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(dividendWindow->winId())});
-    ASSERT_TRUE(waitUntil([&] { return !viewable(dividendWindow); }));
+    // A loaded machine's openbox can drop a request that arrives while it is
+    // still busy with the window's activation; the clerk would click again.
+    bool minimised = false;
+    for (int attempt = 0; attempt < 3 && !minimised; ++attempt) {
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("windowminimize"), QString::number(dividendWindow->winId())});
+        minimised = waitUntil([&] { return !viewable(dividendWindow); }, 3000);
+    }
+    ASSERT_TRUE(minimised);
 
     runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(mainWindow.winId())});
     EXPECT_TRUE(waitUntil([&] { return viewable(dividendWindow) && activeWindow() == dividendWindow->winId(); }));
