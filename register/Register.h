@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "model/Certificate.h"
 #include "model/Error.h"
+#include "returns/ReturnRows.h"
 
 namespace mervane {
 
@@ -224,6 +226,27 @@ public:
     void saveDraft(const std::string& owner, const Certificate& certificate);
     std::optional<Certificate> draft(const std::string& owner) const;
     void clearDraft(const std::string& owner);
+
+    // What a monthly return is made of: the issued versions (neither void
+    // nor replaced) of one payer's certificates of one form (TaxType, 4 or
+    // 7) with any line, or the certificate itself where a line has no date
+    // of its own, dated in `month`; by book and running number. The payer is
+    // the one whose tax or citizen number, without spaces and dashes, is
+    // `payerNumber`.
+    std::vector<IssuedCertificate> returnCertificates(const std::string& payerNumber, int taxType,
+                                                      std::chrono::year_month month) const;
+
+    // The clerk's split of a payee's name and address, by the payee's
+    // 13-digit number; the next save takes the place of the one before.
+    void savePayeeCorrection(const std::string& payeeNumber, const PayeeParts& parts);
+    void clearPayeeCorrection(const std::string& payeeNumber);
+    // Every payee's, by number.
+    std::map<std::string, PayeeParts> payeeCorrections() const;
+
+    // How a payer files its returns, by the payer's 13-digit number; none
+    // until the first save.
+    void saveReturnSettings(const std::string& payerNumber, const ReturnSettings& settings);
+    std::optional<ReturnSettings> returnSettings(const std::string& payerNumber) const;
 
     // The schema this program writes (PRAGMA user_version).
     static int currentSchemaVersion();

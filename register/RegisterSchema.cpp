@@ -95,6 +95,49 @@ const std::vector<SchemaStep>& SchemaSteps()
                   certificate TEXT NOT NULL
                 ))",
          }},
+        {4,
+         {
+             // The monthly return: a line paid in the month puts its
+             // certificate in that month's return, whatever the
+             // certificate's own date. Only dated lines: a reading of every
+             // line in their own order stays on the table.
+             "CREATE INDEX certificate_lines_date ON certificate_lines (Date) WHERE Date IS NOT NULL",
+             // The clerk's split of a payee's name and address, kept so that
+             // next month's return starts from it.
+             R"(CREATE TABLE payee_corrections (
+                  PayeeNo TEXT PRIMARY KEY,
+                  saved_at TEXT NOT NULL,
+                  Title TEXT NOT NULL,
+                  FirstName TEXT NOT NULL,
+                  Surname TEXT NOT NULL,
+                  Building TEXT NOT NULL,
+                  Room TEXT NOT NULL,
+                  Floor TEXT NOT NULL,
+                  Village TEXT NOT NULL,
+                  HouseNo TEXT NOT NULL,
+                  Moo TEXT NOT NULL,
+                  Soi TEXT NOT NULL,
+                  Street TEXT NOT NULL,
+                  Tambon TEXT NOT NULL,
+                  Amphur TEXT NOT NULL,
+                  Province TEXT NOT NULL,
+                  PostalCode TEXT NOT NULL
+                ) WITHOUT ROWID)",
+             // How each payer files: kept with the register rather than in
+             // the profile file, which the old program reads and writes too.
+             R"(CREATE TABLE return_settings (
+                  PayerNo TEXT PRIMARY KEY,
+                  saved_at TEXT NOT NULL,
+                  Branch TEXT NOT NULL,
+                  Department TEXT NOT NULL,
+                  Section1 INTEGER NOT NULL CHECK (Section1 IN (0, 1)),
+                  Section2 INTEGER NOT NULL CHECK (Section2 IN (0, 1)),
+                  Section3 INTEGER NOT NULL CHECK (Section3 IN (0, 1)),
+                  LargeTaxpayer INTEGER NOT NULL CHECK (LargeTaxpayer IN (0, 1)),
+                  BranchType TEXT NOT NULL,
+                  UserId TEXT NOT NULL
+                ) WITHOUT ROWID)",
+         }},
     };
     return steps;
 }

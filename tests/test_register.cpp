@@ -779,6 +779,29 @@ TEST_F(Register, ARegisterOfTheFirstSchemaTakesDrafts)
     EXPECT_EQ(2u, reg.search({}).size());
 }
 
+// A register of the first schema gives its months to the return and keeps
+// the clerk's corrections and settings, as a new one does.
+TEST_F(Register, ARegisterOfTheFirstSchemaServesTheReturn)
+{
+    QDir().mkpath(dir_.path() + "/mervane");
+    {
+        RawConnection raw(path());
+        for (const char* statement : kSchemaVersion1)
+            raw.exec(statement);
+    }
+    CertificateRegister reg;
+    const auto found = reg.returnCertificates("0105500000001", 2, std::chrono::year{2026} / std::chrono::January);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(reg.load(8).issued, found[0]);
+    const PayeeParts parts{{"นาย", "ก", ""}, {}};
+    reg.savePayeeCorrection("1234567890123", parts);
+    EXPECT_EQ(parts, reg.payeeCorrections().at("1234567890123"));
+    ReturnSettings settings;
+    settings.userId = "REG0001";
+    reg.saveReturnSettings("0105500000001", settings);
+    EXPECT_EQ(settings, reg.returnSettings("0105500000001"));
+}
+
 TEST_F(Register, RefusesARegisterOfANewerSchema)
 {
     QDir().mkpath(dir_.path() + "/mervane");
@@ -868,7 +891,7 @@ protected:
         Register::SetUp();
         mountPoint_ = dir_.path() + "/small";
         QDir().mkpath(mountPoint_);
-        if (::geteuid() != 0 || ::mount("tmpfs", mountPoint_.toUtf8().constData(), "tmpfs", 0, "size=160k") != 0) {
+        if (::geteuid() != 0 || ::mount("tmpfs", mountPoint_.toUtf8().constData(), "tmpfs", 0, "size=176k") != 0) {
             if (std::getenv("MERVANE_REQUIRE_TMPFS"))
                 FAIL() << "cannot mount a small tmpfs (needs root)";
             GTEST_SKIP() << "cannot mount a small tmpfs (needs root); set MERVANE_REQUIRE_TMPFS to fail instead";
