@@ -28,6 +28,21 @@ enum class Fill { Clear, White, Black, Silver };
 enum class LineEdge { Top, Bottom, Right };
 enum class Outline { None, Thin };
 
+// Where a value too long for its room still prints on its one line: it is
+// drawn narrower, down to minScale of its width, its height and baseline
+// kept. What does not fit even then is left off: only the part that fits is
+// drawn, its start (a right-aligned value: its end), whole letters with
+// their marks. The room is the element's own box unless right is set: then
+// the ink's limits, band coordinates like the box.
+struct TextFit {
+    double minScale = 1; // 1: drawn as it comes; 0: as narrow as it needs
+    int left = 0;
+    int right = 0;
+
+    bool narrows() const { return minScale < 1; }
+    bool ownBox() const { return right == 0; }
+};
+
 struct PageElement {
     std::string_view name;
     ElementKind kind;
@@ -48,6 +63,7 @@ struct PageElement {
     double weight = 0;               // lines only, points
     Outline outline = Outline::Thin; // rectangles, circle, regions
     std::string_view region = {};    // the region holding this element, or empty
+    TextFit fit = {};                // values only
 
     bool isText() const { return kind == ElementKind::Label || kind == ElementKind::Variable; }
     // Top of the element's band on paper, in thousandths of a millimetre.

@@ -55,6 +55,20 @@ void SavePagePdf(const QString& path, Page& page, const PageStart& pageStart)
     SavePagesPdf(path, page, std::span<const PageStart>(&pageStart, 1));
 }
 
+std::vector<std::string_view> CutTexts(const Page& page)
+{
+    std::vector<std::string_view> names;
+    for (const std::size_t index : pdfRenderer().cutElements(page, kPdfDpi, kPdfDpi))
+        names.push_back(page.elements()[index].name);
+    return names;
+}
+
+bool PrintsWhole(std::string_view name, const std::string& text)
+{
+    static const Page layout;
+    return pdfRenderer().printsWhole(layout.elements()[layout.indexOf(name)], text, kPdfDpi, kPdfDpi);
+}
+
 QSize PageImageSize(int dotsPerInch)
 {
     const QSizeF millimetres = CertificatePageLayout().fullRect(QPageLayout::Millimeter).size();

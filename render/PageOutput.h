@@ -1,6 +1,9 @@
 #pragma once
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <QImage>
 #include <QPageLayout>
@@ -43,6 +46,16 @@ void SavePagesPdf(const QString& path, Page& page, std::span<const PageStart> pa
 
 // One generation as a one-page PDF file; see SavePagesPdf.
 void SavePagePdf(const QString& path, Page& page, const PageStart& pageStart);
+
+// The elements whose text is too long for its place on `page` even drawn
+// narrower, so that only a part of it prints (PageScene::cut), in page order,
+// as the PDF writer places the page.
+std::vector<std::string_view> CutTexts(const Page& page);
+
+// Whether `text` prints whole in the page element `name`, as the PDF writer
+// places it; measures that one text. Throws mervane::Error for a name that is
+// not on the page.
+bool PrintsWhole(std::string_view name, const std::string& text);
 
 // The size in pixels of the A4 sheet at a resolution.
 QSize PageImageSize(int dotsPerInch);

@@ -190,6 +190,95 @@ bool measuredOnPaper(const PageElement& element)
 // label's words must end.
 constexpr double kWordsClearance = 200; // thousandths of a millimetre
 
+// Where a value's ink may reach, in device units, and where its alignment
+// holds it: `pull` is the part of its advance that lies before `anchor` (0
+// left-aligned, 1/2 centred, 1 right-aligned).
+struct Room {
+    double left, right;
+    double anchor;
+    double pull;
+};
+
+Room roomOf(const PageElement& element, const DeviceScale& scale)
+{
+    const PaperBox box = paperBox(element);
+    Room room{box.left * scale.x, (box.left + box.width) * scale.x, 0, 0};
+    if (!element.fit.ownBox()) {
+        room.left = (paper::kBandLeft + element.fit.left) * scale.x;
+        room.right = (paper::kBandLeft + element.fit.right) * scale.x;
+    }
+    switch (element.align) {
+    case Align::Left:
+        room.anchor = box.left * scale.x;
+        break;
+    case Align::Centre:
+        room.anchor = (box.left + box.width / 2) * scale.x;
+        room.pull = 0.5;
+        break;
+    case Align::Right:
+        room.anchor = (box.left + box.width) * scale.x;
+        room.pull = 1;
+        break;
+    }
+    return room;
+}
+
+// The widest scale, up to 1, at which the text's ink stays in its room.
+// Narrowing draws the ink towards the anchor: a side where the anchor itself
+// lies on or past the room's edge (a left bearing at a box's left edge) is
+// not narrowing's to mend, and the box's cut stays as it was.
+double scaleToFit(double advance, double inkLeft, double inkRight, const Room& room)
+{
+    // A hair inside the room, so that the narrowed ink never reaches past an
+    // edge by a rounding and earns a clip it does not need.
+    constexpr double kInside = 1e-6;
+    double scale = 1;
+    const double before = inkLeft - room.pull * advance;
+    const double after = inkRight - room.pull * advance;
+    if (before < 0 && room.anchor > room.left)
+        scale = std::min(scale, (room.anchor - room.left - kInside) / -before);
+    if (after > 0 && room.anchor < room.right)
+        scale = std::min(scale, (room.right - room.anchor - kInside) / after);
+    return std::max(scale, 0.0);
+}
+
+double scaleToFit(const ShapedText& shape, const Room& room)
+{
+    return scaleToFit(shape.advance, shape.inkLeft, shape.inkRight, room);
+}
+
+// The text drawn at `scale` of its width. Narrowing leaves the height alone:
+// Thai marks keep their size, the baseline stays on its dotted line and the
+// text keeps clear of the lines above and below as it did.
+std::shared_ptr<const ShapedText> narrowed(const ShapedText& shape, double scale)
+{
+    auto entry = std::make_shared<ShapedText>(shape);
+    for (GlyphPiece& piece : entry->pieces) {
+        piece.stretch *= scale;
+        piece.x *= scale;
+    }
+    entry->advance *= scale;
+    entry->inkLeft *= scale;
+    entry->inkRight *= scale;
+    return entry;
+}
+
+// The largest count in [0, most] for which `holds` is true, `holds` being
+// true up to some count and false beyond; holds(0) is taken as true.
+template <typename Holds>
+qsizetype largestHolding(qsizetype most, const Holds& holds)
+{
+    qsizetype low = 0;
+    while (low < most) {
+        const qsizetype middle = (low + most + 1) / 2;
+        if (holds(middle))
+            low = middle;
+        else
+            most = middle - 1;
+    }
+    return low;
+}
+
 } // namespace
 
 class PageRenderer::Resolution : public QPaintDevice {
@@ -446,11 +535,82 @@ void PageRenderer::placeOnGrid(ShapedText& entry, double baseline, int dpiX, int
     }
 }
 
+std::shared_ptr<const ShapedText> PageRenderer::part(const PageElement& element, const ShapedText& whole,
+                                                     qsizetype count, bool fromEnd, int dpiX, int dpiY)
+{
+    const qsizetype clusters = whole.clusters.size();
+    const QString text = count >= clusters ? whole.text
+                         : fromEnd         ? whole.text.mid(whole.clusters[clusters - count].from)
+                                           : whole.text.left(whole.clusters[count].from);
+    return shaped(element, text.toStdString(), kNoLeader, dpiX, dpiY);
+}
+
+PageRenderer::Fitted PageRenderer::fitted(const PageElement& element, std::shared_ptr<const ShapedText> shape, int dpiX,
+                                          int dpiY)
+{
+    if (!element.fit.narrows() || shape->pieces.isEmpty())
+        return {std::move(shape), false};
+    const Room room = roomOf(element, DeviceScale{dpiX / kMicronsPerInch, dpiY / kMicronsPerInch});
+    const double scale = scaleToFit(*shape, room);
+    if (scale >= 1)
+        return {std::move(shape), false};
+    const double least = element.fit.minScale;
+    if (scale >= least)
+        return {narrowed(*shape, scale), false};
+    // Too long even at the least width: the most whole clusters that fit, so
+    // that a letter is never shown without its marks and the text a reader
+    // copies is what the paper shows. The general layout's text is a single
+    // cluster; it stays whole, and the room's cut takes off what is over.
+    const qsizetype clusters = shape->clusters.size();
+    if (clusters < 2)
+        return {narrowed(*shape, least), true};
+    const bool fromEnd = element.align == Align::Right;
+    const qsizetype kept = largestHolding(clusters - 1, [&](qsizetype count) {
+        return scaleToFit(*part(element, *shape, count, fromEnd, dpiX, dpiY), room) >= least;
+    });
+    return {narrowed(*part(element, *shape, kept, fromEnd, dpiX, dpiY), least), true};
+}
+
+bool PageRenderer::printsWhole(const PageElement& element, const std::string& text, int dpiX, int dpiY)
+{
+    // Without a least width a text narrows as far as it needs and is never
+    // cut: there is nothing to measure.
+    if (!element.fit.narrows() || element.fit.minScale <= 0 || text.empty())
+        return true;
+    const std::shared_ptr<const ShapedText> shape = shaped(element, text, kNoLeader, dpiX, dpiY);
+    if (shape->pieces.isEmpty())
+        return true;
+    const Room room = roomOf(element, DeviceScale{dpiX / kMicronsPerInch, dpiY / kMicronsPerInch});
+    return scaleToFit(*shape, room) >= element.fit.minScale;
+}
+
+std::vector<std::size_t> PageRenderer::cutElements(const Page& page, int dpiX, int dpiY)
+{
+    std::vector<std::size_t> cut;
+    const auto elements = page.elements();
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (elements[i].isText() && !printsWhole(elements[i], page.textAt(i), dpiX, dpiY))
+            cut.push_back(i);
+    return cut;
+}
+
+TextFitting FitText(const PageElement& element, double advance, double inkLeft, double inkRight, int dpiX)
+{
+    const Room room = roomOf(element, DeviceScale{dpiX / kMicronsPerInch, 0});
+    TextFitting fitting{1, room.left, room.right};
+    if (element.fit.narrows())
+        fitting.scale = std::clamp(scaleToFit(advance, inkLeft, inkRight, room), element.fit.minScale, 1.0);
+    return fitting;
+}
+
 void PageRenderer::placeText(PageScene& scene, std::size_t index, const PageElement& element, const std::string& text,
                              const Leader& leader, bool fixed)
 {
     const DeviceScale scale{scene.dpiX / kMicronsPerInch, scene.dpiY / kMicronsPerInch};
-    std::shared_ptr<const ShapedText> shape = shaped(element, text, leader, scene.dpiX, scene.dpiY);
+    Fitted fit = fitted(element, shaped(element, text, leader, scene.dpiX, scene.dpiY), scene.dpiX, scene.dpiY);
+    if (fit.cut)
+        scene.cut.push_back(index);
+    std::shared_ptr<const ShapedText> shape = std::move(fit.shape);
     const PaperBox box = paperBox(element);
     const double boxLeft = box.left * scale.x;
     const double boxWidth = box.width * scale.x;
@@ -488,9 +648,31 @@ void PageRenderer::placeText(PageScene& scene, std::size_t index, const PageElem
     // A fixed box cuts its text at its left and right edges only: the
     // substitutes' tone marks rise above the box and their lower vowels reach
     // below it, where the design's font stayed inside, and cutting those would
-    // take letters off names and addresses.
-    if (!element.autoSize && (textLeft + shape->inkLeft < boxLeft || textLeft + shape->inkRight > boxLeft + boxWidth))
-        placed.clip = QRectF(boxLeft, 0, boxWidth, paper::kHeight * scale.y);
+    // take letters off names and addresses. A value kept to a room of its own
+    // is cut at the room's edges.
+    double cutLeft = boxLeft;
+    double cutRight = boxLeft + boxWidth;
+    if (element.fit.narrows() && (element.autoSize || !element.fit.ownBox())) {
+        const Room room = roomOf(element, scale);
+        cutLeft = room.left;
+        cutRight = room.right;
+    }
+    const bool cuts = !element.autoSize || element.fit.narrows();
+    if (cuts && (textLeft + shape->inkLeft < cutLeft || textLeft + shape->inkRight > cutRight)) {
+        placed.clip = QRectF(cutLeft, 0, cutRight - cutLeft, paper::kHeight * scale.y);
+        // The clusters of a value that start past the right edge are not
+        // drawn at all: they leave the scene, so that no reader finds text
+        // the paper does not show. The one the edge cuts through stays, cut.
+        // (A text that narrows keeps its right side in its room already.)
+        const bool value = !fixed && !element.fit.narrows() && leader.right < 0 && leader.wordsEnd < 0;
+        const qsizetype clusters = value ? shape->clusters.size() : 0;
+        const double room = cutRight - textLeft;
+        const qsizetype drawn = largestHolding(clusters, [&](qsizetype count) {
+            return count == 0 || part(element, *shape, count - 1, false, scene.dpiX, scene.dpiY)->advance < room;
+        });
+        if (drawn < clusters)
+            placed.shape = part(element, *shape, drawn, false, scene.dpiX, scene.dpiY);
+    }
     scene.items.push_back({std::move(placed), index, fixed});
 }
 

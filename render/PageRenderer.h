@@ -46,6 +46,13 @@ public:
     PageScene place(const Page& page, int dpiX, int dpiY);
     void render(QPainter& painter, const Page& page);
 
+    // Whether `text` prints whole in `element` at this resolution, at a width
+    // its layout allows; place() cuts it otherwise. Measures the one text.
+    bool printsWhole(const PageElement& element, const std::string& text, int dpiX, int dpiY);
+    // The elements place() would cut on `page` (PageScene::cut), found
+    // without placing the others.
+    std::vector<std::size_t> cutElements(const Page& page, int dpiX, int dpiY);
+
 private:
     using Piece = GlyphPiece;
 
@@ -86,6 +93,15 @@ private:
     static QList<QGlyphRun> layOutWithFallback(const QFont& font, const std::string& text, QPaintDevice* device,
                                                double& baseline, double& advance);
     static void placeOnGrid(ShapedText& entry, double baseline, int dpiX, int dpiY);
+    // The shape of the first `count` clusters of `whole`'s text, or of the
+    // last when `fromEnd`.
+    std::shared_ptr<const ShapedText> part(const PageElement& element, const ShapedText& whole, qsizetype count,
+                                           bool fromEnd, int dpiX, int dpiY);
+    struct Fitted {
+        std::shared_ptr<const ShapedText> shape;
+        bool cut = false;
+    };
+    Fitted fitted(const PageElement& element, std::shared_ptr<const ShapedText> shape, int dpiX, int dpiY);
     void placeText(PageScene& scene, std::size_t index, const PageElement& element, const std::string& text,
                    const Leader& leader, bool fixed);
 
@@ -95,6 +111,16 @@ private:
     TextShaper shaper_;
     std::unique_ptr<Resolution> resolution_;
 };
+
+// How `element` fits a text of this advance and ink (from the text's start),
+// device units at dpiX: the share of its width it is drawn at, and the edges
+// its ink is kept between where it is cut (the box's, or its room's).
+struct TextFitting {
+    double scale = 1;
+    double left = 0;
+    double right = 0;
+};
+TextFitting FitText(const PageElement& element, double advance, double inkLeft, double inkRight, int dpiX);
 
 // render() with one renderer shared by the whole process (and its cache).
 void renderPage(QPainter& painter, const Page& page);

@@ -92,6 +92,10 @@ struct PageScene {
     int dpiY = 0;
     QSizeF paper;                 // the sheet, device units
     std::vector<SceneItem> items; // in painting order
+    // The elements whose text is too long for its room even at the least
+    // width their layout allows (TextFit): only the part that fits is in
+    // items. In page order.
+    std::vector<std::size_t> cut;
 };
 
 // The QPainter back end: draws a scene on the painter's device, whose origin

@@ -1,11 +1,13 @@
 #include "render/SearchMarks.h"
 
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
 
 #include "render/PageFonts.h"
+#include "render/PageRenderer.h"
 #include "render/TextShaper.h"
 
 namespace mervane {
@@ -34,7 +36,16 @@ QRectF MatchArea(const Page& page, const TextMatch& match, QPaintDevice* device)
     // marks included.
     QTextLayout layout(QString::fromUtf8(text.data(), qsizetype(text.size())), PageFont(element), device);
     const QTextLine line = LayOutSingleLine(layout);
-    const double advance = line.horizontalAdvance();
+    double advance = line.horizontalAdvance();
+    // A value too long for its place is drawn narrower: so are its marks.
+    TextFitting fitting;
+    if (element.fit.narrows()) {
+        QRectF ink;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            ink |= run.boundingRect();
+        fitting = FitText(element, advance, ink.left(), ink.right(), device->logicalDpiX());
+        advance *= fitting.scale;
+    }
 
     const double boxLeft = (paper::kBandLeft + element.left) * scaleX;
     const double boxWidth = element.width * scaleX;
@@ -44,13 +55,15 @@ QRectF MatchArea(const Page& page, const TextMatch& match, QPaintDevice* device)
     else if (element.align == Align::Right)
         textLeft = boxLeft + boxWidth - advance;
 
-    double left = textLeft + line.cursorToX(utf16Position(text, match.begin));
-    double right = textLeft + line.cursorToX(utf16Position(text, match.end));
+    double left = textLeft + line.cursorToX(utf16Position(text, match.begin)) * fitting.scale;
+    double right = textLeft + line.cursorToX(utf16Position(text, match.end)) * fitting.scale;
     if (left > right) // a right-to-left run; none on this page, but harmless
         std::swap(left, right);
-    if (!element.autoSize) {
-        left = std::max(left, boxLeft);
-        right = std::min(right, boxLeft + boxWidth);
+    if (!element.autoSize || element.fit.narrows()) {
+        const double cutLeft = element.fit.narrows() ? fitting.left : boxLeft;
+        const double cutRight = element.fit.narrows() ? fitting.right : boxLeft + boxWidth;
+        left = std::max(left, cutLeft);
+        right = std::min(right, cutRight);
         if (right <= left)
             return {};
     }

@@ -369,30 +369,38 @@ TEST(TextBoxes, AutoSizedBoxesKeepTheirAnchor)
                 EXPECT_NEAR((left + right) / 2 + (one.left + one.right - one.advance) / 2, ink->centreX(), kTolerance);
                 break;
             }
-            // Never cut: all of the text's width is inked.
-            EXPECT_NEAR((count - 1) * one.advance + one.right - one.left, ink->right - ink->left, kTolerance);
+            // Never cut: all of the text's width is inked, or, for an amount
+            // too wide for its column, narrowed to reach the column's edge.
+            const double natural = (count - 1) * one.advance + one.right - one.left;
+            if (element.fit.narrows() && paperX(element.fit.left) > ink->right - natural) {
+                EXPECT_NEAR(paperX(element.fit.left), ink->left, kTolerance);
+            } else {
+                EXPECT_NEAR(natural, ink->right - ink->left, kTolerance);
+            }
         }
     }
 }
 
 // A fixed box cuts its text exactly at its left and right edges, and only
-// there.
+// there; one whose text narrows first prints the whole underscores that fit
+// at 60 %, up to its right edge.
 TEST(TextBoxes, FixedBoxesCutAtTheirSideEdges)
 {
     struct Case {
         const char* element;
         double cutLeft; // band coordinates; NAN: the text starts inside
         double cutRight;
+        bool narrows = false;
     };
     const Case cases[] = {
-        {element::kPayeeName, NAN, 122502},        // payee's name
-        {element::kPayeeAddress, NAN, 123032},     // payee's address
-        {"ppDesp05", NAN, 97632},                  // description of line 5
-        {"ppDesp7", NAN, 71438},                   // rate of line (1.4)
-        {"ppdesp8", NAN, 98425},                   // description of line (2.5)
-        {element::kConditionText, NAN, 191559},    // text of payer condition (4)
-        {"ppWordAmount", NAN, 192353},             // tax in words
-        {element::kTaxTypeCells[0], 80169, 84932}, // check cell, centred
+        {element::kPayeeName, NAN, 122502, true},     // payee's name
+        {element::kPayeeAddress, NAN, 123032, true},  // payee's address
+        {"ppDesp05", NAN, 97632},                     // description of line 5
+        {"ppDesp7", NAN, 71438},                      // rate of line (1.4)
+        {"ppdesp8", NAN, 98425},                      // description of line (2.5)
+        {element::kConditionText, NAN, 191559, true}, // text of payer condition (4)
+        {"ppWordAmount", NAN, 192353},                // tax in words
+        {element::kTaxTypeCells[0], 80169, 84932},    // check cell, centred
     };
     // Underscores join into one bar, so there is ink on both sides of any cut.
     const std::string bar(400, '_');
@@ -404,7 +412,13 @@ TEST(TextBoxes, FixedBoxesCutAtTheirSideEdges)
         const std::optional<Ink> ink = textInk(c.element, bar, paperX(element.left) - 20000, top - 2000,
                                                element.width + 40000, element.height + 4000);
         ASSERT_TRUE(ink);
-        EXPECT_NEAR(paperX(c.cutRight), ink->right, kTolerance);
+        if (c.narrows) {
+            const double underscore = 0.6 * glyphInk(PageFont(element), QStringLiteral("_")).advance;
+            EXPECT_LE(ink->right, paperX(c.cutRight) + kTolerance);
+            EXPECT_GT(ink->right, paperX(c.cutRight) - underscore - kTolerance);
+        } else {
+            EXPECT_NEAR(paperX(c.cutRight), ink->right, kTolerance);
+        }
         if (!std::isnan(c.cutLeft)) {
             EXPECT_NEAR(paperX(c.cutLeft), ink->left, kTolerance);
         }

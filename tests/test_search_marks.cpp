@@ -55,6 +55,7 @@ TEST(SearchMarks, AreaCoversTheMatchedCharactersWhereTheyAreDrawn)
 {
     LoadPageFonts();
     enum class Piece { Whole, Start, End, CutOff };
+    const std::string kNarrowed = "ค่าบริการขนส่งสินค้าทางบก ค่าบริการขนส่งสินค้าทางบก และค่าขนส่งทางเรือ";
     struct Case {
         const char* name;
         const char* element;
@@ -70,6 +71,8 @@ TEST(SearchMarks, AreaCoversTheMatchedCharactersWhereTheyAreDrawn)
         {"centred, the start", "ppLabel1", "", "หนังสือ", Piece::Start},
         {"right", "ppAmount01", "1,234.50", "1,234.50", Piece::Whole},
         {"right, the end", "ppAmount01", "1,234.50", ".50", Piece::End},
+        {"narrowed to keep out of the next column", "ppDesp06", kNarrowed, kNarrowed, Piece::Whole},
+        {"narrowed, the end", "ppDesp06", kNarrowed, "ทางเรือ", Piece::End},
         {"fixed box, cut at its edge", "ppLabel8", std::string(70, 'X') + "END", std::string(70, 'x') + "end",
          Piece::Whole},
         {"fixed box, beyond its edge", "ppLabel8", std::string(70, 'X') + "END", "end", Piece::CutOff},

@@ -41,6 +41,7 @@
 #include "model/CompanyProfileFile.h"
 #include "model/Dates.h"
 #include "model/Error.h"
+#include "page/Elements.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 #include "tools/CertificateJson.h"
@@ -363,6 +364,32 @@ void refuseOverwriting(const QString& output, const QString& input, const FileId
         cannotCreate(output, "It is the profile file \"" + PrintableText(profile) + "\"; choose another output");
 }
 
+// The input's name of the certificate field that fills a page element.
+std::string inputField(std::string_view element)
+{
+    if (element == element::kPayeeName)
+        return "PayeeName";
+    if (element == element::kPayeeAddress)
+        return "PayeeAddress";
+    if (element == element::kConditionText)
+        return "ConditionText";
+    for (int number = 1; number <= kSlotCount; ++number)
+        if (const char* desp = element::SlotDespElement(number); desp && element == desp)
+            return "Slots." + SlotKey(number) + ".Desp";
+    return std::string(element);
+}
+
+// A text too long for its place even drawn narrower prints in part; that is
+// the clerk's to know, but no reason to hold back the batch.
+void warnOfCutTexts(const Certificate& certificate, const Page& page)
+{
+    for (const std::string_view element : CutTexts(page))
+        std::fprintf(stderr,
+                     "mervane-print: warning: certificate %d/%d: %s is too long for its place on the page; only "
+                     "its start is printed\n",
+                     int(certificate.BookNo), int(certificate.RunNo), inputField(element).c_str());
+}
+
 QString pngPath(const QString& prefix, std::size_t index) { return prefix + "-" + QString::number(index + 1) + ".png"; }
 
 // All pages or none: every page goes to a temporary file beside its target,
@@ -377,6 +404,7 @@ void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch, con
         if (QFileInfo(path).isDir())
             cannotCreate(path, std::strerror(EISDIR));
         PreparePage(filler.page, filler.startFor(certificate));
+        warnOfCutTexts(certificate, filler.page);
         QByteArray png;
         {
             QBuffer buffer(&png);
@@ -534,6 +562,7 @@ int run(const QStringList& args)
         batch.forEach([&](std::size_t number, const InputCertificate& input) {
             const Certificate certificate = printed.numbered(number, input.certificate);
             pdf.add(filler.page, filler.startFor(certificate));
+            warnOfCutTexts(certificate, filler.page);
         });
         pdf.commit();
     } else {

@@ -17,6 +17,7 @@
 #include "model/Dates.h"
 #include "model/Error.h"
 #include "model/ProfileReading.h"
+#include "page/Elements.h"
 #include "page/PageFill.h"
 #include "ui/AmountEdit.h"
 #include "ui/CheckDigitWarning.h"
@@ -24,6 +25,7 @@
 #include "ui/DefaultsWindow.h"
 #include "ui/DividendWindow.h"
 #include "ui/ErrorBox.h"
+#include "ui/FitWarning.h"
 #include "ui/Icons.h"
 #include "ui/PrintPreview.h"
 #include "ui/QuestionBox.h"
@@ -161,6 +163,32 @@ bool hasDividendLines(const Certificate& certificate)
     return false;
 }
 
+// Signs beside the fields whose text may be too long for its place on the
+// page, in room the layout leaves free: right of the payee's fields, as the
+// citizen number's, and of the condition's text; left of line 6's caption,
+// since its field has none beside it.
+void addFitWarnings(const QWidget* window)
+{
+    const struct {
+        const char* field;
+        const char* element;
+        const char* panel;
+        QRect place;
+        const char* name;
+    } signs[] = {
+        {"Edit1", element::kPayeeName, "Panel3", QRect(631, 11, 16, 16), "payeeNameFitWarning"},
+        {"Edit2", element::kPayeeAddress, "Panel3", QRect(631, 35, 16, 16), "payeeAddressFitWarning"},
+        {"cxTextEdit3", element::kConditionText, "Panel4", QRect(682, 8, 14, 14), "conditionTextFitWarning"},
+        {"cxDesp06", element::kDesp15, "Panel2", QRect(1, 199, 14, 14), "desp06FitWarning"},
+    };
+    for (const auto& sign : signs) {
+        auto* warning =
+            new FitWarning(Child<QLineEdit>(window, sign.field), sign.element, Child<QWidget>(window, sign.panel));
+        warning->setObjectName(QString::fromLatin1(sign.name));
+        warning->setGeometry(sign.place);
+    }
+}
+
 } // namespace
 
 MainWindow::MainWindow(const std::string& profileLocation)
@@ -182,6 +210,7 @@ MainWindow::MainWindow(const std::string& profileLocation)
     connectCommands();
     addRegisterControls();
     addDraftControls();
+    addFitWarnings(this);
 
     CentreWindow(this, nullptr);
     loadAtStart();
