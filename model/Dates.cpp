@@ -184,6 +184,24 @@ int ExpandTwoDigitYear(int twoDigits, int currentYear)
     return year;
 }
 
+int ShownYear(const std::chrono::year_month_day& date, const DateFormat& format)
+{
+    return static_cast<int>(date.year()) + format.yearOffset;
+}
+
+DateValue LikelyMeantDate(const DateValue& date, const DateFormat& format)
+{
+    if (!date || format.yearOffset != kBuddhistEraOffset)
+        return std::nullopt;
+    const int shown = ShownYear(*date, format);
+    if (shown >= kLowestLikelyBuddhistYear)
+        return std::nullopt;
+    const std::chrono::year_month_day meant{std::chrono::year{shown}, date->month(), date->day()};
+    if (!meant.ok())
+        return std::nullopt;
+    return meant;
+}
+
 std::optional<std::chrono::year_month_day> ParseIsoDate(const std::string& text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')

@@ -54,6 +54,20 @@ std::string ShortDateText(const DateValue& date, const DateFormat& format = Thai
 // era as both. For 2569: 67 gives 2567, 99 gives 2599, 19 gives 2519.
 int ExpandTwoDigitYear(int twoDigits, int currentYear);
 
+// No certificate of today is dated in a Buddhist year below this one; such a
+// year is most likely the Christian one typed where the Buddhist is meant.
+inline constexpr int kLowestLikelyBuddhistYear = 2400;
+
+// The year `date` shows in `format`: the Gregorian year plus the era's offset.
+int ShownYear(const std::chrono::year_month_day& date, const DateFormat& format);
+
+// When `date`, shown in the Buddhist era, carries a year below
+// kLowestLikelyBuddhistYear: the date with that year taken as the Christian
+// one, which is what the clerk most likely meant ("31/1/2026" shown as 2569).
+// Nullopt for an empty date, for one in a likely year, for a format of another
+// era, and when the meant date does not exist (29 February).
+DateValue LikelyMeantDate(const DateValue& date, const DateFormat& format);
+
 // Reads "YYYY-MM-DD" strictly (a real calendar date); nullopt otherwise.
 std::optional<std::chrono::year_month_day> ParseIsoDate(const std::string& text);
 

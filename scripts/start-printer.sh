@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Starts CUPS with a cups-pdf queue as the system's default printer, so that
-# printing can be tested the way the clerk prints. Needs root.
+# Starts CUPS with a cups-pdf queue of the tests' own, "mervane-test", so that
+# printing can be tested the way the clerk prints. The printing test prints
+# only to this queue, which it knows by its description; the machine's default
+# printer is left as it is. Needs root.
 set -euo pipefail
 export LC_ALL=C
 
@@ -25,7 +27,7 @@ if [ -z "$ppd" ]; then
   echo "start-printer: cups-pdf's PPD is missing (package printer-driver-cups-pdf)" >&2
   exit 1
 fi
-lpadmin -p PDF -E -v cups-pdf:/ -P "$ppd"
-lpadmin -d PDF
-cupsenable PDF >/dev/null 2>&1 || true
-cupsaccept PDF >/dev/null 2>&1 || true
+queue=mervane-test
+lpadmin -p "$queue" -E -v cups-pdf:/ -P "$ppd" -D "Mervane tests (cups-pdf)"
+cupsenable "$queue" >/dev/null 2>&1 || true
+cupsaccept "$queue" >/dev/null 2>&1 || true

@@ -150,5 +150,30 @@ TEST(ScanShortDate, NonDatesAreIntermediate)
         Check(c);
 }
 
+// "31/1/2026" typed under Thai settings is the Buddhist year 2026, the
+// Christian 1483: almost surely 2026 was meant, that is 2569.
+TEST(LikelyMeantDate, TakesABuddhistYearBelow2400AsTheChristianOne)
+{
+    const DateFormat gregorian = DateFormatFromPattern("dd/MM/yyyy");
+    const struct {
+        const char* name;
+        DateFormat format;
+        DateValue date;
+        DateValue meant;
+    } cases[] = {
+        {"Christian year typed", kThai, year{1483} / 1 / 31, year{2026} / 1 / 31},
+        {"last year below 2400", kThai, year{1856} / 12 / 31, year{2399} / 12 / 31},
+        {"2400 is likely", kThai, year{1857} / 1 / 1, std::nullopt},
+        {"a Buddhist year of today", kThai, year{2026} / 1 / 31, std::nullopt},
+        {"Gregorian settings", gregorian, year{1483} / 1 / 31, std::nullopt},
+        {"no date", kThai, std::nullopt, std::nullopt},
+        {"29 February has no meant date", kThai, year{1480} / 2 / 29, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LikelyMeantDate(c.date, c.format), c.meant);
+    }
+}
+
 } // namespace
 } // namespace mervane

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -348,7 +349,7 @@ TEST_F(WindowLayoutTest, TitleBarsCarryExactlyTheirButtons)
     }
 }
 
-TEST_F(WindowLayoutTest, NoButtonAnswersEnter)
+TEST_F(WindowLayoutTest, NoButtonIsADefaultButton)
 {
     for (const char* name : {"Form1", "Form2", "Form3"})
         for (const QPushButton* button : window(name)->findChildren<QPushButton*>()) {
@@ -356,6 +357,47 @@ TEST_F(WindowLayoutTest, NoButtonAnswersEnter)
             EXPECT_FALSE(button->isDefault());
             EXPECT_FALSE(button->autoDefault());
         }
+}
+
+// As in the clerk's old system, Enter and Return press the button that has
+// the focus, as Space does.
+TEST_F(WindowLayoutTest, EnterPressesTheFocusedButton)
+{
+    const std::function<bool()> pressed[] = {
+        // The defaults window's save: the file takes the new name.
+        [this] { return ProfileLine(profilePath_).starts_with(",Enter Co,"); },
+        // The main window's clear: the payee's name goes.
+        [this] { return control<QLineEdit>(mainWindow_.get(), "Edit1")->text().isEmpty(); },
+        // The dividend window's back button: the main window is usable again.
+        [this] { return mainWindow_->isEnabled() && dividendWindow_->isHidden(); },
+    };
+    const struct {
+        const char* name;
+        QWidget* window;
+        const char* button;
+        Qt::Key key;
+    } cases[] = {
+        {"defaults window, Return", defaultsWindow_, "cxButton2", Qt::Key_Return},
+        {"main window, keypad Enter", mainWindow_.get(), "cxButton4", Qt::Key_Enter},
+        {"dividend window, Return", dividendWindow_, "cxButton1", Qt::Key_Return},
+    };
+    dividendWindow_->show();
+    mainWindow_->setEnabled(false);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        if (cases[i].window == mainWindow_.get()) {
+            mainWindow_->setEnabled(true);
+            type(mainWindow_.get(), "Edit1", QStringLiteral("payee"));
+        }
+        if (i == 0)
+            retype(defaultsWindow_, "cxTextEdit1", QStringLiteral("Enter Co"));
+        QWidget* button = focusEditor(cases[i].window, cases[i].button);
+        ASSERT_TRUE(button->hasFocus());
+        QTest::keyClick(button, cases[i].key, cases[i].key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_TRUE(pressed[i]());
+        if (cases[i].window == mainWindow_.get())
+            mainWindow_->setEnabled(false);
+    }
 }
 
 TEST_F(WindowLayoutTest, EveryTextIsDrawnInTheWindowFontAndFitsItsBox)
@@ -378,7 +420,8 @@ TEST_F(WindowLayoutTest, EveryTextIsDrawnInTheWindowFontAndFitsItsBox)
     }
 }
 
-// The window-wide keyboard order; unselected radio buttons are no tab stops.
+// The window-wide keyboard order; each group of radio buttons is one stop,
+// its selected button, or before any is selected its first in the order.
 std::string joined(const std::vector<std::string>& names)
 {
     std::string text;
@@ -409,7 +452,7 @@ const std::vector<std::string> kMainOrderHead = {
     "cxDate05",   "cxAmount05",    "cxTaxAmount05", "cxDesp06",   "cxDate06",      "cxAmount06",    "cxTaxAmount06",
 };
 
-TEST_F(WindowLayoutTest, MainWindowKeyboardOrderPassesOverUnselectedRadioButtons)
+TEST_F(WindowLayoutTest, MainWindowKeyboardOrderStopsOnceInEachGroupOfRadioButtons)
 {
     dividendWindow_->hide();
     defaultsWindow_->hide();
@@ -421,7 +464,7 @@ TEST_F(WindowLayoutTest, MainWindowKeyboardOrderPassesOverUnselectedRadioButtons
         std::vector<const char*> selected;
         std::vector<std::string> middle; // between the income rows and the command buttons
     } cases[] = {
-        {"none selected", {}, {"cxTextEdit3"}},
+        {"none selected", {}, {"cxRadioButton2", "cxTextEdit3", "cxTaxType02"}},
         {"one of each group", {"cxRadioButton4", "cxTaxType05"}, {"cxRadioButton4", "cxTextEdit3", "cxTaxType05"}},
         {"first of each group", {"cxRadioButton1", "cxTaxType01"}, {"cxRadioButton1", "cxTextEdit3", "cxTaxType01"}},
     };
@@ -435,6 +478,53 @@ TEST_F(WindowLayoutTest, MainWindowKeyboardOrderPassesOverUnselectedRadioButtons
             expected.push_back(button);
         QWidget* first = control(mainWindow_.get(), "cxDateOut");
         EXPECT_EQ(tabWalk(mainWindow_.get(), first, static_cast<int>(expected.size())), joined(expected));
+    }
+}
+
+// Inside a group the arrows move from button to button in their places on
+// the screen; before one is selected they only move, after it they select.
+TEST_F(WindowLayoutTest, ArrowsMoveInsideAGroupOfRadioButtons)
+{
+    dividendWindow_->hide();
+    defaultsWindow_->hide();
+    mainWindow_->setEnabled(true);
+    ASSERT_TRUE(activate(mainWindow_.get()));
+    const auto focused = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? focus->objectName().toStdString() : std::string("<none>");
+    };
+    const auto selected = [this](const char* const* names, int count) {
+        std::string on;
+        for (int i = 0; i < count; ++i)
+            if (control<QRadioButton>(mainWindow_.get(), names[i])->isChecked())
+                on += (on.empty() ? "" : " ") + std::string(names[i]);
+        return on;
+    };
+    const char* const forms[] = {"cxTaxType01", "cxTaxType02", "cxTaxType03", "cxTaxType04",
+                                 "cxTaxType05", "cxTaxType06", "cxTaxType07"};
+
+    // Shift+Tab from the command buttons reaches the return forms' entry.
+    control(mainWindow_.get(), "cxButton5")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ("cxTaxType02", focused());
+    const struct {
+        const char* name;
+        Qt::Key key;
+        const char* focus;
+        const char* selection;
+    } steps[] = {
+        {"right, nothing selected", Qt::Key_Right, "cxTaxType03", ""},
+        {"left", Qt::Key_Left, "cxTaxType02", ""},
+        {"left to the first", Qt::Key_Left, "cxTaxType01", ""},
+        {"space selects", Qt::Key_Space, "cxTaxType01", "cxTaxType01"},
+        {"right selects as it moves", Qt::Key_Right, "cxTaxType02", "cxTaxType02"},
+        {"Tab leaves the group", Qt::Key_Tab, "cxButton5", "cxTaxType02"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        EXPECT_EQ(step.focus, focused());
+        EXPECT_EQ(step.selection, selected(forms, 7));
     }
 }
 

@@ -251,6 +251,49 @@ TEST(MervanePrint, InputTheWindowsWouldNotTake)
     }
 }
 
+// Under Thai settings the dates print in the Buddhist era; one before 2400 is
+// a Christian year taken for a Buddhist one on its way into the input.
+TEST(MervanePrint, ABuddhistYearBefore2400IsRefusedUnderThaiSettings)
+{
+    struct Case {
+        const char* name;
+        const char* locale;
+        QByteArray json;
+        const char* message; // after "mervane-print: <path>"; nullptr: printed
+    } cases[] = {
+        {"date of issue", "th_TH", R"({"DateOut": "1483-01-31"})",
+         ": certificate 1: DateOut: \"1483-01-31\" prints as the Buddhist year 2026, before 2400; the input's dates "
+         "are Christian (\"2026-01-31\" prints as 31/1/2569)\n"},
+        {"a line's date, second certificate", "th_TH",
+         R"({"certificates": [{}, {"Slots": {"13": {"Date": "1856-12-31"}}}]})",
+         ": certificate 2: Slots.13.Date: \"1856-12-31\" prints as the Buddhist year 2399, before 2400; the input's "
+         "dates are Christian (\"2399-12-31\" prints as 31/12/2942)\n"},
+        {"a leap day with no Christian twin", "th_TH", R"({"DateOut": "1480-02-29"})",
+         ": certificate 1: DateOut: \"1480-02-29\" prints as the Buddhist year 2023, before 2400; the input's dates "
+         "are Christian\n"},
+        {"2400 is a Buddhist year", "th_TH", R"({"DateOut": "1857-01-01"})", nullptr},
+        {"Christian settings", "en_US", R"({"DateOut": "1483-01-31"})", nullptr},
+    };
+    QTemporaryDir in;
+    QTemporaryDir out;
+    const QString input = in.filePath(QStringLiteral("in.json"));
+    const QString pdf = out.filePath(QStringLiteral("out.pdf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(pdf);
+        writeFile(input, c.json);
+        const Outcome r = runPrint({"--profile", kData + "COMP.TXT", "--locale", c.locale, "--pdf", pdf, input});
+        if (!c.message) {
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_TRUE(QFile::exists(pdf));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err.toStdString(), ("mervane-print: " + input + c.message).toStdString());
+        EXPECT_EQ(listing(out.path()).toStdString(), "");
+    }
+}
+
 TEST(MervanePrint, InputThatIsNoFileOfBoundedSize)
 {
     QTemporaryDir in;

@@ -36,6 +36,16 @@ struct ScriptedQuestions : PrintQuestions {
         return answer;
     }
     void takeRunNo(std::int32_t runNo) override { taken.push_back(runNo); }
+
+    bool takeBuddhistYear = true;
+    std::vector<std::pair<int, int>> yearsAsked; // typed, offered
+    std::vector<Certificate> datesTaken;
+    bool useBuddhistYear(int typedYear, int buddhistYear) override
+    {
+        yearsAsked.emplace_back(typedYear, buddhistYear);
+        return takeBuddhistYear;
+    }
+    void takeDates(const Certificate& certificate) override { datesTaken.push_back(certificate); }
 };
 
 void PrintTo(const ScriptedQuestions::Asked& a, std::ostream* os)
@@ -272,6 +282,51 @@ TEST(PrintWorkflow, AnUnreachableRegisterIsReportedAndThePrintGoesOn)
     EXPECT_EQ(std::optional<std::string>("The register is out of reach"), start.registerFailure);
     EXPECT_EQ(1, desk.saves);
     EXPECT_EQ(0, desk.recordedNotices);
+}
+
+// "31/1/2026" under Thai settings is the Buddhist 2026, the Christian 1483:
+// the clerk is asked once for each such year among the printed dates, and a
+// yes prints, records and shows 2569.
+TEST(PrintWorkflow, AChristianYearTypedAsBuddhistIsAskedAbout)
+{
+    using std::chrono::year;
+    const struct {
+        const char* name;
+        bool yes;
+        std::vector<std::pair<int, int>> asked;
+        const char* dateOutShown;
+        std::chrono::year_month_day recordedDateOut;
+    } cases[] = {
+        {"yes", true, {{2026, 2569}, {2025, 2568}}, "31/1/2569", year{2026} / 1 / 31},
+        {"no", false, {{2026, 2569}, {2025, 2568}}, "31/1/2026", year{1483} / 1 / 31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        ScriptedQuestions questions;
+        questions.takeBuddhistYear = c.yes;
+        Certificate typed = SmallIssued(1, 1).certificate;
+        typed.DateOut = year{1483} / 1 / 31;
+        typed.slot(1).Date = year{1483} / 1 / 15; // the same year: one question
+        typed.slot(2) = {year{1482} / 12 / 1, 5.0, 0.15, {}};
+        typed.slot(3).Date = year{1400} / 1 / 1; // a line that does not count prints no date
+        const PrintStart start = desk.printAndLeave(typed, questions);
+        EXPECT_FALSE(start.cancelled);
+        EXPECT_EQ(c.asked, questions.yearsAsked);
+        EXPECT_EQ(c.dateOutShown, desk.page.text(element::kDateOut));
+        ASSERT_EQ(1u, desk.rows().size());
+        const Certificate recorded = desk.reg->load(desk.rows().front().id).issued.certificate;
+        EXPECT_EQ(DateValue(c.recordedDateOut), recorded.DateOut);
+        EXPECT_EQ(DateValue(year{1400} / 1 / 1), recorded.slot(3).Date);
+        if (c.yes) {
+            ASSERT_EQ(1u, questions.datesTaken.size());
+            EXPECT_EQ(recorded, questions.datesTaken.front());
+            EXPECT_EQ(DateValue(year{2026} / 1 / 15), recorded.slot(1).Date);
+            EXPECT_EQ(DateValue(year{2025} / 12 / 1), recorded.slot(2).Date);
+        } else {
+            EXPECT_EQ(0u, questions.datesTaken.size());
+        }
+    }
 }
 
 TEST(PrintWorkflow, AVoidedCertificateReprintedAsItWasStaysVoid)

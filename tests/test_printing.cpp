@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QThread>
 #include <QToolBar>
 
@@ -39,6 +40,7 @@
 #include "qt_test_support.h"
 #include "render/PageFonts.h"
 #include "ui/PrintPreview.h"
+#include "ui/QuestionBox.h"
 
 using namespace mervane;
 using mervane::testing::ErrorText;
@@ -46,6 +48,21 @@ using mervane::testing::PdfText;
 using mervane::testing::WhenModalShows;
 
 namespace {
+
+// The preview remembers where its PDFs went; these tests keep that memory in a
+// folder of their own, never in the user's.
+class OwnStateHome : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir_.path()));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+const ::testing::Environment* const kOwnStateHome = ::testing::AddGlobalTestEnvironment(new OwnStateHome);
 
 struct PrintedCertificate {
     Page page;
@@ -393,19 +410,27 @@ QImage rendered(PrintedCertificate& c, int dpi)
     return PageImage(c.page, dpi);
 }
 
-// Printing reaches the system's default printer the way the preview's print
-// does. CI sets up CUPS with a PDF queue as the default; where no printer is
-// configured the test is skipped unless MERVANE_REQUIRE_PRINTER is set. The
-// queue's PDF goes through PostScript and loses its text layer, so the job is
-// compared as an image with the page drawn here.
-TEST(Printing, DefaultPrinterReceivesThePage)
+// The cups-pdf queue that scripts/start-printer.sh makes for the tests, known
+// by its name and its description. Nothing else is printed on: a machine's
+// own printers, its default above all, would put a certificate on paper.
+constexpr const char* kTestQueue = "mervane-test";
+constexpr const char* kTestQueueDescription = "Mervane tests (cups-pdf)";
+
+// Printing reaches a printer the way the preview's print does. CI sets up
+// CUPS with the tests' own queue; where it is missing the test is skipped
+// unless MERVANE_REQUIRE_PRINTER is set. The queue's PDF goes through
+// PostScript and loses its text layer, so the job is compared as an image
+// with the page drawn here.
+TEST(Printing, TheTestQueueReceivesThePage)
 {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromLatin1(kTestQueue));
+    if (info.isNull() || info.description() != QLatin1String(kTestQueueDescription)) {
         if (qEnvironmentVariableIsSet("MERVANE_REQUIRE_PRINTER"))
-            FAIL() << "no default printer, but MERVANE_REQUIRE_PRINTER is set";
-        GTEST_SKIP() << "no default printer on this machine";
+            FAIL() << "no queue \"" << kTestQueue
+                   << "\" made by scripts/start-printer.sh, but MERVANE_REQUIRE_PRINTER is set";
+        GTEST_SKIP() << "no queue \"" << kTestQueue << "\" made by scripts/start-printer.sh on this machine";
     }
+    ASSERT_EQ(info.printerName().toStdString(), kTestQueue);
     // cups-pdf writes into the submitting user's home as the password
     // database has it, which need not be $HOME.
     const passwd* user = getpwuid(getuid());
@@ -489,4 +514,132 @@ TEST(Printing, PreviewPdfButtonWritesTheExactText)
                      [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
     ASSERT_TRUE(saved);
     EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("นางสาวน้ำผึ้ง สตางค์ทอง"))) << PdfText(pdf).toStdString();
+}
+
+// The name proposed for a saved PDF, safe for any file system the file may
+// travel to.
+TEST(Printing, ProposedPdfNameIsSafeForTheFileSystem)
+{
+    const QString longName = QStringLiteral("บริษัท ผู้รับเงินที่มีชื่อยาวมากเป็นพิเศษ จำกัด (มหาชน) ").repeated(6);
+    const struct {
+        const char* name;
+        QString book, run, payee;
+        QString expected;
+    } cases[] = {
+        {"plain", "1", "5", "บริษัท ตัวอย่าง จำกัด", "50ทวิ-1-5-บริษัท ตัวอย่าง จำกัด.pdf"},
+        {"slash and what other systems refuse", "1", "5", "A/B \\ C:D*E?\"F<G>H|I",
+         "50ทวิ-1-5-A_B _ C_D_E__F_G_H_I.pdf"},
+        {"control characters and runs of spaces", "2", "7", "นาย\tก   ข\n", "50ทวิ-2-7-นาย ก ข.pdf"},
+        {"dots that would hide the file", "1", "5", "..hidden.", "50ทวิ-1-5-hidden.pdf"},
+        {"no payee", "1", "5", "", "50ทวิ-1-5.pdf"},
+        {"no book", "", "5", "นาย ก", "50ทวิ-5-นาย ก.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CertificatePdfFileName(c.book, c.run, c.payee).toStdString(), c.expected.toStdString());
+    }
+
+    // A long Thai name: within 255 bytes, cut where a letter ends.
+    const QString cut = CertificatePdfFileName(QStringLiteral("1"), QStringLiteral("5"), longName);
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    EXPECT_GE(cut.toUtf8().size(), 240);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral(".pdf")));
+    const QString kept = cut.mid(QStringLiteral("50ทวิ-1-5-").size()).chopped(4);
+    EXPECT_TRUE(longName.startsWith(kept));
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, longName);
+    EXPECT_TRUE(letters.isValid());
+    letters.setPosition(kept.size());
+    EXPECT_TRUE(letters.isAtBoundary()) << kept.toStdString();
+}
+
+// The PDF button proposes the certificate's name in the folder used last, and
+// a name typed without ".pdf" gets it.
+TEST(Printing, PdfButtonProposesTheCertificatesNameInTheLastFolderUsed)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("sent"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    PrintedCertificate c;
+    c.certificate.BookNo = 3;
+    c.certificate.RunNo = 41;
+    c.certificate.PayeeName = "นาย ก/ข";
+    std::vector<QString> proposed;
+    std::vector<QString> questions;
+    QString typed = folder + QStringLiteral("/จดหมาย");
+    SetSaveFileHook([&](const QString&, const QString& suggested) {
+        proposed.push_back(suggested);
+        return typed;
+    });
+    bool answer = false;
+    SetQuestionBoxHook([&](const QString& question, const QStringList&) {
+        questions.push_back(question);
+        return answer ? 0 : 1;
+    });
+    const auto saveFromPreview = [&c] {
+        WhenModalShows([](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QPrintPreviewWidget*>()->updatePreview();
+            for (QAction* action : dialog->findChild<QToolBar*>()->actions())
+                if (action->text() == QStringLiteral("PDF"))
+                    action->trigger();
+        });
+        ShowPrintPreview(nullptr, c.page, c.start(),
+                         [](const QString& message) { ADD_FAILURE() << message.toStdString(); });
+    };
+
+    saveFromPreview();
+    ASSERT_EQ(proposed.size(), 1u);
+    EXPECT_EQ(QFileInfo(proposed[0]).fileName().toStdString(), "50ทวิ-3-41-นาย ก_ข.pdf");
+    const QString written = folder + QStringLiteral("/จดหมาย.pdf");
+    EXPECT_TRUE(PdfText(written).contains(QStringLiteral("นาย ก/ข"))) << PdfText(written).toStdString();
+    EXPECT_EQ(questions, std::vector<QString>{});
+
+    // The next proposal is in that folder; a name that takes ".pdf" onto an
+    // existing file asks first, and "no" leaves the file alone.
+    c.certificate.RunNo = 42;
+    const QDateTime before = QFileInfo(written).lastModified();
+    saveFromPreview();
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(proposed[1].toStdString(), (folder + QStringLiteral("/50ทวิ-3-42-นาย ก_ข.pdf")).toStdString());
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(QFileInfo(written).lastModified(), before);
+
+    // A name typed with ".PDF" is taken as it is.
+    typed = folder + QStringLiteral("/copy.PDF");
+    saveFromPreview();
+    EXPECT_TRUE(QFile::exists(typed));
+    EXPECT_EQ(questions.size(), 1u);
+
+    SetSaveFileHook({});
+    SetQuestionBoxHook({});
+}
+
+// Ctrl+P in the preview prints: Qt's print dialog, or for a machine without
+// printers the PDF file dialog of its print button.
+TEST(Printing, CtrlPPrintsFromThePreview)
+{
+    PrintedCertificate c;
+    QString asked;
+    WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* search = dialog->findChild<QLineEdit*>(QStringLiteral("previewSearch"));
+        ASSERT_NE(search, nullptr);
+        search->setFocus();
+        // The key belongs to the preview's window, once it is the active one.
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
+        // Whatever the print opens is closed again, or the test would wait on it.
+        QTimer::singleShot(0, [&asked, dialog] {
+            QWidget* next = QApplication::activeModalWidget();
+            if (next && next != dialog) {
+                asked = QString::fromLatin1(next->metaObject()->className());
+                next->close();
+            }
+        });
+        QTest::keyClick(search, Qt::Key_P, Qt::ControlModifier);
+    });
+    ShowPrintPreview(nullptr, c.page, c.start(), [](const QString&) {});
+    EXPECT_TRUE(asked == QLatin1String("QPrintDialog") || asked == QLatin1String("QFileDialog")) << asked.toStdString();
 }

@@ -177,29 +177,58 @@ TEST_F(WindowManagerTest, DividendWindowBelongsToTheMainWindowAndStaysAboveItWhe
     EXPECT_FALSE(mainWindow.isEnabled());
 }
 
-TEST_F(WindowManagerTest, AMinimisedDividendWindowComesBackWhenTheMainWindowIsActivated)
+// The window manager minimises the dividend window alone: the main window
+// stays on the screen, disabled, and may stay the active one, so that a click
+// on it changes no activation. A click, or its activation (Alt+Tab, the task
+// bar), brings the dividend window back.
+TEST_F(WindowManagerTest, AMinimisedDividendWindowComesBackWhenTheMainWindowIsClickedOrActivated)
 {
     writeSampleProfile();
     MainWindow& mainWindow = openManaged();
     DividendWindow* dividendWindow = openDividendWindow(mainWindow);
     ASSERT_NE(dividendWindow, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return activeWindow() == dividendWindow->winId(); }));
 
-    // A loaded machine's openbox can drop a request that arrives while it is
-    // still busy with the window's activation; the clerk would click again.
-    bool minimised = false;
-    for (int attempt = 0; attempt < 3 && !minimised; ++attempt) {
-        runTool(QStringLiteral("xdotool"),
-                {QStringLiteral("windowminimize"), QString::number(dividendWindow->winId())});
-        minimised = waitUntil([&] { return !viewable(dividendWindow); }, 3000);
+    const struct {
+        const char* name;
+        std::function<void()> bringBack;
+    } ways[] = {
+        // The corner of the main window lies outside the dividend window.
+        {"a click on the main window", [&] { clickAt(&mainWindow, QPoint(3, 3)); }},
+        {"the main window activated",
+         [&] {
+             runTool(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QString::number(mainWindow.winId())});
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == dividendWindow->winId(); }));
+        // A loaded machine's openbox can drop a request that arrives while it
+        // is still busy with the window's activation; the clerk would click
+        // again.
+        // Openbox minimises a window together with the window it belongs to;
+        // without that tie for the moment, it minimises the dividend window
+        // alone, as other window managers do.
+        runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(dividendWindow->winId()),
+                                          QStringLiteral("-remove"), QStringLiteral("WM_TRANSIENT_FOR")});
+        ASSERT_TRUE(waitUntil([&] { return !transientFor(dividendWindow); }));
+        bool minimised = false;
+        for (int attempt = 0; attempt < 3 && !minimised; ++attempt) {
+            runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowminimize"), QString::number(dividendWindow->winId())});
+            minimised = waitUntil([&] { return !viewable(dividendWindow); }, 3000);
+        }
+        MakeTransientFor(dividendWindow, &mainWindow);
+        ASSERT_TRUE(minimised);
+        EXPECT_TRUE(viewable(&mainWindow)) << "the dividend window is minimised alone";
+        QTest::qWait(200); // whatever the window manager does with the focus meanwhile
+
+        way.bringBack();
+        EXPECT_TRUE(waitUntil([&] { return viewable(dividendWindow) && activeWindow() == dividendWindow->winId(); }));
+        EXPECT_TRUE(above(dividendWindow, &mainWindow));
+        EXPECT_FALSE(dividendWindow->isMinimized());
+        EXPECT_FALSE(mainWindow.isEnabled());
     }
-    ASSERT_TRUE(minimised);
-
-    runTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(mainWindow.winId())});
-    EXPECT_TRUE(waitUntil([&] { return viewable(dividendWindow) && activeWindow() == dividendWindow->winId(); }));
-    EXPECT_TRUE(above(dividendWindow, &mainWindow));
-    EXPECT_FALSE(dividendWindow->isMinimized());
-    EXPECT_FALSE(mainWindow.isEnabled());
 }
 
 TEST_F(WindowManagerTest, DefaultsWindowStaysAboveTheMainWindowAfterItsErrorBoxAndAfterThePreview)

@@ -62,6 +62,8 @@ TEST_P(StartUpTest, AppliesWhatItCouldReadAndStillOpens)
     if (c.message)
         expectedErrors.push_back(withPath(c.message, profilePath_));
     EXPECT_EQ(errors_, expectedErrors);
+    QTest::qWait(0);
+    EXPECT_EQ(greetings_, std::vector<std::string>{}) << "a profile that went missing is no first start";
     EXPECT_EQ(mainWindow.state().ProfilePath, profilePath_);
     EXPECT_EQ(mainWindow.state().Profile, c.profile);
     EXPECT_EQ(mainWindow.bookNo()->value(), c.bookNo);
@@ -245,6 +247,48 @@ TEST_F(WindowTest, PrintPutsWhatTheClerkTypedOnThePageAndSavesTheProfileBeforeTh
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF"));
+}
+
+// Under Thai settings "31/1/2026" is the Buddhist 2026, the Christian 1483.
+// The field shows a quiet sign, and the print asks one line first.
+TEST_F(WindowTest, AChristianYearTypedInADateIsSignedAndAskedAboutBeforePrinting)
+{
+    const struct {
+        const char* name;
+        bool yes;
+        const char* shown; // in the field and on the page, after the print
+        bool signAfter;
+    } cases[] = {
+        {"yes", true, "31/1/2569", false},
+        {"no", false, "31/1/2026", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        questions_.clear();
+        writeSampleProfile();
+        MainWindow& mainWindow = openMainWindow();
+        auto* dateOut = control<DateEdit>(&mainWindow, "cxDateOut");
+        type(&mainWindow, "cxDateOut", "31/1/202");
+        EXPECT_FALSE(dateOut->christianYearSign()->isVisible());
+        type(&mainWindow, "cxDateOut", "6");
+        EXPECT_TRUE(dateOut->christianYearSign()->isVisible());
+        type(&mainWindow, "cxDate01", "15/1/2026");
+        type(&mainWindow, "cxAmount01", "1000");
+        type(&mainWindow, "cxTaxAmount01", "30");
+        leave(&mainWindow, "cxTaxAmount01");
+
+        answer_ = c.yes;
+        click(&mainWindow, "cxButton2");
+        EXPECT_EQ(questions_, std::vector<std::string>{"ปี 2026 น่าจะเป็น ค.ศ. — ใช้ พ.ศ. 2569 หรือไม่"});
+        EXPECT_EQ(previews_, 1);
+        EXPECT_EQ(mainWindow.page().text(element::kDateOut), c.shown);
+        EXPECT_EQ(dateOut->text().toStdString(), c.shown);
+        EXPECT_EQ(control<DateEdit>(&mainWindow, "cxDate01")->text().toStdString(), c.yes ? "15/1/2569" : "15/1/2026");
+        EXPECT_EQ(dateOut->christianYearSign()->isVisible(), c.signAfter);
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+        previews_ = 0;
+        answer_ = true;
+    }
 }
 
 TEST_F(WindowTest, PrintStopsBeforeThePreviewWhenALineHasNoTaxOrTheProfileCannotBeWritten)
@@ -609,23 +653,69 @@ TEST_F(WindowTest, TwoDefaultsWindowsSavedInTurnLeaveTheLastSaveEverywhere)
     EXPECT_EQ(mainWindow.runNo()->value(), 345);
     EXPECT_TRUE(first->isVisible());
 
-    // The second window still shows the file as it was when it opened.
+    // The second window still shows the file as it was when it opened; of
+    // the counters, the one left untouched there is the file's as it is now.
     retype(second, "cxTextEdit1", "Second Co");
     retype(second, "cxTaxNo", "12a3");
     control<SpinEdit>(second, "cxRunNo")->clear();
     click(second, "cxButton2");
     EXPECT_EQ(errors_, std::vector<std::string>{});
     EXPECT_EQ(ProfileLine(profilePath_),
-              profileLineOf({"Second Co", kSampleAddress, "123", "1234567890123", "5", "0"}));
+              profileLineOf({"Second Co", kSampleAddress, "123", "1234567890123", "12", "0"}));
     EXPECT_EQ(mainWindow.state().Profile, (CompanyProfile{"Second Co", kSampleAddress, "123", "1234567890123"}));
     EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), "Second Co");
-    EXPECT_EQ(mainWindow.bookNo()->value(), 5);
+    EXPECT_EQ(mainWindow.bookNo()->value(), 12);
     EXPECT_EQ(mainWindow.runNo()->value(), 0);
 
     // The next print shows the saved particulars.
     click(&mainWindow, "cxButton2");
     EXPECT_EQ(mainWindow.page().text(element::kPayerName), "Second Co");
     EXPECT_EQ(mainWindow.page().text(element::kPayerTaxNo), "123");
+}
+
+// A print while a defaults window is open writes the counters on; a save
+// there must not give the running number out again, unless the clerk typed
+// it there.
+TEST_F(WindowTest, DefaultsSaveTakesTheCountersOfTheFileAsItIsNowUnlessChangedThere)
+{
+    const struct {
+        const char* name;
+        const char* bookTyped; // in the defaults window; nullptr: untouched
+        const char* runTyped;
+        const char* bookSaved;
+        const char* runSaved;
+    } cases[] = {
+        {"both untouched", nullptr, nullptr, "5", "28"},
+        {"running number typed", nullptr, "40", "5", "40"},
+        {"book typed, running number the file's", "6", nullptr, "6", "28"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors_.clear();
+        writeSampleProfile();
+        MainWindow& mainWindow = openMainWindow();
+        click(&mainWindow, "cxButton5");
+        DefaultsWindow* defaults = mainWindow.defaultsWindows().value(0);
+        ASSERT_NE(defaults, nullptr);
+
+        retype(&mainWindow, "cxRunNo", "28");
+        click(&mainWindow, "cxButton2");
+        ASSERT_EQ(ProfileLine(profilePath_),
+                  profileLineOf({kSampleName, kSampleAddress, "1234567890", "1234567890123", "5", "28"}));
+
+        retype(defaults, "cxTextEdit1", "New Co");
+        if (c.bookTyped)
+            retype(defaults, "cxBookNo", c.bookTyped);
+        if (c.runTyped)
+            retype(defaults, "cxRunNo", c.runTyped);
+        click(defaults, "cxButton2");
+        EXPECT_EQ(errors_, std::vector<std::string>{});
+        EXPECT_EQ(ProfileLine(profilePath_),
+                  profileLineOf({"New Co", kSampleAddress, "1234567890", "1234567890123", c.bookSaved, c.runSaved}));
+        EXPECT_EQ(mainWindow.bookNo()->text().toStdString(), c.bookSaved);
+        EXPECT_EQ(mainWindow.runNo()->text().toStdString(), c.runSaved);
+        EXPECT_EQ(control<SpinEdit>(defaults, "cxRunNo")->text().toStdString(), c.runSaved);
+    }
 }
 
 TEST_F(WindowTest, DefaultsBackDestroysTheWindowAndTitleBarCloseOnlyHidesIt)
@@ -698,6 +788,48 @@ TEST_F(WindowTest, DefaultsSaveThatCannotWriteChangesNothingElse)
     EXPECT_EQ(mainWindow.bookNo()->value(), 5);
     EXPECT_TRUE(defaults->isVisible());
     EXPECT_EQ(control<QLineEdit>(defaults, "cxTextEdit1")->text().toStdString(), "New Co");
+}
+
+// A new clerk: no profile, not even its folder. One greeting in Thai and the
+// defaults window to fill in, instead of the errors of a profile gone missing.
+TEST_F(WindowTest, TheFirstStartGreetsTheClerkAndOpensTheDefaultsWindow)
+{
+    const QString folder = QFileInfo(QString::fromStdString(profilePath_)).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    MainWindow& mainWindow = openMainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mainWindow.defaultsWindows().size() == 1; }));
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+    ASSERT_EQ(greetings_.size(), 1u);
+    EXPECT_TRUE(greetings_[0].starts_with("ยินดีต้อนรับสู่ Mervane")) << greetings_[0];
+    DefaultsWindow* defaults = mainWindow.defaultsWindows()[0];
+    EXPECT_TRUE(defaults->isVisible());
+    EXPECT_EQ(control<QLineEdit>(defaults, "cxTextEdit1")->text().toStdString(), "");
+    EXPECT_EQ(control<SpinEdit>(defaults, "cxRunNo")->value(), std::nullopt);
+    EXPECT_EQ(mainWindow.state().ProfilePath, profilePath_);
+
+    // The defaults command before the first save is no error either.
+    click(&mainWindow, "cxButton5");
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+    EXPECT_EQ(mainWindow.defaultsWindows().size(), 2);
+
+    type(defaults, "cxTextEdit1", "Fresh Co");
+    retype(defaults, "cxBookNo", "1");
+    retype(defaults, "cxRunNo", "1");
+    click(defaults, "cxButton2");
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+    EXPECT_EQ(ProfileLine(profilePath_), profileLineOf({"Fresh Co", "", "", "", "1", "1"}));
+    EXPECT_EQ(mainWindow.companyNameLabel()->text().toStdString(), "Fresh Co");
+    EXPECT_EQ(mainWindow.runNo()->value(), 1);
+
+    // The next start is no first one.
+    QFile::remove(QString::fromStdString(profilePath_));
+    greetings_.clear();
+    MainWindow& again = openMainWindow();
+    QTest::qWait(20);
+    EXPECT_EQ(greetings_, std::vector<std::string>{});
+    EXPECT_EQ(errors_,
+              std::vector<std::string>{"Cannot open file \"" + profilePath_ + "\". No such file or directory"});
+    EXPECT_EQ(again.defaultsWindows().size(), 0);
 }
 
 TEST_F(WindowTest, DefaultsWithoutAProfileReportTwiceAndStillOpen)

@@ -53,14 +53,21 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         profilePath_ = dir_.filePath(QStringLiteral("mervane/COMP.TXT")).toStdString();
-        // Each test has a register of its own, beside its profile.
+        // The profile's folder as an earlier run left it: a missing profile
+        // went missing since. The first start's tests take the folder away.
+        QDir().mkpath(dir_.filePath(QStringLiteral("mervane")));
+        // Each test has a register of its own, beside its profile, and a
+        // memory of its own (the preview's last PDF folder).
         dataHomeBefore_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("data"))));
+        stateHomeBefore_ = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir_.filePath(QStringLiteral("state"))));
         registerPath_ = dir_.filePath(QStringLiteral("data/mervane/register.sqlite")).toStdString();
         // Thai settings: d/M/yyyy in the Buddhist era, "," and "." in amounts.
         QLocale::setDefault(QLocale(QLocale::Thai, QLocale::Thailand));
         QApplication::setQuitOnLastWindowClosed(false);
         SetErrorBoxHook([this](const QString& message) { errors_.push_back(message.toStdString()); });
+        SetInformationBoxHook([this](const QString& message) { greetings_.push_back(message.toStdString()); });
         SetQuestionBoxHook([this](const QString& question, const QStringList& answers) {
             questions_.push_back(question.toStdString());
             std::vector<std::string> offered;
@@ -89,9 +96,11 @@ protected:
         mainWindow_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetErrorBoxHook({});
+        SetInformationBoxHook({});
         SetQuestionBoxHook({});
         SetPrintPreviewHook({});
         qputenv("XDG_DATA_HOME", dataHomeBefore_);
+        qputenv("XDG_STATE_HOME", stateHomeBefore_);
         QLocale::setDefault(QLocale::c());
     }
 
@@ -200,6 +209,7 @@ protected:
     std::string profilePath_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::vector<std::string> errors_;
+    std::vector<std::string> greetings_; // the information boxes
     std::vector<std::string> questions_;
     // The answers each question offered, in the order of its buttons.
     std::vector<std::vector<std::string>> answersOffered_;
@@ -210,6 +220,7 @@ protected:
     // How often the clerk prints from each preview before closing it.
     int printsFromPreview_ = 0;
     QByteArray dataHomeBefore_;
+    QByteArray stateHomeBefore_;
     std::string registerPath_;
     int previews_ = 0;
     std::string profileAtPreview_;

@@ -352,6 +352,34 @@ private:
     std::optional<std::vector<InputCertificate>> whole_;
 };
 
+std::string isoDate(const std::chrono::year_month_day& date)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+    return text;
+}
+
+// Where dates print in the Buddhist era, one before 2400 is a Christian year
+// that was taken for a Buddhist one on its way into the input (2026 made
+// 1483): printed, it would stand in the register where no month finds it.
+void refuseUnlikelyYears(const std::string& which, const Certificate& certificate, const DateFormat& format)
+{
+    const auto check = [&](const DateValue& date, const std::string& field) {
+        if (!date || format.yearOffset != kBuddhistEraOffset || ShownYear(*date, format) >= kLowestLikelyBuddhistYear)
+            return;
+        std::string message = which + field + ": \"" + isoDate(*date) + "\" prints as the Buddhist year "
+                              + std::to_string(ShownYear(*date, format)) + ", before "
+                              + std::to_string(kLowestLikelyBuddhistYear) + "; the input's dates are Christian";
+        if (const DateValue meant = LikelyMeantDate(date, format))
+            message += " (\"" + isoDate(*meant) + "\" prints as " + ShortDateText(meant, format) + ")";
+        throw Error(message);
+    };
+    check(certificate.DateOut, "DateOut");
+    for (int number = 1; number <= kSlotCount; ++number)
+        check(certificate.slot(number).Date, "Slots." + SlotKey(number) + ".Date");
+}
+
 // Writing over the input or the profile would lose what the certificates
 // were made from.
 void refuseOverwriting(const QString& output, const QString& input, const FileId& inputId, const QString& profile,
@@ -542,6 +570,7 @@ int run(const QStringList& args)
             if (o.pdf.isEmpty())
                 refuseOverwriting(pngPath(o.pngPrefix, number - 1), o.input, inputId, profilePath, profileId);
             const std::string which = inputName + ": certificate " + std::to_string(number) + ": ";
+            refuseUnlikelyYears(which, certificate, filler.settings.dateFormat);
             try {
                 filler.startFor(certificate)();
             } catch (const Error& e) {

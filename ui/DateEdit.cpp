@@ -1,5 +1,6 @@
 #include "ui/DateEdit.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QDate>
 #include <QFrame>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
@@ -163,6 +165,14 @@ DateEdit::DateEdit(QWidget* parent) : QWidget(parent)
     setFocusPolicy(edit_->focusPolicy());
     setFocusProxy(edit_);
     setSizePolicy(edit_->sizePolicy());
+    christianYearSign_ =
+        edit_->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning), QLineEdit::TrailingPosition);
+    christianYearSign_->setObjectName(QStringLiteral("christianYearSign"));
+    christianYearSign_->setVisible(false);
+    connect(christianYearSign_, &QAction::triggered, this, [this] {
+        if (const DateValue meant = LikelyMeantDate(date_, systemDateFormat()))
+            setDate(meant);
+    });
 
     connect(edit_, &QLineEdit::textEdited, this, &DateEdit::onTextEdited);
     connect(button_, &QToolButton::clicked, this, &DateEdit::showPopup);
@@ -185,6 +195,21 @@ void DateEdit::showDate()
     const QString shown = text();
     if (edit_->text() != shown)
         edit_->setText(shown);
+    showYearSign();
+}
+
+void DateEdit::showYearSign()
+{
+    const DateFormat format = systemDateFormat();
+    const DateValue meant = LikelyMeantDate(date_, format);
+    if (meant) {
+        const QString hint = QStringLiteral("ปี %1 น่าจะเป็น ค.ศ. — คลิกเพื่อใช้ พ.ศ. %2")
+                                 .arg(ShownYear(*date_, format))
+                                 .arg(ShownYear(*meant, format));
+        christianYearSign_->setToolTip(hint);
+        christianYearSign_->setText(hint);
+    }
+    christianYearSign_->setVisible(meant.has_value());
 }
 
 void DateEdit::settle()
@@ -197,6 +222,7 @@ void DateEdit::onTextEdited(const QString& text)
 {
     const DateEntry entry = scanShortDate(text);
     date_ = entry.state == EntryState::Acceptable ? entry.date : beforeTyping_;
+    showYearSign();
 }
 
 void DateEdit::showPopup()

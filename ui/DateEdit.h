@@ -3,6 +3,7 @@
 
 #include "model/Dates.h"
 
+class QAction;
 class QLineEdit;
 class QToolButton;
 
@@ -21,6 +22,11 @@ class DatePopup;
 // back to the date the field held before the clerk started typing: the clerk
 // sees at once that it was not taken, and no other date is ever made up from
 // it. Leaving the text empty empties the date.
+//
+// A Buddhist year below 2400 ("31/1/2026") is most likely the Christian year
+// typed where the Buddhist one belongs: a quiet sign shows in the field's end
+// for as long as the date holds it, and a click on the sign takes the year
+// meant (2569).
 class DateEdit : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +41,8 @@ public:
     // has left it; empty when there is no date.
     QString text() const;
     void setTextAlignment(Qt::Alignment alignment);
+    // The sign of a year that looks Christian; shown or not, it is there.
+    QAction* christianYearSign() const { return christianYearSign_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,8 +52,10 @@ private:
     void onTextEdited(const QString& text);
     void showDate();
     void settle();
+    void showYearSign();
 
     QLineEdit* edit_;
+    QAction* christianYearSign_;
     QToolButton* button_;
     DatePopup* popup_ = nullptr;
     DateValue date_;

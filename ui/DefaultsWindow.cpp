@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "model/CompanyProfileFile.h"
+#include "model/Error.h"
 #include "model/ProfileReading.h"
 #include "ui/CheckDigitWarning.h"
 #include "ui/SpinEdit.h"
@@ -39,7 +40,8 @@ constexpr ControlRow kControls[] = {
 
 } // namespace
 
-DefaultsWindow::DefaultsWindow(QWidget* mainWindow, const std::string& profilePath) : profilePath_(profilePath)
+DefaultsWindow::DefaultsWindow(QWidget* mainWindow, const std::string& profilePath, bool readProfile)
+    : profilePath_(profilePath)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Mervane : กำหนดค่าเริ่มต้น"));
@@ -77,7 +79,8 @@ DefaultsWindow::DefaultsWindow(QWidget* mainWindow, const std::string& profilePa
 
     CentreWindow(this, mainWindow);
     MakeTransientFor(this, mainWindow);
-    loadProfile();
+    if (readProfile)
+        loadProfile();
 }
 
 void DefaultsWindow::loadProfile()
@@ -98,6 +101,8 @@ void DefaultsWindow::loadProfile()
             bookNo_->setValue(reading.bookNo);
         if (reading.runNo)
             runNo_->setValue(reading.runNo);
+        shownBookNo_ = bookNo_->value();
+        shownRunNo_ = runNo_->value();
         reading.rethrowFailure();
     });
 }
@@ -108,13 +113,35 @@ void DefaultsWindow::backToMainWindow()
     deleteLater();
 }
 
+std::int32_t DefaultsWindow::counter(const SpinEdit* edit, const std::optional<std::int32_t>& shown,
+                                     std::optional<std::int32_t> ProfileReading::*field) const
+{
+    // The main window's print writes the counters on while this window is
+    // open; a number the clerk did not touch here is the file's as it is now,
+    // or the save would give a running number out a second time.
+    if (edit->value() != shown)
+        return edit->valueOrZero();
+    try {
+        if (const std::optional<std::int32_t> now = ReadProfilePartly(profilePath_).*field)
+            return *now;
+    } catch (const Error&) {
+        // Not readable now: the window's number, as before.
+    }
+    return edit->valueOrZero();
+}
+
 void DefaultsWindow::saveProfile()
 {
     RunCommand(this, [this] {
         auto text = [](const QLineEdit* edit) { return edit->text().toStdString(); };
-        const ProfileRecord record{
-            {text(name_), text(address_), text(taxNo_), text(idNo_)}, bookNo_->valueOrZero(), runNo_->valueOrZero()};
+        const ProfileRecord record{{text(name_), text(address_), text(taxNo_), text(idNo_)},
+                                   counter(bookNo_, shownBookNo_, &ProfileReading::bookNo),
+                                   counter(runNo_, shownRunNo_, &ProfileReading::runNo)};
         WriteProfileFile(profilePath_, ProfileRecordFields(record));
+        bookNo_->setValue(record.bookNo);
+        runNo_->setValue(record.runNo);
+        shownBookNo_ = bookNo_->value();
+        shownRunNo_ = runNo_->value();
         emit profileSaved(record);
     });
 }

@@ -1,9 +1,12 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <QWidget>
 
 #include "model/CompanyProfileFile.h"
+#include "model/ProfileReading.h"
 
 class QLineEdit;
 class QPushButton;
@@ -20,8 +23,10 @@ class SpinEdit;
 class DefaultsWindow : public QWidget {
     Q_OBJECT
 public:
-    // Runs loadProfile and centres over the main window; the caller shows it.
-    DefaultsWindow(QWidget* mainWindow, const std::string& profilePath);
+    // Runs loadProfile, unless `readProfile` is false (there is none yet, and
+    // the fields start empty), and centres over the main window; the caller
+    // shows it.
+    DefaultsWindow(QWidget* mainWindow, const std::string& profilePath, bool readProfile = true);
 
     void loadProfile();
     void backToMainWindow();
@@ -36,7 +41,15 @@ signals:
     void profileSaved(const ProfileRecord& record);
 
 private:
+    // What to save for one counter: the clerk's number when they changed it
+    // here, otherwise the file's as it is at the save.
+    std::int32_t counter(const SpinEdit* edit, const std::optional<std::int32_t>& shown,
+                         std::optional<std::int32_t> ProfileReading::*field) const;
+
     std::string profilePath_;
+    // The counters as the window last took them from the file or wrote them.
+    std::optional<std::int32_t> shownBookNo_;
+    std::optional<std::int32_t> shownRunNo_;
     QLineEdit* name_ = nullptr;
     QLineEdit* address_ = nullptr;
     QLineEdit* taxNo_ = nullptr;

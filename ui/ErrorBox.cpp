@@ -12,6 +12,12 @@ ErrorBoxHook& hookSlot()
     return hook;
 }
 
+InformationBoxHook& informationHook()
+{
+    static InformationBoxHook hook;
+    return hook;
+}
+
 } // namespace
 
 void ShowErrorBox(QWidget* parent, const QString& message)
@@ -25,5 +31,17 @@ void ShowErrorBox(QWidget* parent, const QString& message)
 }
 
 void SetErrorBoxHook(ErrorBoxHook hook) { hookSlot() = std::move(hook); }
+
+void ShowInformationBox(QWidget* parent, const QString& message)
+{
+    if (const InformationBoxHook& hook = informationHook()) {
+        hook(message);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Mervane"), message, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void SetInformationBoxHook(InformationBoxHook hook) { informationHook() = std::move(hook); }
 
 } // namespace mervane

@@ -16,4 +16,12 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 using ErrorBoxHook = std::function<void(const QString&)>;
 void SetErrorBoxHook(ErrorBoxHook hook);
 
+// A word to the clerk that is no error (the greeting of the first start): a
+// standard information message box, captioned "Mervane", modal to parent.
+void ShowInformationBox(QWidget* parent, const QString& message);
+
+// As SetErrorBoxHook, for ShowInformationBox.
+using InformationBoxHook = std::function<void(const QString&)>;
+void SetInformationBoxHook(InformationBoxHook hook);
+
 } // namespace mervane

@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <QShortcut>
 #include <QStringListModel>
 #include <QTimer>
+#include <QWindow>
 
 #include "amounts/AmountText.h"
 #include "model/CompanyProfileFile.h"
@@ -213,6 +216,11 @@ MainWindow::MainWindow(const std::string& profileLocation)
     addFitWarnings(this);
 
     CentreWindow(this, nullptr);
+    // Clicks reach the window's native side also while the widgets are
+    // disabled (eventFilter).
+    winId();
+    if (QWindow* native = windowHandle())
+        native->installEventFilter(this);
     loadAtStart();
     QTimer::singleShot(kDraftOfferDelayMs, this, &MainWindow::offerDraft);
 }
@@ -271,6 +279,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == payeeName_ && event->type() == QEvent::FocusIn && !payeesLoaded_)
         loadKnownPayees();
+    // A window manager may minimise the dividend window alone and leave this
+    // one active, so that a click on it changes no activation: the click
+    // itself brings the dividend window back, which the clerk is waiting on.
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && !isEnabled() && dividendWindow_
+        && dividendWindow_->isVisible())
+        dividendWindow_->bringToFront();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -364,8 +378,24 @@ QList<DefaultsWindow*> MainWindow::defaultsWindows() const
     return open;
 }
 
+bool MainWindow::profileNeverMade() const
+{
+    const QFileInfo profile(QFile::decodeName(QByteArray::fromStdString(profileLocation_)));
+    return !profile.exists() && !QFileInfo::exists(profile.absolutePath());
+}
+
 void MainWindow::loadAtStart()
 {
+    // A new clerk: not even the program's folder is there. Nothing is wrong,
+    // so instead of the errors of a missing profile, a word of welcome, once
+    // the window shows, and the defaults window to fill in.
+    if (profileNeverMade()) {
+        state_.ProfilePath = profileLocation_;
+        page_.reset();
+        state_.DividendLinesExist = false;
+        QTimer::singleShot(0, this, &MainWindow::welcome);
+        return;
+    }
     // A profile that cannot be read is reported, and the window opens with
     // what was applied before the failure.
     RunCommand(this, [this] {
@@ -499,7 +529,9 @@ namespace {
 // The print's questions, asked in message boxes over the main window.
 class WindowPrintQuestions : public PrintQuestions {
 public:
-    WindowPrintQuestions(QWidget* window, SpinEdit* runNo) : window_(window), runNo_(runNo) {}
+    WindowPrintQuestions(QWidget* window, SpinEdit* runNo, std::function<void(const Certificate&)> showDates)
+        : window_(window), runNo_(runNo), showDates_(std::move(showDates))
+    {}
 
     NumberInUseAnswer numberInUse(const RegisterRow& earlier, const Certificate&, std::int32_t nextFree,
                                   bool replaceable) override
@@ -536,9 +568,18 @@ public:
 
     void takeRunNo(std::int32_t runNo) override { runNo_->setValue(runNo); }
 
+    bool useBuddhistYear(int typedYear, int buddhistYear) override
+    {
+        return AskQuestion(window_,
+                           QStringLiteral("ปี %1 น่าจะเป็น ค.ศ. — ใช้ พ.ศ. %2 หรือไม่").arg(typedYear).arg(buddhistYear));
+    }
+
+    void takeDates(const Certificate& certificate) override { showDates_(certificate); }
+
 private:
     QWidget* window_;
     SpinEdit* runNo_;
+    std::function<void(const Certificate&)> showDates_;
 };
 
 QString notRecorded(const std::string& why)
@@ -550,7 +591,8 @@ QString notRecorded(const std::string& why)
 
 void MainWindow::print()
 {
-    WindowPrintQuestions questions(this, runNo_);
+    // The dates come back with the rest of the certificate as it was read.
+    WindowPrintQuestions questions(this, runNo_, [this](const Certificate& corrected) { showCertificate(corrected); });
     const PrintStart start = printWorkflow_.start(readCertificate(), questions, reopened_);
     if (start.cancelled)
         return;
@@ -684,11 +726,21 @@ void MainWindow::reopenCertificate(std::int64_t id)
     });
 }
 
+void MainWindow::welcome()
+{
+    ShowInformationBox(this, QStringLiteral("ยินดีต้อนรับสู่ Mervane\n\n"
+                                            "ก่อนออกหนังสือรับรองฉบับแรก กรุณากรอกชื่อ ที่อยู่ และเลขประจำตัวผู้เสียภาษีของกิจการ "
+                                            "พร้อมเล่มที่และเลขที่เริ่มต้น แล้วกด \"บันทึก\""));
+    openDefaultsWindow();
+}
+
 void MainWindow::openDefaultsWindow()
 {
+    // Until the first save there is no profile to read, and no error in that.
+    const bool readProfile = !profileNeverMade();
     QPointer<DefaultsWindow> opened;
-    RunCommand(this, [this, &opened] {
-        auto* defaults = new DefaultsWindow(this, profileLocation_);
+    RunCommand(this, [this, &opened, readProfile] {
+        auto* defaults = new DefaultsWindow(this, profileLocation_, readProfile);
         opened = defaults;
         connect(defaults, &DefaultsWindow::backRequested, this, [this] { setEnabled(true); });
         connect(defaults, &DefaultsWindow::profileSaved, this, &MainWindow::takeSavedProfile);
@@ -696,7 +748,8 @@ void MainWindow::openDefaultsWindow()
         defaultsWindows_.append(defaults);
         defaults->show();
         BringToFront(defaults);
-        loadCompanyProfile();
+        if (readProfile)
+            loadCompanyProfile();
     });
     // A failed reload's error box belongs to this window, which the box's
     // going would make active; the clerk is working in the new defaults window.

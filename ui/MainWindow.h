@@ -121,6 +121,10 @@ private:
     // Every change in `window`'s fields starts the draft's timer again.
     void watchEntries(QWidget* window);
     void offerDraft();
+    // Neither the profile nor its folder exists: the clerk's first start.
+    bool profileNeverMade() const;
+    // The first start's greeting, then the defaults window.
+    void welcome();
     // `show`: at once, for entry; otherwise unseen, for a reopened certificate.
     void makeDividendWindow(bool show);
 

@@ -1,7 +1,10 @@
 #include "ui/PrintPreview.h"
 
 #include <QAction>
-#include <QFileDialog>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -12,15 +15,21 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QSettings>
+#include <QShortcut>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QToolBar>
 
 #include <vector>
 
 #include "model/Error.h"
+#include "model/UserFolders.h"
+#include "page/Elements.h"
 #include "page/TextSearch.h"
 #include "render/PageOutput.h"
 #include "render/SearchMarks.h"
+#include "ui/QuestionBox.h"
 
 namespace mervane {
 
@@ -197,6 +206,40 @@ void addSearch(QPrintPreviewDialog& dialog, PreviewSearch& search)
     });
 }
 
+QString settingsFile()
+{
+    return QFile::decodeName(QByteArray::fromStdString(XdgFolder("XDG_STATE_HOME", ".local/state")))
+           + QStringLiteral("/mervane/preview.ini");
+}
+
+const QString kPdfFolderKey = QStringLiteral("pdfFolder");
+
+void rememberPdfFolder(const QString& file)
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.setValue(kPdfFolderKey, QFileInfo(file).absolutePath());
+}
+
+// The file the clerk names for the PDF, ".pdf" added when they typed none;
+// empty when they cancel, or will not have the file so named replaced.
+QString askPdfPath(QWidget* parent, const Page& page)
+{
+    const QString proposed =
+        QDir(LastPdfFolder())
+            .filePath(CertificatePdfFileName(QString::fromStdString(page.text(element::kBookNo)),
+                                             QString::fromStdString(page.text(element::kRunNo)),
+                                             QString::fromStdString(page.text(element::kPayeeName))));
+    QString path = AskSaveFileName(parent, QStringLiteral("บันทึกเป็นไฟล์ PDF"), proposed, QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty() || path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return path;
+    // The dialog asked about replacing the name as typed, not this one.
+    path += QStringLiteral(".pdf");
+    if (QFileInfo::exists(path)
+        && !AskQuestion(parent, QStringLiteral("มีไฟล์ %1 อยู่แล้ว\nเขียนทับหรือไม่?").arg(QFileInfo(path).fileName())))
+        return {};
+    return path;
+}
+
 // Clerks e-mail certificates: the preview can save the page as a PDF too.
 void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& pageStart, const ErrorSink& onError,
                       const PageLeft& onLeft)
@@ -208,18 +251,33 @@ void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& 
     QAction* savePdf = toolbar->addAction(QStringLiteral("PDF"));
     savePdf->setToolTip(QStringLiteral("บันทึกเป็นไฟล์ PDF"));
     QObject::connect(savePdf, &QAction::triggered, &dialog, [&dialog, &page, &pageStart, &onError, &onLeft] {
-        const QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("บันทึกเป็นไฟล์ PDF"), QString(),
-                                                          QStringLiteral("PDF (*.pdf)"));
+        const QString path = askPdfPath(&dialog, page);
         if (path.isEmpty())
             return;
         try {
             SavePagePdf(path, page, pageStart);
+            rememberPdfFolder(path);
             if (onLeft)
                 onLeft();
         } catch (const Error& error) {
             report(onError, error);
         }
     });
+}
+
+// Ctrl+P prints, as the toolbar's print button does: Qt's preview gives that
+// button no key.
+void addPrintKey(QPrintPreviewDialog& dialog)
+{
+    const QString print = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : dialog.findChildren<QAction*>()) {
+        if (action->text() != print)
+            continue;
+        auto* key = new QShortcut(QKeySequence::Print, &dialog);
+        key->setObjectName(QStringLiteral("previewPrintKey"));
+        QObject::connect(key, &QShortcut::activated, action, &QAction::trigger);
+        return;
+    }
 }
 
 // Maximised, at 100 %, until the clerk closes it.
@@ -232,6 +290,53 @@ void showMaximisedAtFullSize(QPrintPreviewDialog& dialog)
 }
 
 } // namespace
+
+QString CertificatePdfFileName(const QString& bookNo, const QString& runNo, const QString& payee)
+{
+    // Beyond '/' and NUL, what Windows and its file shares refuse too: the
+    // file is e-mailed on.
+    QString safe;
+    for (const QChar c : payee) {
+        if (c.isSpace())
+            safe += QLatin1Char(' ');
+        else if (c.category() == QChar::Other_Control || QStringLiteral("/\\:*?\"<>|").contains(c))
+            safe += QLatin1Char('_');
+        else
+            safe += c;
+    }
+    safe = safe.simplified();
+    // A leading dot hides the file; a trailing dot or space is dropped by Windows.
+    while (safe.startsWith(QLatin1Char('.')))
+        safe.remove(0, 1);
+    while (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' ')))
+        safe.chop(1);
+
+    QStringList parts{QStringLiteral("50ทวิ")};
+    for (const QString& part : {bookNo.simplified(), runNo.simplified()})
+        if (!part.isEmpty())
+            parts.append(QString(part).replace(QLatin1Char('/'), QLatin1Char('_')));
+    const QString suffix = QStringLiteral(".pdf");
+    constexpr qsizetype kMaxNameBytes = 255;
+    const qsizetype room = kMaxNameBytes - (parts.join(QLatin1Char('-')) + QLatin1Char('-') + suffix).toUtf8().size();
+    if (safe.toUtf8().size() > room) {
+        // Cut where a letter ends, never between a consonant and its marks.
+        QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, safe);
+        qsizetype end = 0;
+        for (qsizetype next = letters.toNextBoundary(); next > 0 && safe.left(next).toUtf8().size() <= room;
+             next = letters.toNextBoundary())
+            end = next;
+        safe = safe.left(end).trimmed();
+    }
+    if (!safe.isEmpty())
+        parts.append(safe);
+    return parts.join(QLatin1Char('-')) + suffix;
+}
+
+QString LastPdfFolder()
+{
+    const QString folder = QSettings(settingsFile(), QSettings::IniFormat).value(kPdfFolderKey).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
 
 void SetUpCertificatePrinter(QPrinter& printer)
 {
@@ -280,6 +385,7 @@ void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
     dialog.setWindowTitle(QStringLiteral("Report"));
     generateOnRequest(dialog, page, pageStart, onError, onLeft, search);
     addSavePdfAction(dialog, page, pageStart, onError, onLeft);
+    addPrintKey(dialog);
     addSearch(dialog, search);
     showMaximisedAtFullSize(dialog);
 }

@@ -38,4 +38,15 @@ void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart, const 
 // A4 portrait, margins as the page is laid out, job name "Report".
 void SetUpCertificatePrinter(QPrinter& printer);
 
+// The name the preview proposes for a saved PDF:
+// "50ทวิ-<book>-<number>-<payee>.pdf", an empty part left out. What a file
+// name cannot hold (a slash, control characters, what other systems refuse)
+// becomes "_", and the payee is shortened, at a whole letter, so that the
+// name stays within the 255 bytes a file system takes.
+QString CertificatePdfFileName(const QString& bookNo, const QString& runNo, const QString& payee);
+
+// Where the preview's PDFs went last, remembered between runs; the home
+// folder before the first, or when that folder is gone.
+QString LastPdfFolder();
+
 } // namespace mervane

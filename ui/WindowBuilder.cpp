@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -152,11 +153,12 @@ QWidget* makeControl(const ControlRow& row, QWidget* parent)
         return radio;
     }
     case ControlKind::Button: {
-        auto* button = new QPushButton(caption, parent);
+        auto* button = new KeyButton(caption, parent);
         if (row.icon)
             button->setIcon(MervaneIcon(row.icon));
         button->setIconSize(QSize(24, 24));
-        // Enter never presses a button of these windows.
+        // No button of these windows is a default one: Enter presses only the
+        // button that has the focus.
         button->setAutoDefault(false);
         button->setDefault(false);
         return button;
@@ -209,6 +211,11 @@ void ApplyTabOrder(QWidget* window, std::span<const ControlRow> rows)
     collectTabOrder(rows, nullptr, window, order);
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // Backwards, so that the first button of each group in the order is the
+    // one left as its entry.
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (auto* radio = qobject_cast<TabStopRadio*>(*it))
+            radio->makeGroupEntry();
 }
 
 void MakeTransientFor(QWidget* window, QWidget* mainWindow)
@@ -270,23 +277,52 @@ void BevelPanel::paintEvent(QPaintEvent*)
 TabStopRadio::TabStopRadio(QWidget* parent) : QRadioButton(parent)
 {
     setFocusPolicy(Qt::ClickFocus);
-    connect(this, &QAbstractButton::toggled, this, [this] { fixTabStops(); });
+    connect(this, &QAbstractButton::toggled, this, [this] { fixTabStops(nullptr); });
 }
+
+void TabStopRadio::makeGroupEntry() { fixTabStops(this); }
 
 void TabStopRadio::focusInEvent(QFocusEvent* event)
 {
     // The base class makes the focused button of a group its tab stop; here
-    // the selected one is, focused or not.
+    // the selected one is, focused or not. With none selected the focused one
+    // is, so that Shift+Tab from it leaves the group instead of landing on
+    // the group's entry.
     QRadioButton::focusInEvent(event);
-    fixTabStops();
+    fixTabStops(this);
 }
 
-void TabStopRadio::fixTabStops()
+void TabStopRadio::fixTabStops(QAbstractButton* preferred)
 {
     if (!group())
         return;
-    for (QAbstractButton* radio : group()->buttons())
-        radio->setFocusPolicy(radio->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    const QList<QAbstractButton*> radios = group()->buttons();
+    QAbstractButton* stop = nullptr;
+    for (QAbstractButton* radio : radios)
+        if (radio->isChecked())
+            stop = radio;
+    if (!stop)
+        stop = preferred;
+    // Nothing selected any more (the clear of a reopened certificate): the
+    // stop stays where it was.
+    for (QAbstractButton* radio : radios)
+        if (!stop && (radio->focusPolicy() & Qt::TabFocus))
+            stop = radio;
+    if (!stop)
+        stop = this;
+    for (QAbstractButton* radio : radios)
+        radio->setFocusPolicy(radio == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void KeyButton::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 } // namespace mervane

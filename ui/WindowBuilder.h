@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <QFrame>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QString>
 #include <QWidget>
@@ -40,7 +41,8 @@ void BuildControls(QWidget* window, std::span<const ControlRow> rows);
 
 // Chains the focus in the window-wide keyboard order: the window's own
 // controls by their tab numbers, a panel's controls in place of the panel,
-// by theirs. Labels, panels and hidden controls are passed over.
+// by theirs. Labels, panels and hidden controls are passed over; each group
+// of radio buttons is entered at its first button in that order.
 void ApplyTabOrder(QWidget* window, std::span<const ControlRow> rows);
 
 // Places `window` so that its centre is the centre of `over`, or of the
@@ -80,18 +82,34 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A radio button that is a tab stop only while it is selected; before any
-// button of its group is selected, the group is not in the keyboard order.
+// A radio button of a group that is one stop in the keyboard order: the
+// selected button, or before any is selected the one the clerk last moved to,
+// at first the group's first in the keyboard order. The arrows move among the
+// group's buttons, and select as they go once one is selected.
 class TabStopRadio : public QRadioButton {
     Q_OBJECT
 public:
     explicit TabStopRadio(QWidget* parent = nullptr);
 
+    // Makes this button its group's stop while none of the group is selected.
+    void makeGroupEntry();
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void fixTabStops();
+    void fixTabStops(QAbstractButton* preferred);
+};
+
+// A push button that Enter and Return press while it has the focus, as Space
+// does; it is never a default button, so Enter in a field presses nothing.
+class KeyButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace mervane

@@ -1,7 +1,10 @@
 #include "workflow/PrintWorkflow.h"
 
+#include <map>
 #include <utility>
+#include <vector>
 
+#include "amounts/IncomeRows.h"
 #include "model/Error.h"
 #include "page/Elements.h"
 
@@ -31,6 +34,7 @@ PrintStart PrintWorkflow::start(const Certificate& typed, PrintQuestions& questi
 {
     PrintStart result;
     Certificate certificate = typed;
+    correctYears(certificate, questions);
     Decision decision;
     try {
         decision = decide(certificate, questions, reopened, result);
@@ -48,6 +52,34 @@ PrintStart PrintWorkflow::start(const Certificate& typed, PrintQuestions& questi
     leavePending_ = !result.registerFailure;
     result.stamp = stamp_;
     return result;
+}
+
+void PrintWorkflow::correctYears(Certificate& certificate, PrintQuestions& questions) const
+{
+    // A year the register would keep 543 years early, where no month's
+    // search finds it. Only the dates the page prints are asked about.
+    const DateFormat format = settings_().dateFormat;
+    std::vector<DateValue*> printed{&certificate.DateOut};
+    for (const int number : kEvaluationOrder)
+        if (IsRowCounted(certificate.slot(number)))
+            printed.push_back(&certificate.slot(number).Date);
+    std::map<int, bool> answers; // typed year: take the Buddhist one
+    bool changed = false;
+    for (DateValue* date : printed) {
+        const DateValue meant = LikelyMeantDate(*date, format);
+        if (!meant)
+            continue;
+        const int typedYear = ShownYear(**date, format);
+        const auto [answer, fresh] = answers.try_emplace(typedYear, false);
+        if (fresh)
+            answer->second = questions.useBuddhistYear(typedYear, ShownYear(*meant, format));
+        if (answer->second) {
+            *date = meant;
+            changed = true;
+        }
+    }
+    if (changed)
+        questions.takeDates(certificate);
 }
 
 PrintWorkflow::Decision PrintWorkflow::decide(Certificate& certificate, PrintQuestions& questions,

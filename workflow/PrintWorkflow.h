@@ -39,6 +39,15 @@ public:
     // returns, since the fill saves the profile and the preview reads the
     // certificate again for each page it lays out.
     virtual void takeRunNo(std::int32_t runNo) = 0;
+    // A date that prints shows `typedYear`, a Buddhist year below 2400: most
+    // likely the Christian year typed where the Buddhist one belongs. True
+    // takes `buddhistYear` for every printed date of that year. Asked once
+    // for each such year, before the number question, and only where the
+    // dates are written in the Buddhist era.
+    virtual bool useBuddhistYear(int typedYear, int buddhistYear) = 0;
+    // The clerk took other years: the fields must show the dates of
+    // `certificate` before the fill returns, as with takeRunNo.
+    virtual void takeDates(const Certificate& certificate) = 0;
 };
 
 // What the page shows after a fill of `certificate`: the payer block and the
@@ -96,6 +105,8 @@ private:
         PageStamp stamp = PageStamp::None;
         std::optional<NumberReuse> record = NumberReuse::Refuse;
     };
+    // The year questions, and their answers put into `certificate`.
+    void correctYears(Certificate& certificate, PrintQuestions& questions) const;
     Decision decide(Certificate& certificate, PrintQuestions& questions, std::optional<RegisterEntry>& reopened,
                     PrintStart& result);
     // What a fill of `certificate` would show, without touching the page or
