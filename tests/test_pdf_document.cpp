@@ -9,9 +9,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <hb.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -412,11 +414,145 @@ TEST_F(PdfDocumentTest, FileIsValidAndSaysWhatItIs)
     EXPECT_TRUE(info.contains(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +595.276 x 841.89 pts \\(A4\\)"))))
         << info.toStdString();
-    // Every stream compressed.
+    // Every stream compressed but the XMP metadata, which archives read as
+    // it stands.
     QFile raw(file);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_EQ(bytes.count(">>\nstream\n"), bytes.count("/Filter/FlateDecode"));
+    EXPECT_EQ(bytes.count(">>\nstream\n"), bytes.count("/Filter/FlateDecode") + 1);
+    EXPECT_EQ(bytes.count("/Type/Metadata/Subtype/XML/Length "), 1);
+}
+
+// The value of `key` in pdfinfo's listing (dates as ISO 8601).
+QString infoEntry(const QString& file, const QString& key)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {"-isodates", file});
+    const QRegularExpression entry(QStringLiteral("^") + key + QStringLiteral(": +(.*)$"),
+                                   QRegularExpression::MultilineOption);
+    return entry.match(info).captured(1);
+}
+
+// The XMP packet's simple properties and dc:title, by qualified name.
+std::map<QString, QString> xmpProperties(const QString& xmp)
+{
+    std::map<QString, QString> out;
+    QXmlStreamReader reader(xmp);
+    QString inside;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.qualifiedName() != QLatin1String("rdf:Alt")
+            && reader.qualifiedName() != QLatin1String("rdf:li"))
+            inside = reader.qualifiedName().toString();
+        else if (reader.isCharacters() && !reader.isWhitespace())
+            out[inside] += reader.text().toString();
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return out;
+}
+
+TEST_F(PdfDocumentTest, MetadataIsPdfA2bAndAgreesWithInfo)
+{
+    const QString file = path("archive.pdf");
+    {
+        PdfDocument document(file);
+        document.addPage(certificateLike(QStringLiteral("นางสาวปิ่นฤดี ศรีสุขใจ")));
+        document.setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย เล่มที่ 1 เลขที่ 5 – A & B <C>"));
+        document.commit();
+    }
+    int status = -1;
+    const QString check = run(QStringLiteral("qpdf"), {"--check", file}, &status);
+    EXPECT_TRUE(check.contains(QLatin1String("No syntax or stream encoding errors found"))) << check.toStdString();
+    EXPECT_EQ(status, 0);
+
+    const std::map<QString, QString> xmp = xmpProperties(run(QStringLiteral("pdfinfo"), {"-meta", file}));
+    EXPECT_EQ(xmp.at(QStringLiteral("pdfaid:part")), QStringLiteral("2"));
+    EXPECT_EQ(xmp.at(QStringLiteral("pdfaid:conformance")), QStringLiteral("B"));
+    EXPECT_EQ(xmp.at(QStringLiteral("dc:title")), infoEntry(file, QStringLiteral("Title")));
+    EXPECT_EQ(xmp.at(QStringLiteral("dc:title")),
+              QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย เล่มที่ 1 เลขที่ 5 – A & B <C>"));
+    EXPECT_EQ(xmp.at(QStringLiteral("xmp:CreatorTool")), infoEntry(file, QStringLiteral("Creator")));
+    EXPECT_EQ(xmp.at(QStringLiteral("pdf:Producer")), infoEntry(file, QStringLiteral("Producer")));
+    EXPECT_EQ(infoEntry(file, QStringLiteral("Producer")), QStringLiteral("Mervane"));
+    // The same instant, whichever way each writes its zone.
+    const QDateTime created = QDateTime::fromString(infoEntry(file, QStringLiteral("CreationDate")), Qt::ISODate);
+    ASSERT_TRUE(created.isValid());
+    EXPECT_LE(std::abs(created.secsTo(QDateTime::currentDateTime())), 120);
+    for (const char* key : {"xmp:CreateDate", "xmp:ModifyDate"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(QDateTime::fromString(xmp.at(QString::fromLatin1(key)), Qt::ISODate).toSecsSinceEpoch(),
+                  created.toSecsSinceEpoch());
+    }
+    EXPECT_EQ(QDateTime::fromString(infoEntry(file, QStringLiteral("ModDate")), Qt::ISODate), created);
+
+    // The output intent: a grey ICC profile, whole.
+    const QString objects = objectsOf(file, path("archive-qdf.pdf"));
+    EXPECT_TRUE(objects.contains(QRegularExpression(QStringLiteral("/S /GTS_PDFA1"))));
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch intent =
+        QRegularExpression(QStringLiteral("/DestOutputProfile (\\d+) 0 R")).match(QString::fromLatin1(raw.readAll()));
+    ASSERT_TRUE(intent.hasMatch());
+    QProcess show;
+    show.start(QStringLiteral("qpdf"), {"--show-object=" + intent.captured(1), "--filtered-stream-data", file});
+    show.waitForFinished(60000);
+    const QByteArray icc = show.readAllStandardOutput();
+    ASSERT_GE(icc.size(), 132);
+    const auto be32 = [&icc](int at) {
+        return quint32(quint8(icc[at])) << 24 | quint32(quint8(icc[at + 1])) << 16 | quint32(quint8(icc[at + 2])) << 8
+               | quint8(icc[at + 3]);
+    };
+    EXPECT_EQ(be32(0), quint32(icc.size()));
+    EXPECT_EQ(icc.mid(12, 12), QByteArray("mntrGRAYXYZ "));
+    EXPECT_EQ(icc.mid(36, 4), QByteArray("acsp"));
+    QStringList tags;
+    for (quint32 t = 0; t < be32(128); ++t) {
+        const int entry = 132 + int(t) * 12;
+        tags.append(QString::fromLatin1(icc.mid(entry, 4)));
+        EXPECT_LE(be32(entry + 4) + be32(entry + 8), quint32(icc.size())) << tags.back().toStdString();
+    }
+    tags.sort();
+    EXPECT_EQ(tags, QStringList({"cprt", "desc", "kTRC", "wtpt"}));
+}
+
+// The trailer's /ID, and the fonts' subset names.
+QString trailerId(const QString& file)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QRegularExpression(QStringLiteral("/ID\\[<([0-9A-F]{32})><\\1>\\]"))
+        .match(QString::fromLatin1(f.readAll()))
+        .captured(1);
+}
+
+QStringList subsetNames(const QString& file, const QString& qdf)
+{
+    QStringList names;
+    for (const auto& m :
+         QRegularExpression(QStringLiteral("/FontName /([A-Z]{6}\\+\\S+)")).globalMatch(objectsOf(file, qdf)))
+        names.append(m.captured(1));
+    return names;
+}
+
+TEST_F(PdfDocumentTest, EachFileIsKnownByItsOwnIdAndSubsets)
+{
+    const QString a = write("a.pdf", {certificateLike(QStringLiteral("นายสมชาย ใจดี"))});
+    const QString b = write("b.pdf", {certificateLike(QStringLiteral("นางสาวปิ่นฤดี ศรีสุขใจ"))});
+    const QString again = write("again.pdf", {certificateLike(QStringLiteral("นายสมชาย ใจดี"))});
+    EXPECT_EQ(trailerId(a).size(), 32);
+    EXPECT_EQ(trailerId(b).size(), 32);
+    EXPECT_NE(trailerId(a), trailerId(b));
+
+    // A subset's name follows what it holds: two files merged with qpdf
+    // never hold two different subsets of one name.
+    const QStringList namesA = subsetNames(a, path("a-qdf.pdf"));
+    ASSERT_EQ(namesA.size(), 1);
+    EXPECT_EQ(subsetNames(again, path("again-qdf.pdf")), namesA);
+    EXPECT_NE(subsetNames(b, path("b-qdf.pdf")), namesA);
+    const QString merged = path("merged.pdf");
+    run(QStringLiteral("qpdf"), {"--empty", "--pages", a, b, "--", merged});
+    const QStringList names = subsetNames(merged, path("merged-qdf.pdf"));
+    EXPECT_EQ(names.size(), 2);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 2);
 }
 
 TEST_F(PdfDocumentTest, PagesDrawAsQPainterDrawsTheScene)
@@ -656,6 +792,10 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
             texts.append(QString::fromStdString(page.textAt(i))
                              .trimmed()
                              .split(QRegularExpression(QStringLiteral(" *\\.{5,} *")), Qt::SkipEmptyParts));
+        // Exact A4, whatever the old system's rounding of it was.
+        const QString info = run(QStringLiteral("pdfinfo"), {file});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +595.276 x 841.89 pts \\(A4\\)"))))
+            << info.toStdString();
         const auto readers = extractedByEachReader(file, texts);
         int checked = 0;
         for (std::size_t i = 0; i < page.elements().size(); ++i) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/Error.h"
+#include "page/PageFill.h"
 #include "page/TextSearch.h"
 #include "render/PageOutput.h"
 #include "render/SearchMarks.h"
@@ -213,7 +214,10 @@ void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& 
         if (path.isEmpty())
             return;
         try {
-            SavePagePdf(path, page, pageStart);
+            PdfPages pdf(path);
+            pdf.add(page, pageStart);
+            pdf.setTitle(QString::fromStdString(DocumentTitle(page)));
+            pdf.commit();
             if (onLeft)
                 onLeft();
         } catch (const Error& error) {
