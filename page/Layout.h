@@ -10,8 +10,13 @@ namespace mervane {
 // Lengths are thousandths of a millimetre, relative to the corner of the
 // element's band; font sizes and line weights are points.
 namespace paper {
-inline constexpr int kWidth = 210079;
-inline constexpr int kHeight = 297127;
+// A4 exactly. The bands were laid out on the old system's rounding of it
+// (210079 by 297127) and keep their places from the top-left corner: the
+// right and bottom margins are the narrower by that rounding.
+inline constexpr int kWidth = 210000;
+inline constexpr int kHeight = 297000;
+// The width the bands were laid out in.
+inline constexpr int kBandWidth = 197379;
 inline constexpr int kMargin = 6350;
 inline constexpr int kHeaderBandTop = 6350; // from the paper's top edge
 inline constexpr int kHeaderBandHeight = 47890;

@@ -94,3 +94,16 @@ void FillStamp(Page& page, PageStamp stamp)
 }
 
 } // namespace mervane
+
+namespace mervane {
+
+std::string DocumentTitle(const Page& page)
+{
+    std::string title =
+        "หนังสือรับรองการหักภาษี ณ ที่จ่าย เล่มที่ " + page.text(element::kBookNo) + " เลขที่ " + page.text(element::kRunNo);
+    if (!page.text(element::kPayeeName).empty())
+        title += " – " + page.text(element::kPayeeName);
+    return title;
+}
+
+} // namespace mervane

@@ -45,3 +45,12 @@ enum class PageStamp { None, Void, Replacement };
 void FillStamp(Page& page, PageStamp stamp);
 
 } // namespace mervane
+
+namespace mervane {
+
+// The title of a file that holds the filled page: the form, its book and
+// number, and the payee ("หนังสือรับรองการหักภาษี ณ ที่จ่าย เล่มที่ 1 เลขที่ 5
+// – <payee>"), as readers show it in their title bars and lists.
+std::string DocumentTitle(const Page& page);
+
+} // namespace mervane

@@ -40,6 +40,8 @@ void PdfPages::add(Page& page, const PageStart& pageStart)
     document_->addPage(pdfRenderer().place(page, kPdfDpi, kPdfDpi));
 }
 
+void PdfPages::setTitle(const QString& title) { document_->setTitle(title); }
+
 void PdfPages::commit() { document_->commit(); }
 
 void SavePagesPdf(const QString& path, Page& page, std::span<const PageStart> pageStarts)

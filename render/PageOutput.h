@@ -33,6 +33,9 @@ public:
     PdfPages& operator=(const PdfPages&) = delete;
 
     void add(Page& page, const PageStart& pageStart);
+    // The title readers show for the file: the caller's, who knows what the
+    // pages are (DocumentTitle for a certificate).
+    void setTitle(const QString& title);
     void commit();
 
 private:

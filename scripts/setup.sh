@@ -9,6 +9,9 @@ packages=(
   qt6-base-dev libgl-dev libharfbuzz-dev zlib1g-dev libqpdf-dev libqt6sql6-sqlite sqlite3 libxlsxwriter-dev
   fonts-tlwg-waree-ttf fonts-tlwg-garuda-ttf fonts-liberation2
   poppler-utils mupdf-tools qpdf nodejs hyperfine
+  # The PDF test searches our files as Evince and Okular do, through poppler's
+  # Python bindings.
+  python3-gi gir1.2-poppler-0.18
   # The register's exports are read back as a spreadsheet reads them, with
   # Gnumeric's ssconvert.
   gnumeric

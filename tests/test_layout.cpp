@@ -79,9 +79,15 @@ TEST(Layout, EveryElementLiesInsideItsBand)
         EXPECT_GT(e.width, 0);
         EXPECT_GT(e.height, 0);
         EXPECT_LE(Bottom(e), e.band == Band::Header ? paper::kHeaderBandHeight : paper::kDetailBandHeight);
-        // ppLine7 runs one thousandth of a millimetre into the right margin.
-        EXPECT_LE(Right(e), paper::kWidth - 2 * paper::kMargin + (e.name == "ppLine7" ? 1 : 0));
+        // ppLine7 runs one thousandth of a millimetre past the bands' width.
+        EXPECT_LE(Right(e), paper::kBandWidth + (e.name == "ppLine7" ? 1 : 0));
     }
+}
+
+TEST(Layout, TheBandsFitOnTheSheet)
+{
+    EXPECT_LT(paper::kBandLeft + paper::kBandWidth + 1, paper::kWidth);
+    EXPECT_LT(paper::kDetailBandTop + paper::kDetailBandHeight, paper::kHeight);
 }
 
 TEST(Layout, EachKindCarriesOnlyWhatItDraws)

@@ -223,3 +223,16 @@ TEST(PageFill, TotalsAtTheFieldsLimitPrintToTheSatang)
         EXPECT_EQ(f["ppWordAmount"], k.words);
     }
 }
+
+TEST(PageFill, TheDocumentTitleNamesTheCertificateAndThePayee)
+{
+    Fixture f;
+    Certificate c = sampleCertificate();
+    c.RunNo = 27;
+    f.fill(c);
+    EXPECT_EQ(DocumentTitle(f.page), "หนังสือรับรองการหักภาษี ณ ที่จ่าย เล่มที่ 5 เลขที่ 27 – นายสมชาย ใจดี");
+    // No payee yet: the numbers alone.
+    c.PayeeName.clear();
+    f.generate(c);
+    EXPECT_EQ(DocumentTitle(f.page), "หนังสือรับรองการหักภาษี ณ ที่จ่าย เล่มที่ 5 เลขที่ 27");
+}

@@ -9,10 +9,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <hb.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "page/PageFill.h"
 #include "qt_test_support.h"
@@ -250,11 +253,29 @@ TEST_F(PdfDocumentTest, EveryReaderExtractsTheExactText)
 // Each glyph that stands for a character: the character and where the scene
 // puts its origin, in points from the paper's top-left corner, in the order
 // the writer shows them (cluster order). Only for texts whose clusters have
-// a glyph for each character.
+// a glyph for each character. A mark the font moved along the line stands a
+// hundredth of the size before where the pen is after the letter before it:
+// its outline is drawn where the scene says.
 struct PlacedChar {
     QString c;
     double x, y;
 };
+
+// Where the readers find the piece's glyphs, from the piece's start.
+QList<QPointF> readerPositions(const GlyphPiece& piece)
+{
+    QList<QPointF> positions = piece.run.positions();
+    const QList<QPointF> advances = piece.run.rawFont().advancesForGlyphIndexes(piece.run.glyphIndexes());
+    const double size = piece.run.rawFont().pixelSize();
+    std::optional<double> pen;
+    for (qsizetype g = 0; g < positions.size(); ++g) {
+        if (advances[g].x() != 0)
+            pen = positions[g].x() + advances[g].x();
+        else if (pen && std::abs(positions[g].x() - *pen) > size / 100)
+            positions[g].setX(*pen - size / 100);
+    }
+    return positions;
+}
 
 std::vector<PlacedChar> expectedChars(const PageScene& scene)
 {
@@ -270,7 +291,7 @@ std::vector<PlacedChar> expectedChars(const PageScene& scene)
                 for (qsizetype g = 0; g < piece.clusters.size(); ++g) {
                     if (piece.clusters[g] != cluster)
                         continue;
-                    const QPointF at = piece.run.positions()[g];
+                    const QPointF at = readerPositions(piece)[g];
                     out.push_back({shape.text.mid(shape.clusters[cluster].from + k++, 1),
                                    (text->origin.x() + piece.x + piece.stretch * at.x()) * 72 / scene.dpiX,
                                    (text->origin.y() + at.y()) * 72 / scene.dpiY});
@@ -359,9 +380,19 @@ TEST_F(PdfDocumentTest, PagesDrawTheirFixedItemsFromOneSharedForm)
     const QString file = write("two.pdf", {certificateLike(QStringLiteral("นางสาวปิ่นฤดี ศรีสุขใจ 1")),
                                            certificateLike(QStringLiteral("นายสมชาย ใจดี 2"))});
     const QString objects = objectsOf(file, path("two-qdf.pdf"));
-    // Two runs of fixed items, around the value: two forms for both pages.
-    EXPECT_EQ(objects.count(QLatin1String("/Subtype /Form")), 2);
-    EXPECT_EQ(objects.count(QRegularExpression(QStringLiteral("/X\\d+ Do"))), 4);
+    // Two runs of fixed items, around the value: two forms of the whole
+    // paper for both pages, each drawn by both. (The other forms are glyph
+    // outlines, drawn by the texts.)
+    QStringList paperForms;
+    for (const auto& m :
+         QRegularExpression(QStringLiteral("Original object ID: (\\d+) 0\\n\\d+ 0 obj\\n<<\\n  /BBox \\[\\s+0\\s+0\\s"))
+             .globalMatch(objects))
+        paperForms.append(m.captured(1));
+    ASSERT_EQ(paperForms.size(), 2);
+    for (const QString& form : paperForms) {
+        SCOPED_TRACE(form.toStdString());
+        EXPECT_EQ(objects.count(QRegularExpression(QStringLiteral("/X") + form + QStringLiteral(" Do"))), 2);
+    }
     EXPECT_EQ(objects.count(QLatin1String("/Type /Page\n")), 2);
     EXPECT_EQ(objects.count(QLatin1String("/Subtype /Type0")), 1) << "one embedded font for both pages";
     // Each page still shows the fixed texts, before and after its value.
@@ -383,11 +414,145 @@ TEST_F(PdfDocumentTest, FileIsValidAndSaysWhatItIs)
     EXPECT_TRUE(info.contains(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +595.276 x 841.89 pts \\(A4\\)"))))
         << info.toStdString();
-    // Every stream compressed.
+    // Every stream compressed but the XMP metadata, which archives read as
+    // it stands.
     QFile raw(file);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     const QByteArray bytes = raw.readAll();
-    EXPECT_EQ(bytes.count(">>\nstream\n"), bytes.count("/Filter/FlateDecode"));
+    EXPECT_EQ(bytes.count(">>\nstream\n"), bytes.count("/Filter/FlateDecode") + 1);
+    EXPECT_EQ(bytes.count("/Type/Metadata/Subtype/XML/Length "), 1);
+}
+
+// The value of `key` in pdfinfo's listing (dates as ISO 8601).
+QString infoEntry(const QString& file, const QString& key)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {"-isodates", file});
+    const QRegularExpression entry(QStringLiteral("^") + key + QStringLiteral(": +(.*)$"),
+                                   QRegularExpression::MultilineOption);
+    return entry.match(info).captured(1);
+}
+
+// The XMP packet's simple properties and dc:title, by qualified name.
+std::map<QString, QString> xmpProperties(const QString& xmp)
+{
+    std::map<QString, QString> out;
+    QXmlStreamReader reader(xmp);
+    QString inside;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.qualifiedName() != QLatin1String("rdf:Alt")
+            && reader.qualifiedName() != QLatin1String("rdf:li"))
+            inside = reader.qualifiedName().toString();
+        else if (reader.isCharacters() && !reader.isWhitespace())
+            out[inside] += reader.text().toString();
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return out;
+}
+
+TEST_F(PdfDocumentTest, MetadataIsPdfA2bAndAgreesWithInfo)
+{
+    const QString file = path("archive.pdf");
+    {
+        PdfDocument document(file);
+        document.addPage(certificateLike(QStringLiteral("นางสาวปิ่นฤดี ศรีสุขใจ")));
+        document.setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย เล่มที่ 1 เลขที่ 5 – A & B <C>"));
+        document.commit();
+    }
+    int status = -1;
+    const QString check = run(QStringLiteral("qpdf"), {"--check", file}, &status);
+    EXPECT_TRUE(check.contains(QLatin1String("No syntax or stream encoding errors found"))) << check.toStdString();
+    EXPECT_EQ(status, 0);
+
+    const std::map<QString, QString> xmp = xmpProperties(run(QStringLiteral("pdfinfo"), {"-meta", file}));
+    EXPECT_EQ(xmp.at(QStringLiteral("pdfaid:part")), QStringLiteral("2"));
+    EXPECT_EQ(xmp.at(QStringLiteral("pdfaid:conformance")), QStringLiteral("B"));
+    EXPECT_EQ(xmp.at(QStringLiteral("dc:title")), infoEntry(file, QStringLiteral("Title")));
+    EXPECT_EQ(xmp.at(QStringLiteral("dc:title")),
+              QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย เล่มที่ 1 เลขที่ 5 – A & B <C>"));
+    EXPECT_EQ(xmp.at(QStringLiteral("xmp:CreatorTool")), infoEntry(file, QStringLiteral("Creator")));
+    EXPECT_EQ(xmp.at(QStringLiteral("pdf:Producer")), infoEntry(file, QStringLiteral("Producer")));
+    EXPECT_EQ(infoEntry(file, QStringLiteral("Producer")), QStringLiteral("Mervane"));
+    // The same instant, whichever way each writes its zone.
+    const QDateTime created = QDateTime::fromString(infoEntry(file, QStringLiteral("CreationDate")), Qt::ISODate);
+    ASSERT_TRUE(created.isValid());
+    EXPECT_LE(std::abs(created.secsTo(QDateTime::currentDateTime())), 120);
+    for (const char* key : {"xmp:CreateDate", "xmp:ModifyDate"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(QDateTime::fromString(xmp.at(QString::fromLatin1(key)), Qt::ISODate).toSecsSinceEpoch(),
+                  created.toSecsSinceEpoch());
+    }
+    EXPECT_EQ(QDateTime::fromString(infoEntry(file, QStringLiteral("ModDate")), Qt::ISODate), created);
+
+    // The output intent: a grey ICC profile, whole.
+    const QString objects = objectsOf(file, path("archive-qdf.pdf"));
+    EXPECT_TRUE(objects.contains(QRegularExpression(QStringLiteral("/S /GTS_PDFA1"))));
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch intent =
+        QRegularExpression(QStringLiteral("/DestOutputProfile (\\d+) 0 R")).match(QString::fromLatin1(raw.readAll()));
+    ASSERT_TRUE(intent.hasMatch());
+    QProcess show;
+    show.start(QStringLiteral("qpdf"), {"--show-object=" + intent.captured(1), "--filtered-stream-data", file});
+    show.waitForFinished(60000);
+    const QByteArray icc = show.readAllStandardOutput();
+    ASSERT_GE(icc.size(), 132);
+    const auto be32 = [&icc](int at) {
+        return quint32(quint8(icc[at])) << 24 | quint32(quint8(icc[at + 1])) << 16 | quint32(quint8(icc[at + 2])) << 8
+               | quint8(icc[at + 3]);
+    };
+    EXPECT_EQ(be32(0), quint32(icc.size()));
+    EXPECT_EQ(icc.mid(12, 12), QByteArray("mntrGRAYXYZ "));
+    EXPECT_EQ(icc.mid(36, 4), QByteArray("acsp"));
+    QStringList tags;
+    for (quint32 t = 0; t < be32(128); ++t) {
+        const int entry = 132 + int(t) * 12;
+        tags.append(QString::fromLatin1(icc.mid(entry, 4)));
+        EXPECT_LE(be32(entry + 4) + be32(entry + 8), quint32(icc.size())) << tags.back().toStdString();
+    }
+    tags.sort();
+    EXPECT_EQ(tags, QStringList({"cprt", "desc", "kTRC", "wtpt"}));
+}
+
+// The trailer's /ID, and the fonts' subset names.
+QString trailerId(const QString& file)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QRegularExpression(QStringLiteral("/ID\\[<([0-9A-F]{32})><\\1>\\]"))
+        .match(QString::fromLatin1(f.readAll()))
+        .captured(1);
+}
+
+QStringList subsetNames(const QString& file, const QString& qdf)
+{
+    QStringList names;
+    for (const auto& m :
+         QRegularExpression(QStringLiteral("/FontName /([A-Z]{6}\\+\\S+)")).globalMatch(objectsOf(file, qdf)))
+        names.append(m.captured(1));
+    return names;
+}
+
+TEST_F(PdfDocumentTest, EachFileIsKnownByItsOwnIdAndSubsets)
+{
+    const QString a = write("a.pdf", {certificateLike(QStringLiteral("นายสมชาย ใจดี"))});
+    const QString b = write("b.pdf", {certificateLike(QStringLiteral("นางสาวปิ่นฤดี ศรีสุขใจ"))});
+    const QString again = write("again.pdf", {certificateLike(QStringLiteral("นายสมชาย ใจดี"))});
+    EXPECT_EQ(trailerId(a).size(), 32);
+    EXPECT_EQ(trailerId(b).size(), 32);
+    EXPECT_NE(trailerId(a), trailerId(b));
+
+    // A subset's name follows what it holds: two files merged with qpdf
+    // never hold two different subsets of one name.
+    const QStringList namesA = subsetNames(a, path("a-qdf.pdf"));
+    ASSERT_EQ(namesA.size(), 1);
+    EXPECT_EQ(subsetNames(again, path("again-qdf.pdf")), namesA);
+    EXPECT_NE(subsetNames(b, path("b-qdf.pdf")), namesA);
+    const QString merged = path("merged.pdf");
+    run(QStringLiteral("qpdf"), {"--empty", "--pages", a, b, "--", merged});
+    const QStringList names = subsetNames(merged, path("merged-qdf.pdf"));
+    EXPECT_EQ(names.size(), 2);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 2);
 }
 
 TEST_F(PdfDocumentTest, PagesDrawAsQPainterDrawsTheScene)
@@ -478,13 +643,36 @@ TEST_F(PdfDocumentTest, FailedWritesLeaveTheOldFile)
 
 namespace {
 
-// A file's text as each reader extracts it. pdf.js needs node and the build
-// tree's copy; without them it is left out, unless MERVANE_REQUIRE_PDFJS says
-// it must be there.
-std::vector<std::pair<std::string, QString>> extractedByEachReader(const QString& file)
+// poppler's search (poppler_find.py through Debian's Python and its Poppler
+// bindings): the texts of `sought` it finds, one a line; nullopt without the
+// bindings.
+std::optional<QString> popplerFinds(const QString& file, const QStringList& sought)
+{
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    p.start(python, {QStringLiteral(TEST_SOURCE_DIR "/poppler_find.py"), file});
+    p.write(sought.join(QLatin1Char('\n')).toUtf8() + '\n');
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A file's text as each reader extracts it, and what poppler's search finds
+// of `sought`. pdf.js needs node and the build tree's copy; poppler's search
+// the Python bindings (python3-gi, gir1.2-poppler-0.18). Without them a
+// reader is left out, unless MERVANE_REQUIRE_PDFJS or MERVANE_REQUIRE_POPPLER
+// says it must be there.
+std::vector<std::pair<std::string, QString>> extractedByEachReader(const QString& file, const QStringList& sought)
 {
     std::vector<std::pair<std::string, QString>> readers = {
         {"pdftotext -raw", mervane::testing::PdfText(file)},
+        {"pdftotext -layout", mervane::testing::PdfText(file, QStringLiteral("-layout"))},
         {"mutool", run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})},
     };
     const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"))
@@ -494,16 +682,23 @@ std::vector<std::pair<std::string, QString>> extractedByEachReader(const QString
                                          {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file})});
     else if (!qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
         ADD_FAILURE() << "pdf.js or node is missing and MERVANE_REQUIRE_PDFJS is set";
+    if (const std::optional<QString> found = popplerFinds(file, sought))
+        readers.push_back({"poppler find_text", *found});
+    else if (!qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_POPPLER"))
+        ADD_FAILURE() << "poppler's Python bindings are missing and MERVANE_REQUIRE_POPPLER is set";
     return readers;
 }
 
-// Whether a reader gave `text` back. MuPDF's text output ignores
+// Whether a reader gave `text` back; poppler's search, whether it found it.
+// MuPDF's text output ignores
 // /ActualText: where a dotted line is drawn with more periods than its label
 // has, the periods that stand for no text leave a gap, and MuPDF puts a
 // second space after them. Its words are still the label's, so for it runs of
 // spaces count as one.
 bool gaveBack(const std::string& reader, const QString& extracted, const QString& text)
 {
+    if (reader == "poppler find_text")
+        return extracted.split(QLatin1Char('\n')).contains(text);
     if (reader != "mutool")
         return extracted.contains(text);
     const auto words = [](QString t) {
@@ -592,7 +787,16 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
         if (!qEnvironmentVariableIsEmpty("MERVANE_KEEP_PDF"))
             QFile::copy(file, qEnvironmentVariable("MERVANE_KEEP_PDF") + "/" + QFileInfo(file).fileName());
 
-        const auto readers = extractedByEachReader(file);
+        QStringList texts;
+        for (std::size_t i = 0; i < page.elements().size(); ++i)
+            texts.append(QString::fromStdString(page.textAt(i))
+                             .trimmed()
+                             .split(QRegularExpression(QStringLiteral(" *\\.{5,} *")), Qt::SkipEmptyParts));
+        // Exact A4, whatever the old system's rounding of it was.
+        const QString info = run(QStringLiteral("pdfinfo"), {file});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +595.276 x 841.89 pts \\(A4\\)"))))
+            << info.toStdString();
+        const auto readers = extractedByEachReader(file, texts);
         int checked = 0;
         for (std::size_t i = 0; i < page.elements().size(); ++i) {
             const QString text = QString::fromStdString(page.textAt(i)).trimmed();
@@ -600,6 +804,21 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
                 continue;
             ++checked;
             for (const auto& [reader, extracted] : readers) {
+                const bool poppler = reader == "pdftotext -layout" || reader == "poppler find_text";
+                // A description is written over its line's dotted label, and
+                // poppler's layout interleaves the two; the corpus test finds
+                // the descriptions elsewhere on the page.
+                if (poppler && page.elements()[i].name.starts_with("ppDesp"))
+                    continue;
+                // Poppler's layout and search find a dotted label's words, on
+                // either side of its dots, as MuPDF's text output does.
+                if (poppler && text.contains(QLatin1String("....."))) {
+                    for (const QString& words :
+                         text.split(QRegularExpression(QStringLiteral(" *\\.{5,} *")), Qt::SkipEmptyParts))
+                        EXPECT_TRUE(gaveBack(reader, extracted, words))
+                            << reader << " lacks " << page.elements()[i].name << ": \"" << words.toStdString() << "\"";
+                    continue;
+                }
                 EXPECT_TRUE(gaveBack(reader, extracted, text))
                     << reader << " lacks " << page.elements()[i].name << ": \"" << text.toStdString() << "\"";
             }
@@ -612,8 +831,9 @@ TEST_F(PdfDocumentTest, TheThaiCorpusComesBackExactly)
 {
     // Every name, address and description of the corpus that the stacked
     // marks were mended for, each on a page of one PDF, as payee, payer,
-    // condition and descriptions: all come back exactly from poppler and
-    // pdf.js, and word for word from MuPDF.
+    // condition and descriptions: all come back exactly from poppler (its
+    // text output in both orders, and its search) and pdf.js, and word for
+    // word from MuPDF.
     using mervane::testing::kThaiAddresses;
     using mervane::testing::kThaiDescriptions;
     using mervane::testing::kThaiNames;
@@ -648,10 +868,13 @@ TEST_F(PdfDocumentTest, TheThaiCorpusComesBackExactly)
     if (!qEnvironmentVariableIsEmpty("MERVANE_KEEP_PDF"))
         QFile::copy(file, qEnvironmentVariable("MERVANE_KEEP_PDF") + "/corpus.pdf");
 
-    const auto readers = extractedByEachReader(file);
     std::vector<std::string> corpus = kThaiNames;
     corpus.insert(corpus.end(), kThaiAddresses.begin(), kThaiAddresses.end());
     corpus.insert(corpus.end(), kThaiDescriptions.begin(), kThaiDescriptions.end());
+    QStringList sought;
+    for (const std::string& value : corpus)
+        sought.append(QString::fromStdString(value));
+    const auto readers = extractedByEachReader(file, sought);
     for (const auto& [reader, extracted] : readers)
         for (const std::string& value : corpus)
             EXPECT_TRUE(gaveBack(reader, extracted, QString::fromStdString(value)))

@@ -29,6 +29,7 @@ struct HandGlyph {
     int cluster;
     bool small = false; // in the second piece, at kSmallSize
     double y = 0;       // from the baseline, device units, y down
+    double dx = 0;      // from where the glyph before it leaves the pen
 };
 
 struct Case {
@@ -75,6 +76,26 @@ const Case kCases[] = {
      {{0, 2}, {2, 1}},
      {{"ฬ", 0}, {"่", 0, false, 40}, {"อ", 1}},
      {"ฬ", "่ invisible at 200", "อ", "outline ่"}},
+    {"a tone mark the font moves left, clear of ป's stem: its text on the line, invisible",
+     "ป่า",
+     {{0, 2}, {2, 1}},
+     {{"ป", 0}, {"่", 0, false, 0, -40}, {"า", 1}},
+     {"ป", "่ invisible at 200", "า", "outline ่"}},
+    {"MAI HAN-AKAT moved right, past the next letter's origin: the same",
+     "ทัพ",
+     {{0, 2}, {2, 1}},
+     {{"ท", 0}, {"ั", 0, false, 0, 8}, {"พ", 1}},
+     {"ท", "ั invisible at 200", "พ", "outline ั"}},
+    {"a stack moved left under and over ป: each mark so",
+     "ปู่",
+     {{0, 3}},
+     {{"ป", 0}, {"ู", 0, false, 0, -20}, {"่", 0, false, 0, -40}},
+     {"ป", "ู invisible at 200", "่ invisible at 200", "outline ู", "outline ่"}},
+    {"a mark off the pen by the positions' rounding only: drawn as text",
+     "กิ",
+     {{0, 2}},
+     {{"ก", 0}, {"ิ", 0, false, 0, 1.5}},
+     {"ก", "ิ"}},
 };
 
 // The case's text shaped by hand: a piece at kSize and, when some glyph is
@@ -100,7 +121,7 @@ Shaped shapeCase(const Case& c)
         const quint32 id = fonts[piece].glyphIndexesForString(of).value(0);
         EXPECT_NE(id, 0u) << c.font << " lacks " << g.of;
         ids[piece].append(id);
-        positions[piece].append(QPointF(pen, g.y));
+        positions[piece].append(QPointF(pen + g.dx, g.y));
         pen += fonts[piece].advancesForGlyphIndexes({id}).value(0).x();
         out.names[{piece, id}] = of;
         if (out.shape.pieces.size() <= piece)

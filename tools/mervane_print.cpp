@@ -42,6 +42,7 @@
 #include "model/Dates.h"
 #include "model/Error.h"
 #include "page/Elements.h"
+#include "page/PageFill.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 #include "tools/CertificateJson.h"
@@ -588,11 +589,17 @@ int run(const QStringList& args)
     LoadPageFonts();
     if (!o.pdf.isEmpty()) {
         PdfPages pdf(o.pdf);
+        std::size_t count = 0;
         batch.forEach([&](std::size_t number, const InputCertificate& input) {
             const Certificate certificate = printed.numbered(number, input.certificate);
             pdf.add(filler.page, filler.startFor(certificate));
             warnOfCutTexts(certificate, filler.page);
+            if (++count == 1)
+                pdf.setTitle(QString::fromStdString(DocumentTitle(filler.page)));
         });
+        // A batch is titled by what it holds rather than by its first certificate.
+        if (count > 1)
+            pdf.setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย %1 ฉบับ").arg(count));
         pdf.commit();
     } else {
         writePngs(o.pngPrefix, o.dpi, filler, batch, printed);

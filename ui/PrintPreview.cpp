@@ -26,6 +26,7 @@
 #include "model/Error.h"
 #include "model/UserFolders.h"
 #include "page/Elements.h"
+#include "page/PageFill.h"
 #include "page/TextSearch.h"
 #include "render/PageOutput.h"
 #include "render/SearchMarks.h"
@@ -255,7 +256,10 @@ void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& 
         if (path.isEmpty())
             return;
         try {
-            SavePagePdf(path, page, pageStart);
+            PdfPages pdf(path);
+            pdf.add(page, pageStart);
+            pdf.setTitle(QString::fromStdString(DocumentTitle(page)));
+            pdf.commit();
             rememberPdfFolder(path);
             if (onLeft)
                 onLeft();

@@ -15,6 +15,10 @@ namespace {
 // position within a thousandth of a point.
 constexpr int kPlaces = 2;
 
+// How far before the reader's pen text shown invisibly stands, in ems:
+// within what poppler still takes for one word.
+constexpr double kCarrierLead = 0.01;
+
 void number(std::string& out, double value, int places = kPlaces)
 {
     AppendNumber(out, value, places);
@@ -154,6 +158,7 @@ struct PdfContent::TextObject {
     double size = -1, stretch = 0;
     double lineX = 0, lineY = 0; // where the text matrix starts, device units
     double pen = 0;              // where the reader's pen is, from lineX, unstretched
+    bool atCarrier = false;      // the pen already stands before the last letter's end
     bool inArray = false;
 };
 
@@ -253,8 +258,12 @@ void PdfContent::show(TextObject& object, const ShownGlyph& shown)
     }
     // Move the pen from where the reader has it to the glyph, in thousandths
     // of the size; the reader's own rounding is carried on, so that no error
-    // adds up along the line.
-    const double wanted = carrier ? object.pen : (x - object.lineX) / object.stretch;
+    // adds up along the line. Text shown invisibly stands a hundredth of the
+    // size before the pen: the widths' rounding may have put the pen just
+    // past the next letter, and poppler orders the words it makes of a line
+    // by where they start.
+    const double lead = carrier && !object.atCarrier ? object.size * kCarrierLead : 0;
+    const double wanted = carrier ? object.pen - lead : (x - object.lineX) / object.stretch;
     const double shift = std::round((object.pen - wanted) * 1000 / object.size * 10) / 10;
     if (shift != 0) {
         AppendNumber(out_, shift, 1);
@@ -264,6 +273,7 @@ void PdfContent::show(TextObject& object, const ShownGlyph& shown)
     const char hex[6] = {'<', kHex[code >> 12], kHex[(code >> 8) & 15], kHex[(code >> 4) & 15], kHex[code & 15], '>'};
     out_.append(hex, sizeof hex);
     object.pen += fonts_.width(face, code) * object.size / 1000;
+    object.atCarrier = carrier;
 }
 
 // The rendering mode (invisible, or filled) and the rise, which outlast the

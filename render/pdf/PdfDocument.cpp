@@ -8,6 +8,7 @@
 #include "render/pdf/PdfContent.h"
 #include "render/pdf/PdfFile.h"
 #include "render/pdf/PdfFonts.h"
+#include "render/pdf/PdfMetadata.h"
 
 namespace mervane {
 
@@ -55,6 +56,7 @@ struct PdfDocument::Writer {
     std::map<std::tuple<int, int, std::vector<std::size_t>>, int> forms;
     std::string content; // reused from page to page
     std::string formContent;
+    QString title = QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย");
 };
 
 int PdfDocument::Writer::form(const PageScene& scene, std::size_t from, std::size_t to)
@@ -125,6 +127,8 @@ void PdfDocument::addPage(const PageScene& scene)
     w.pageIds.push_back(pageId);
 }
 
+void PdfDocument::setTitle(const QString& title) { writer_->title = title; }
+
 void PdfDocument::commit()
 {
     Writer& w = *writer_;
@@ -142,13 +146,21 @@ void PdfDocument::commit()
     }
     pages += "]/Count " + std::to_string(w.pageIds.size()) + ">>";
     w.file.writeObject(w.pagesId, pages);
-    w.file.writeObject(w.catalogId, "<</Type/Catalog/Pages " + std::to_string(w.pagesId) + " 0 R>>");
 
-    std::string info = "<</Creator(Mervane)/Title";
-    pdf::AppendUtf16Hex(info, QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"), true);
-    info += ">>";
+    const pdf::DocumentInfo info{w.title, QDateTime::currentDateTime()};
+    const int metadataId = w.file.reserve();
+    // Uncompressed, so that a program that knows nothing of PDF finds it.
+    w.file.writeStream(metadataId, "/Type/Metadata/Subtype/XML", pdf::XmpPacket(info), false);
+    const int profileId = w.file.reserve();
+    w.file.writeStream(profileId, "/N 1", pdf::GreyIccProfile());
+    w.file.writeObject(w.catalogId, "<</Type/Catalog/Pages " + std::to_string(w.pagesId) + " 0 R/Metadata "
+                                        + std::to_string(metadataId)
+                                        + " 0 R/OutputIntents[<</Type/OutputIntent/S/GTS_PDFA1"
+                                          "/OutputConditionIdentifier(Grey, gamma 2.2)/Info(Grey, gamma 2.2)"
+                                          "/DestOutputProfile "
+                                        + std::to_string(profileId) + " 0 R>>]>>");
     const int infoId = w.file.reserve();
-    w.file.writeObject(infoId, info);
+    w.file.writeObject(infoId, pdf::InfoDictionary(info));
     w.file.finish(w.catalogId, infoId);
 }
 

@@ -11,7 +11,8 @@ namespace mervane {
 // text exact (copying, searching and extraction give back what was typed),
 // fonts subset and embedded once, and the fixed items of a page kept once for
 // the whole document. The file is replaced atomically by commit(): until then
-// (and after any failure) the old file, or none, stays where it was.
+// (and after any failure) the old file, or none, stays where it was. The file
+// is PDF/A-2b: its metadata also as XMP, and a grey output intent.
 class PdfDocument {
 public:
     // Opens the temporary file beside path; throws mervane::Error
@@ -23,6 +24,11 @@ public:
 
     // One page, A4 portrait: scene.paper at scene.dpiX/dpiY.
     void addPage(const PageScene& scene);
+
+    // The title readers show for the file; the document knows nothing of
+    // what its pages are, so its caller names them. Without one, the
+    // certificate's form name.
+    void setTitle(const QString& title);
 
     // Writes the shared objects, the cross-reference table and the trailer,
     // then moves the file into place. Throws mervane::Error as above; a

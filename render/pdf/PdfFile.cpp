@@ -79,6 +79,7 @@ void PdfFile::write(std::string_view bytes)
 {
     if (file_.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
         fail(file_.errorString());
+    digest_.addData(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     written_ += qint64(bytes.size());
 }
 
@@ -99,8 +100,22 @@ void PdfFile::writeObject(int id, std::string_view body)
     write(buffer_);
 }
 
-void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view data)
+void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view data, bool compress)
 {
+    if (!compress) {
+        offsets_[std::size_t(id - 1)] = written_;
+        buffer_.clear();
+        buffer_ += std::to_string(id);
+        buffer_ += " 0 obj\n<<";
+        buffer_ += dictionary;
+        buffer_ += "/Length ";
+        buffer_ += std::to_string(data.size());
+        buffer_ += ">>\nstream\n";
+        write(buffer_);
+        write(data);
+        write("\nendstream\nendobj\n");
+        return;
+    }
     deflateReset(&zip_);
     compressed_.resize(deflateBound(&zip_, uLong(data.size())));
     zip_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -136,8 +151,11 @@ void PdfFile::finish(int catalogId, int infoId)
         std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", (long long)offset);
         buffer_ += entry;
     }
+    // A new file: both halves of the identifier are the same.
+    const std::string id = "<" + digest_.result().toHex().toUpper().toStdString() + ">";
     buffer_ += "trailer\n<</Size " + std::to_string(offsets_.size() + 1) + "/Root " + std::to_string(catalogId)
-               + " 0 R/Info " + std::to_string(infoId) + " 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+               + " 0 R/Info " + std::to_string(infoId) + " 0 R/ID[" + id + id + "]>>\nstartxref\n"
+               + std::to_string(xref) + "\n%%EOF\n";
     write(buffer_);
     if (!file_.commit())
         fail(file_.errorString());

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCryptographicHash>
 #include <QSaveFile>
 #include <QString>
 
@@ -35,9 +36,12 @@ public:
     // Writes object `id` (reserved, not yet written) with `dictionary` as its body.
     void writeObject(int id, std::string_view body);
     // Writes a stream object: `dictionary` holds the entries other than
-    // /Length and /Filter, without the brackets; `data` is compressed.
-    void writeStream(int id, std::string_view dictionary, std::string_view data);
+    // /Length and /Filter, without the brackets; `data` is compressed unless
+    // `compress` is false (metadata that archives read as it stands).
+    void writeStream(int id, std::string_view dictionary, std::string_view data, bool compress = true);
     // The cross-reference table and trailer, then the file moved into place.
+    // The trailer's /ID is a digest of everything written before it, so that
+    // readers that know files by it (pdf.js's view history) tell ours apart.
     void finish(int catalogId, int infoId);
     // Throws mervane::Error "Cannot create file "<path>". <reason>".
     [[noreturn]] void fail(const QString& reason) const;
@@ -48,6 +52,7 @@ private:
     QString path_;
     QSaveFile file_;
     qint64 written_ = 0;
+    QCryptographicHash digest_{QCryptographicHash::Md5};
     std::vector<qint64> offsets_; // by object number - 1; -1 while unwritten
     z_stream zip_{};
     std::string buffer_;     // the object being written

@@ -1,5 +1,6 @@
 #include "render/pdf/PdfFonts.h"
 
+#include <QCryptographicHash>
 #include <QPainterPath>
 #include <hb-subset.h>
 #include <hb.h>
@@ -39,12 +40,26 @@ QString postScriptName(const QRawFont& font)
 }
 
 // Six capitals standing for the subset, as a reader expects before its name.
-std::string subsetTag(int index, const QString& name)
+// They come from what the subset holds (its glyphs, each code's glyph and
+// text), so that files merged into one never hold two different subsets
+// under one name, and the same subset keeps its name from file to file.
+std::string subsetTag(const QString& name, const std::vector<quint32>& glyphs, const std::vector<QString>& texts)
 {
-    std::size_t hash = qHash(name) ^ std::size_t(index) * 2654435761u;
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(name.toUtf8());
+    for (std::size_t c = 0; c < glyphs.size(); ++c) {
+        const quint32 glyph = glyphs[c];
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&glyph), sizeof glyph));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(texts[c].utf16()), texts[c].size() * 2));
+        hash.addData(QByteArrayView("\0", 1));
+    }
+    const QByteArray digest = hash.result();
+    quint64 value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = value << 8 | quint8(digest[i]);
     std::string tag;
-    for (int i = 0; i < 6; ++i, hash /= 26)
-        tag += char('A' + hash % 26);
+    for (int i = 0; i < 6; ++i, value /= 26)
+        tag += char('A' + value % 26);
     return tag;
 }
 
@@ -262,7 +277,7 @@ void PdfFonts::writeFace(const Face& f)
     const QByteArray head = f.font.fontTable("head");
     const QByteArray hhea = f.font.fontTable("hhea");
     const auto em = [&f](double units) { return std::to_string(std::lround(units * 1000 / f.unitsPerEm)); };
-    const std::string name = "/" + subsetTag(f.fontId, f.name) + "+" + f.name.toStdString();
+    const std::string name = "/" + subsetTag(f.name, f.glyphs, f.texts) + "+" + f.name.toStdString();
     const int descriptorId = file_.reserve();
     file_.writeObject(descriptorId, "<</Type/FontDescriptor/FontName" + name + "/Flags 4/FontBBox[" + em(s16(head, 36))
                                         + " " + em(s16(head, 38)) + " " + em(s16(head, 40)) + " " + em(s16(head, 42))

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace mervane::pdf {
 
@@ -15,6 +17,7 @@ struct Glyph {
     PlanGlyph placed;
     int cluster = 0;
     int firstPoint = -1;
+    bool moved = false; // lowered, or a mark moved along the line
 };
 
 // The code points of a cluster's text, each as a string.
@@ -30,6 +33,10 @@ QStringList codePoints(const QString& text)
     return points;
 }
 
+// How far along the line a mark may stand from the reader's pen, as a
+// fraction of the size: within it, the positions' rounding.
+constexpr double kMovedAlong = 0.01;
+
 class Planner {
 public:
     explicit Planner(const ShapedText& shape);
@@ -37,7 +44,7 @@ public:
 
 private:
     void planCluster(std::size_t at, std::size_t end);
-    void showOnLine(ShownCluster& shown, const PlanGlyph& glyph, const QString& text);
+    void showOnLine(ShownCluster& shown, const Glyph& glyph, const QString& text);
     bool sizesMixed(std::size_t at, std::size_t end, double& fullSize) const;
     void assignPoints(std::size_t at, std::size_t end, const QStringList& points);
     void span(std::size_t at, std::size_t end, const QString& clusterText, const QStringList& points, double fullSize);
@@ -58,8 +65,20 @@ Planner::Planner(const ShapedText& shape) : shape_(shape)
         // Taken out of the run once: a run hands out copies.
         const QList<quint32> ids = piece.run.glyphIndexes();
         const QList<QPointF> positions = piece.run.positions();
-        for (qsizetype g = 0; g < ids.size(); ++g)
-            glyphs_.push_back({{p, ids[g], positions.value(g), size}, piece.clusters.value(g, 0)});
+        const QList<QPointF> advances = fonts_.back().advancesForGlyphIndexes(ids);
+        // Where the pen stands after the last glyph that moves it on.
+        std::optional<double> pen;
+        for (qsizetype g = 0; g < ids.size(); ++g) {
+            const QPointF at = positions.value(g);
+            const double advance = advances.value(g).x();
+            const bool mark = advance == 0;
+            glyphs_.push_back({{p, ids[g], at, size},
+                               piece.clusters.value(g, 0),
+                               -1,
+                               at.y() > 0 || (mark && pen && std::abs(at.x() - *pen) > size * kMovedAlong)});
+            if (!mark)
+                pen = at.x() + advance;
+        }
     }
     std::stable_sort(glyphs_.begin(), glyphs_.end(),
                      [](const Glyph& a, const Glyph& b) { return a.cluster < b.cluster; });
@@ -85,7 +104,7 @@ void Planner::planCluster(std::size_t at, std::size_t end)
     if (count == 1 && cluster.length == 1) {
         // The common case: one glyph for one character.
         ShownCluster shown;
-        showOnLine(shown, glyphs_[at].placed, clusterText);
+        showOnLine(shown, glyphs_[at], clusterText);
         plan_.clusters.push_back(std::move(shown));
         return;
     }
@@ -96,7 +115,7 @@ void Planner::planCluster(std::size_t at, std::size_t end)
         // A glyph for each character: each stands for its own.
         ShownCluster shown;
         for (qsizetype k = 0; k < count; ++k)
-            showOnLine(shown, glyphs_[at + std::size_t(k)].placed, points[k]);
+            showOnLine(shown, glyphs_[at + std::size_t(k)], points[k]);
         plan_.clusters.push_back(std::move(shown));
         return;
     }
@@ -106,16 +125,20 @@ void Planner::planCluster(std::size_t at, std::size_t end)
 
 // A mark drawn lower than the font put it (over a tall consonant whose mark
 // would rise into the line above) leaves the line for poppler and MuPDF at
-// any rise: it is drawn as its outline, and its text is shown invisibly on
-// the line where the reader's pen is.
-void Planner::showOnLine(ShownCluster& shown, const PlanGlyph& glyph, const QString& text)
+// any rise. A mark the font moves along the line (left over ป ฝ ฟ, right of
+// ั after some letters) has its origin off the reader's pen: poppler then
+// takes the next letter for a new word, puts a space before it or the mark
+// after it, and neither its search nor its copy finds the word. Either is
+// drawn as its outline, and its text is shown invisibly on the line where
+// the reader's pen is.
+void Planner::showOnLine(ShownCluster& shown, const Glyph& glyph, const QString& text)
 {
-    if (glyph.position.y() <= 0) {
-        shown.glyphs.push_back({glyph, text});
+    if (!glyph.moved) {
+        shown.glyphs.push_back({glyph.placed, text});
         return;
     }
-    shown.glyphs.push_back({glyph, text, glyph.size});
-    plan_.outlines.push_back(glyph);
+    shown.glyphs.push_back({glyph.placed, text, glyph.placed.size});
+    plan_.outlines.push_back(glyph.placed);
 }
 
 // A stack of marks drawn smaller: readers start a new word where the size
@@ -196,10 +219,10 @@ void Planner::span(std::size_t at, std::size_t end, const QString& clusterText, 
     for (std::size_t k = 0; k < standing.size(); ++k) {
         const int from = standing[k].firstPoint;
         const int to = k + 1 < standing.size() ? standing[k + 1].firstPoint : int(points.size());
-        const bool smaller = standing[k].placed.size != fullSize;
+        const bool invisible = standing[k].placed.size != fullSize || standing[k].moved;
         shown.glyphs.push_back(
-            {standing[k].placed, points.mid(from, to - from).join(QString()), smaller ? fullSize : 0});
-        if (smaller)
+            {standing[k].placed, points.mid(from, to - from).join(QString()), invisible ? fullSize : 0});
+        if (invisible)
             plan_.outlines.push_back(standing[k].placed);
     }
     plan_.clusters.push_back(std::move(shown));
