@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Whole-run timings of mervane-print: one certificate cold (process start to PDF
-# written) and a batch of 1000 certificates to one PDF, with its bytes per page,
-# and the peak memory of batches of 1000 and 10,000 certificates. Run after building: bench/whole_runs.sh [build-dir]
+# Whole-run timings of mervane-print: --help alone, one certificate cold
+# (process start to PDF written, and to PNG), a batch of 1000 light
+# certificates and a month of 1000 real ones (distinct Thai payees and
+# addresses, three income lines each) to one PDF, with bytes per page, and the
+# peak memory of batches of 1000 and 10,000 certificates.
+# Run after building: bench/whole_runs.sh [build-dir]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
@@ -13,7 +16,7 @@ printf ',บริษัท ตัวอย่าง จำกัด, ,12 หม
   iconv -f UTF-8 -t CP874 >"$work/COMP.TXT"
 
 python3 - "$work" <<'PY'
-import json, sys
+import itertools, json, random, sys
 work = sys.argv[1]
 def cert(i):
     return {
@@ -26,15 +29,65 @@ def cert(i):
 json.dump(cert(1), open(f"{work}/one.json", "w"), ensure_ascii=False)
 json.dump({"certificates": [cert(i) for i in range(1, 1001)]}, open(f"{work}/batch.json", "w"), ensure_ascii=False)
 json.dump({"certificates": [cert(i) for i in range(1, 10001)]}, open(f"{work}/batch10k.json", "w"), ensure_ascii=False)
+
+# A month as a clerk prints it: every payee and address its own, names with
+# marks above and below (ปู่, ฟ้า, ญี่ปุ่น), three income lines of varied amounts.
+rng = random.Random(17)
+titles = ["นาย", "นาง", "นางสาว"]
+first = ["สมชาย", "สมหญิง", "ปู่เย็น", "ฟ้าใส", "ญาณี", "ธนพล", "กิตติศักดิ์", "วันเพ็ญ", "ณัฐวุฒิ", "ศุภชัย",
+         "พรทิพย์", "ปิยะนุช", "ฝนทิพย์", "อัญชลี", "ชูศักดิ์", "ภูมิพัฒน์", "เฉลิมพล", "ฐิติมา", "ไพโรจน์", "บุญเรือน",
+         "สุภาพร", "ประเสริฐ", "ฤทธิ์ชัย", "จิราพร", "ธีรศักดิ์"]
+last = ["ใจดี", "ศรีสุข", "ปัญญาวงศ์", "ฟักทองคำ", "ญี่ปุ่นเจริญ", "รุ่งเรืองกิจ", "ทองประเสริฐ", "วงศ์สวัสดิ์",
+        "บุญมาก", "แก้วมณี", "สุขสำราญ", "เพ็ชรรัตน์", "อินทร์แก้ว", "ชัยมงคล", "พึ่งบุญ", "ธนากร", "จันทร์เพ็ญ",
+        "ศักดิ์สิทธิ์", "ปู่ทอง", "ฝั้นคำ", "มั่นคง", "เลิศล้ำ", "ตั้งจิตร", "ห้วยทราย", "น้ำใส", "ฟุ้งเฟื่อง",
+        "สิทธิ์ธำรง", "กุลปั้น", "ปิ่นทอง", "ทัพพ์ทวี", "รัตนพันธุ์", "จิ๋วแจ๋ว", "ภักดี", "อ่ำพุ่ม", "ผู้ใหญ่บ้าน",
+        "ปั้นหยา", "ฝ้ายคำ", "ท้าวแสน", "ดำรงค์", "ศรีปัญญา"]
+places = [("คลองเตย", "คลองเตย", "กรุงเทพมหานคร", "10110"), ("ในเมือง", "เมืองขอนแก่น", "ขอนแก่น", "40000"),
+          ("ช้างเผือก", "เมืองเชียงใหม่", "เชียงใหม่", "50300"), ("บ่อผุด", "เกาะสมุย", "สุราษฎร์ธานี", "84320"),
+          ("ปากน้ำ", "เมืองสมุทรปราการ", "สมุทรปราการ", "10270"), ("หาดใหญ่", "หาดใหญ่", "สงขลา", "90110"),
+          ("ฟ้าฮ่าม", "เมืองเชียงใหม่", "เชียงใหม่", "50000"), ("ปู่เจ้าสมิงพราย", "พระประแดง", "สมุทรปราการ", "10130")]
+roads = ["ถนนสุขุมวิท", "ถนนมิตรภาพ", "ถนนห้วยแก้ว", "ถนนเพชรเกษม", "ถนนพหลโยธิน", "ซอยปู่เย็น", "ถนนฟ้าใหม่"]
+names = list(itertools.product(titles, first, last))
+rng.shuffle(names)
+def amount():
+    return round(rng.uniform(500, 250000), 2)
+def month_cert(i):
+    title, given, family = names[i - 1]
+    sub, district, province, post = rng.choice(places)
+    line = lambda a, rate: {"Date": f"2026-11-{rng.randint(1, 30):02d}", "Amount": a, "TaxAmount": round(a * rate, 2)}
+    a1, a2, a3 = amount(), amount(), amount()
+    return {
+        "PayeeName": f"{title}{given} {family}",
+        "PayeeAddress": f"{rng.randint(1, 999)}/{rng.randint(1, 99)} หมู่ {rng.randint(1, 12)} {rng.choice(roads)} "
+                        f"ตำบล{sub} อำเภอ{district} จังหวัด{province} {post}",
+        "PayeeTaxNo": f"{rng.randint(10**9, 10**10 - 1)}", "PayeeIdNo": f"{rng.randint(10**12, 10**13 - 1)}",
+        "DateOut": "2026-12-05", "RunNo": i, "TaxType": rng.choice([1, 4, 7]), "PayerCondition": rng.choice([1, 2]),
+        "Slots": {"02": line(a1, 0.03), "05": line(a2, 0.05),
+                  "15": dict(line(a3, 0.01), Desp=rng.choice(["ค่าขนส่ง", "ค่าบริการ", "ค่าโฆษณา", "ค่าเช่ารถยนต์"]))}}
+month = [month_cert(i) for i in range(1, 1001)]
+assert len({c["PayeeName"] for c in month}) == 1000
+json.dump({"certificates": month}, open(f"{work}/month.json", "w"), ensure_ascii=False)
 PY
 
-export QT_QPA_PLATFORM=offscreen
-hyperfine --warmup 3 --runs 30 --export-markdown "$work/one.md" \
-  "$tool --profile $work/COMP.TXT --pdf $work/one.pdf $work/one.json"
-hyperfine --warmup 1 --runs 10 --export-markdown "$work/batch.md" \
-  "$tool --profile $work/COMP.TXT --pdf $work/batch.pdf $work/batch.json"
+# The platform is left to the program, which takes the lightest for a PDF.
+unset QT_QPA_PLATFORM
+# Each run's median, with hyperfine's mean and range above it.
+timed() {
+  local name="$1" runs="$2"
+  shift 2
+  hyperfine -N --warmup 3 --runs "$runs" --export-json "$work/$name.json" "$*"
+  python3 -c 'import json, sys
+median = json.load(open(sys.argv[1]))["results"][0]["median"]
+print(f"{sys.argv[2]}: median {median * 1000:.1f} ms")' "$work/$name.json" "$name"
+}
+timed help 200 "$tool" --help
+timed one-pdf 100 "$tool" --profile "$work/COMP.TXT" --pdf "$work/one.pdf" "$work/one.json"
+timed one-png 40 "$tool" --profile "$work/COMP.TXT" --png "$work/one" "$work/one.json"
+timed batch-pdf 15 "$tool" --profile "$work/COMP.TXT" --pdf "$work/batch.pdf" "$work/batch.json"
+timed month-pdf 15 "$tool" --profile "$work/COMP.TXT" --pdf "$work/month.pdf" "$work/month.json"
 /usr/bin/time -f "peak memory for 1000 certificates: %M KiB" \
   "$tool" --profile "$work/COMP.TXT" --pdf "$work/batch.pdf" "$work/batch.json"
 /usr/bin/time -f "peak memory for 10,000 certificates: %M KiB" \
   "$tool" --profile "$work/COMP.TXT" --pdf "$work/batch10k.pdf" "$work/batch10k.json"
 ls -l "$work/batch.pdf" | awk '{print "1000-page PDF: " $5 " bytes, " $5 / 1000 " bytes a page"}'
+ls -l "$work/month.pdf" | awk '{print "1000-page month PDF: " $5 " bytes, " $5 / 1000 " bytes a page"}'

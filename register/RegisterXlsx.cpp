@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <dlfcn.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unistd.h>
 
 #include "model/Error.h"
@@ -48,8 +50,61 @@ constexpr Column kColumns[] = {
     {"พิมพ์เมื่อ", 18},
 };
 
+// libxlsxwriter, with the OpenSSL it links, is loaded at the first export:
+// linked to the programs, it added 2 ms to every start of mervane-print and of
+// the windows, which seldom export.
+struct Xlsx {
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::lxw_workbook_free) lxw_workbook_free = nullptr;
+    decltype(&::format_set_bold) format_set_bold = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_write_datetime) worksheet_write_datetime = nullptr;
+    decltype(&::worksheet_freeze_panes) worksheet_freeze_panes = nullptr;
+    decltype(&::worksheet_autofilter) worksheet_autofilter = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+};
+
+// Throws mervane::Error naming what is missing when the library cannot be
+// loaded.
+const Xlsx& xlsx()
+{
+    static const Xlsx library = [] {
+        void* handle = dlopen(MERVANE_XLSXWRITER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            throw Error(std::string("The spreadsheet library cannot be loaded: ") + dlerror());
+        Xlsx x;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (!function)
+                throw Error(std::string("The spreadsheet library " MERVANE_XLSXWRITER_LIBRARY " lacks ") + name);
+        };
+        bind(x.workbook_new_opt, "workbook_new_opt");
+        bind(x.workbook_add_worksheet, "workbook_add_worksheet");
+        bind(x.workbook_add_format, "workbook_add_format");
+        bind(x.workbook_close, "workbook_close");
+        bind(x.lxw_workbook_free, "lxw_workbook_free");
+        bind(x.format_set_bold, "format_set_bold");
+        bind(x.format_set_num_format, "format_set_num_format");
+        bind(x.worksheet_set_column, "worksheet_set_column");
+        bind(x.worksheet_write_string, "worksheet_write_string");
+        bind(x.worksheet_write_number, "worksheet_write_number");
+        bind(x.worksheet_write_datetime, "worksheet_write_datetime");
+        bind(x.worksheet_freeze_panes, "worksheet_freeze_panes");
+        bind(x.worksheet_autofilter, "worksheet_autofilter");
+        bind(x.lxw_strerror, "lxw_strerror");
+        return x;
+    }();
+    return library;
+}
+
 struct WorkbookFree {
-    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+    void operator()(lxw_workbook* workbook) const { xlsx().lxw_workbook_free(workbook); }
 };
 
 [[noreturn]] void cannotCreate(const std::string& file, const std::string& reason)
@@ -60,7 +115,7 @@ struct WorkbookFree {
 void check(lxw_error error, const std::string& file)
 {
     if (error != LXW_NO_ERROR)
-        cannotCreate(file, lxw_strerror(error));
+        cannotCreate(file, xlsx().lxw_strerror(error));
 }
 
 lxw_datetime ExcelDate(const std::chrono::year_month_day& date)
@@ -116,33 +171,40 @@ void CertificateRegister::exportXlsx(const std::vector<std::int64_t>& ids, const
     temp.close();
     const QByteArray tempName = QFile::encodeName(temp.fileName());
 
+    const Xlsx* library = nullptr;
+    try {
+        library = &xlsx();
+    } catch (const Error& e) {
+        cannotCreate(file, e.what());
+    }
+    const Xlsx& x = *library;
     // Rows go out as they are read, so that a long register is never held
     // whole: the constant-memory mode writes each row as the next begins.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    std::unique_ptr<lxw_workbook, WorkbookFree> workbook(workbook_new_opt(tempName.constData(), &options));
+    std::unique_ptr<lxw_workbook, WorkbookFree> workbook(x.workbook_new_opt(tempName.constData(), &options));
     if (!workbook)
         cannotCreate(file, "Out of memory");
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "ทะเบียน");
-    lxw_format* heading = workbook_add_format(workbook.get());
-    format_set_bold(heading);
-    lxw_format* text = workbook_add_format(workbook.get());
-    format_set_num_format(text, "@");
-    lxw_format* amount = workbook_add_format(workbook.get());
-    format_set_num_format(amount, "#,##0.00");
-    lxw_format* date = workbook_add_format(workbook.get());
-    format_set_num_format(date, "dd/mm/yyyy");
-    lxw_format* moment = workbook_add_format(workbook.get());
-    format_set_num_format(moment, "dd/mm/yyyy hh:mm");
+    lxw_worksheet* sheet = x.workbook_add_worksheet(workbook.get(), "ทะเบียน");
+    lxw_format* heading = x.workbook_add_format(workbook.get());
+    x.format_set_bold(heading);
+    lxw_format* text = x.workbook_add_format(workbook.get());
+    x.format_set_num_format(text, "@");
+    lxw_format* amount = x.workbook_add_format(workbook.get());
+    x.format_set_num_format(amount, "#,##0.00");
+    lxw_format* date = x.workbook_add_format(workbook.get());
+    x.format_set_num_format(date, "dd/mm/yyyy");
+    lxw_format* moment = x.workbook_add_format(workbook.get());
+    x.format_set_num_format(moment, "dd/mm/yyyy hh:mm");
     if (!sheet || !heading || !text || !amount || !date || !moment)
         cannotCreate(file, "Out of memory");
 
     lxw_col_t column = 0;
     for (const Column& c : kColumns) {
-        check(worksheet_set_column(sheet, column, column, c.width, nullptr), file);
-        check(worksheet_write_string(sheet, 0, column++, c.heading, heading), file);
+        check(x.worksheet_set_column(sheet, column, column, c.width, nullptr), file);
+        check(x.worksheet_write_string(sheet, 0, column++, c.heading, heading), file);
     }
-    worksheet_freeze_panes(sheet, 1, 0);
+    x.worksheet_freeze_panes(sheet, 1, 0);
 
     lxw_row_t row = 0;
     for (std::int64_t id : ids) {
@@ -154,15 +216,15 @@ void CertificateRegister::exportXlsx(const std::vector<std::int64_t>& ids, const
         // a tax number keeps its leading zero.
         auto textCell = [&](const std::string& value) {
             if (!value.empty())
-                check(worksheet_write_string(sheet, row, column, value.c_str(), text), file);
+                check(x.worksheet_write_string(sheet, row, column, value.c_str(), text), file);
             ++column;
         };
         auto numberCell = [&](double value, lxw_format* format) {
-            check(worksheet_write_number(sheet, row, column++, value, format), file);
+            check(x.worksheet_write_number(sheet, row, column++, value, format), file);
         };
         auto amountCell = [&](const SatangTotal& total) {
             if (total)
-                check(worksheet_write_number(sheet, row, column, static_cast<double>(total->value) / 100, amount),
+                check(x.worksheet_write_number(sheet, row, column, static_cast<double>(total->value) / 100, amount),
                       file);
             ++column;
         };
@@ -173,7 +235,7 @@ void CertificateRegister::exportXlsx(const std::vector<std::int64_t>& ids, const
         // the clerk's) stays as the register writes it.
         if (c.DateOut && c.DateOut->year() >= std::chrono::year{1900}) {
             lxw_datetime day = ExcelDate(*c.DateOut);
-            check(worksheet_write_datetime(sheet, row, column++, &day, date), file);
+            check(x.worksheet_write_datetime(sheet, row, column++, &day, date), file);
         } else {
             textCell(DateValueText(c.DateOut).toString().toStdString());
         }
@@ -189,15 +251,15 @@ void CertificateRegister::exportXlsx(const std::vector<std::int64_t>& ids, const
         textCell(e.issued.taxInWords);
         textCell(StatusThaiName(e.row.status));
         if (std::optional<lxw_datetime> printed = LocalTime(e.row.printedAt))
-            check(worksheet_write_datetime(sheet, row, column++, &*printed, moment), file);
+            check(x.worksheet_write_datetime(sheet, row, column++, &*printed, moment), file);
         else
             textCell(e.row.printedAt);
     }
     if (row > 0)
-        check(worksheet_autofilter(sheet, 0, 0, row, static_cast<lxw_col_t>(std::size(kColumns) - 1)), file);
+        check(x.worksheet_autofilter(sheet, 0, 0, row, static_cast<lxw_col_t>(std::size(kColumns) - 1)), file);
 
     // workbook_close frees the workbook whatever it returns.
-    check(workbook_close(workbook.release()), file);
+    check(x.workbook_close(workbook.release()), file);
     syncFile(temp.fileName(), file);
     if (std::rename(tempName.constData(), QFile::encodeName(target.filePath()).constData()) != 0)
         cannotCreate(file, std::strerror(errno));

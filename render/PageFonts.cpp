@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QRawFont>
+#include <fontconfig/fontconfig.h>
 
 #include "model/Error.h"
 
@@ -56,6 +57,17 @@ const LoadedFonts& ensureLoaded()
 }
 
 } // namespace
+
+void UsePageFontsOnly()
+{
+    // Qt's font database initialises fontconfig only when no configuration is
+    // current; an empty one names no folders and no rules. Should it not take,
+    // the system's is read as before.
+    if (FcConfig* empty = FcConfigCreate()) {
+        FcConfigSetCurrent(empty);
+        FcConfigDestroy(empty); // the current configuration holds its own reference
+    }
+}
 
 QStringList PageFontDirs()
 {

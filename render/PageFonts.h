@@ -29,6 +29,13 @@ inline constexpr double kTahomaAscentPerEm = 2049.0 / 2048.0;
 // PageFontDirs() order; a file found nowhere throws mervane::Error naming it.
 void LoadPageFonts();
 
+// For a process that draws with the page's fonts alone (a PDF without a
+// window): the font database starts empty instead of reading the system's
+// font configuration and listing every installed font, which took most of a
+// cold run. Call before the QGuiApplication is made, and only where every
+// character drawn is in the page's fonts: one that is not finds no other font.
+void UsePageFontsOnly();
+
 // Where font files are looked for, first match wins: $MERVANE_FONT_DIR, the
 // program's ../share/mervane/fonts, the installed font folder, then the
 // build's system font folders.

@@ -68,7 +68,7 @@ const TextShaper::Face& TextShaper::face(const QString& fontFile)
 
 const QRawFont& TextShaper::rawFont(const QFont& font, double pixelSize)
 {
-    const QString key = font.key() + QLatin1Char('@') + QString::number(pixelSize, 'g', 17);
+    const std::pair<QFont, double> key(font, pixelSize);
     if (const auto found = rawFonts_.constFind(key); found != rawFonts_.constEnd())
         return *found;
     // Taken from the font database's own face, so that the glyphs keep the

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 struct hb_font_t;
 struct hb_buffer_t;
@@ -58,7 +59,9 @@ private:
     const QRawFont& rawFont(const QFont& font, double pixelSize);
 
     QHash<QString, Face> faces_;
-    QHash<QString, QRawFont> rawFonts_;
+    // By the font itself: its key() text, built at every text shaped, took a
+    // twentieth of a batch's time.
+    QHash<std::pair<QFont, double>, QRawFont> rawFonts_;
     hb_buffer_t* buffer_ = nullptr;
 };
 

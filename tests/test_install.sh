@@ -32,6 +32,10 @@ for program in mervane mervane-print; do
   installed "bin/$program" && { [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"; }
 done
 
+# mervane-print's work, which the program loads from the library folder.
+module="$(cd "$prefix" && find . -path './lib*/mervane/mervane-print-run.so' -type f | head -1)"
+[ -n "$module" ] || fail "mervane-print-run.so is not installed as a file in the library folder's mervane/"
+
 fonts=(Waree.ttf Waree-Bold.ttf Waree-Oblique.ttf Garuda-Oblique.ttf LiberationSans-Regular.ttf)
 for font in "${fonts[@]}"; do
   installed "share/mervane/fonts/$font" || true
@@ -77,4 +81,4 @@ if [ "$failures" -ne 0 ]; then
   (cd "$prefix" && find . ! -type d ! -path ./out.pdf | sort) >&2
   exit 1
 fi
-echo "installed as the README says: bin/, share/mervane/fonts/, share/applications/, share/icons/hicolor/"
+echo "installed as the README says: bin/, lib/mervane/, share/mervane/fonts/, share/applications/, share/icons/hicolor/"

@@ -4,13 +4,17 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRawFont>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/Cp874.h"
+#include "model/OneLineText.h"
 #include "qt_test_support.h"
 #include "register/Register.h"
+#include "render/PageFonts.h"
 
 namespace {
 
@@ -814,5 +818,69 @@ TEST(MervanePrint, AnInputThatChangesWhileItIsReadIsNotRecorded)
         EXPECT_EQ(QFile::exists(prefix + "-300.png"), c.written);
         EXPECT_EQ(listing(reg.file("out")).isEmpty(), !c.written) << "no temporary file is left";
         EXPECT_EQ(reg.rows(), QStringList()) << "nothing is recorded";
+    }
+}
+
+TEST(MervanePrint, TheUsageNeedsNothingButTheStarter)
+{
+    // The starter alone, away from the module with the work: --help answers,
+    // anything else names what is missing and writes nothing.
+    QTemporaryDir dir;
+    const QString starter = dir.filePath(QStringLiteral("mervane-print"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MERVANE_PRINT_EXE), starter));
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(starter, args);
+        p.waitForFinished(60000);
+        return Outcome{p.exitCode(), QString::fromUtf8(p.readAllStandardError()),
+                       QString::fromUtf8(p.readAllStandardOutput())};
+    };
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: mervane-print")) << help.out.toStdString();
+    EXPECT_EQ(help.out, runPrint({"-h"}).out);
+
+    const Outcome work =
+        run({"--profile", kData + "COMP.TXT", "--pdf", dir.filePath("out.pdf"), kData + "good-batch.json"});
+    EXPECT_EQ(work.exitCode, 1);
+    EXPECT_TRUE(work.err.startsWith("mervane-print: the installation is incomplete: ")) << work.err.toStdString();
+    EXPECT_TRUE(work.err.contains("mervane-print-run.so")) << work.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.pdf")));
+}
+
+TEST(MervanePrint, EveryCharacterItPrintsIsInThePageFonts)
+{
+    // A PDF is drawn with the page's fonts alone, no system font standing in:
+    // every character the input takes must be in each face of the texts, and
+    // the amounts' and dates' face must hold the ASCII signs a locale writes
+    // them with.
+    mervane::LoadPageFonts();
+    auto face = [](mervane::FontFace font, bool bold, bool italic) {
+        mervane::PageElement element;
+        element.font = font;
+        element.bold = bold;
+        element.italic = italic;
+        return QRawFont(mervane::PageFontFile(element), 12);
+    };
+    const struct {
+        const char* name;
+        QRawFont font;
+        bool thai;
+    } faces[] = {
+        {"texts", face(mervane::FontFace::Tahoma, false, false), true},
+        {"bold texts", face(mervane::FontFace::Tahoma, true, false), true},
+        {"oblique texts", face(mervane::FontFace::Tahoma, false, true), true},
+        {"amounts and dates", face(mervane::FontFace::Arial, false, false), false},
+    };
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(f.font.isValid());
+        for (int byte = 0x20; byte <= (f.thai ? 0xFF : 0x7E); ++byte) {
+            const std::string utf8 = mervane::Cp874ToUtf8(std::string(1, static_cast<char>(byte)));
+            const char32_t c = QString::fromStdString(utf8).toUcs4().value(0);
+            if (!mervane::Cp874CanPrint(c) || mervane::OneLineTextFault(c) != mervane::OneLineFault::None)
+                continue;
+            EXPECT_TRUE(f.font.supportsCharacter(c)) << "U+" << std::hex << static_cast<unsigned>(c);
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -423,6 +424,12 @@ private:
 
 std::string PrintableText(const QString& text)
 {
+    // Every field's name passes here as a certificate is read, whether or not
+    // it is ever shown: most hold nothing to escape.
+    const bool plain = std::none_of(text.begin(), text.end(),
+                                    [](QChar c) { return c.isSurrogate() || isLineBreakOrControl(c.unicode()); });
+    if (plain)
+        return text.toStdString();
     std::string out;
     for (const char32_t c : text.toUcs4()) {
         if (!isLineBreakOrControl(c)) {

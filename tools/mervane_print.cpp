@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +47,7 @@
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 #include "tools/CertificateJson.h"
+#include "tools/PrintUsage.h"
 #include "workflow/LocaleSettings.h"
 #include "workflow/PrintBatch.h"
 #include "workflow/PrintWorkflow.h"
@@ -53,23 +55,6 @@
 using namespace mervane;
 
 namespace {
-
-const char* const kUsage =
-    "usage: mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --pdf OUT.pdf INPUT.json\n"
-    "       mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --png OUT_PREFIX [--dpi N] "
-    "INPUT.json\n"
-    "       mervane-print --void BOOK/RUN\n"
-    "--record keeps the printed batch in the register of issued certificates. A book and running\n"
-    "  number the register holds with other contents is refused, and nothing is printed or recorded,\n"
-    "  unless --replace is given; a void number is always refused. The same contents again record\n"
-    "  nothing, so a batch whose record was cut short is recorded by printing it again.\n"
-    "A certificate without RunNo takes the next running number from the profile's on, one after\n"
-    "  another in the batch; with --record, skipping every number the register holds in its book\n"
-    "  (but for one that holds the very same certificate: it is printed again under that number).\n"
-    "--void voids the issued certificate BOOK/RUN in the register.\n"
-    "       mervane-print --export FILE.xlsx|FILE.csv [--month MM/YYYY]\n"
-    "--export writes the register (the versions dated in --month only, the year\n"
-    "  Gregorian or Buddhist) to a spreadsheet or CSV file, by its extension.\n";
 
 // Far above any real batch (a certificate takes about a kilobyte), and low
 // enough that parsing stays within memory.
@@ -296,7 +281,9 @@ protected:
 
 private:
     QIODevice& file_;
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    // BLAKE2b: as strong as SHA-256 here, and five times as fast, which a
+    // month's batch, read twice, noticed.
+    QCryptographicHash hash_{QCryptographicHash::Blake2b_256};
 };
 
 // The certificates of the input, read anew on every pass and one at a time,
@@ -617,9 +604,28 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
         std::fprintf(stderr, "mervane-print: %s\n", PrintableText(message).c_str());
 }
 
+// The locale --locale names (the last one given), or the system's; before
+// the options are read, a bad name here only means the slower start.
+QLocale localeAsked(int argc, char** argv)
+{
+    QLocale locale;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--locale") == 0)
+            locale = QLocale(QString::fromLocal8Bit(argv[++i]));
+    }
+    return locale;
+}
+
+bool writesInAscii(const FillSettings& settings)
+{
+    const std::string signs = settings.separators.thousands + settings.separators.decimal + settings.dateFormat.pattern;
+    return std::all_of(signs.begin(), signs.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
-int main(int argc, char** argv)
+// The starter (tools/mervane_print_start.cpp) has answered --help already.
+extern "C" Q_DECL_EXPORT int MervanePrintMain(int argc, char** argv)
 {
 #ifdef __GLIBC__
     // The PDF writer builds every page in a buffer of a few hundred kilobytes
@@ -629,19 +635,30 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
     qInstallMessageHandler(quietQtMessages);
-    // No window is ever shown; the offscreen platform needs no display.
+    // No window is ever shown. A PDF takes the lightest platform and the
+    // page's fonts alone, which starts it several times faster, when every
+    // character it can hold is in them: the input's are, and so are a locale's
+    // separators and date signs in ASCII. An image, or a locale that writes
+    // other signs (such as Arabic separators), keeps the system's fonts and
+    // font settings on the offscreen platform. A "--png" anywhere counts as
+    // the image output: mistaken, it costs only the slower start.
+    const bool image = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--png") == 0; });
+    const bool pageFontsOnly = !image && writesInAscii(FillSettingsForLocale(localeAsked(argc, argv)));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", pageFontsOnly ? "minimal:enable_fonts" : "offscreen");
+    if (pageFontsOnly)
+        UsePageFontsOnly();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    // Qt takes its own options (such as -platform) out first.
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
-        std::fputs(kUsage, stdout);
+        std::fputs(kPrintUsage, stdout);
         return 0;
     }
     try {
         return run(args);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "mervane-print: %s\n%s", e.what(), kUsage);
+        std::fprintf(stderr, "mervane-print: %s\n%s", e.what(), kPrintUsage);
     } catch (const Error& e) {
         std::fprintf(stderr, "mervane-print: %s\n", e.what());
     } catch (const std::bad_alloc&) {

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace mervane {
+
+// mervane-print's usage, which the starter answers without loading the rest.
+inline constexpr const char* kPrintUsage =
+    "usage: mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --pdf OUT.pdf INPUT.json\n"
+    "       mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --png OUT_PREFIX [--dpi N] "
+    "INPUT.json\n"
+    "       mervane-print --void BOOK/RUN\n"
+    "--record keeps the printed batch in the register of issued certificates. A book and running\n"
+    "  number the register holds with other contents is refused, and nothing is printed or recorded,\n"
+    "  unless --replace is given; a void number is always refused. The same contents again record\n"
+    "  nothing, so a batch whose record was cut short is recorded by printing it again.\n"
+    "A certificate without RunNo takes the next running number from the profile's on, one after\n"
+    "  another in the batch; with --record, skipping every number the register holds in its book\n"
+    "  (but for one that holds the very same certificate: it is printed again under that number).\n"
+    "--void voids the issued certificate BOOK/RUN in the register.\n"
+    "       mervane-print --export FILE.xlsx|FILE.csv [--month MM/YYYY]\n"
+    "--export writes the register (the versions dated in --month only, the year\n"
+    "  Gregorian or Buddhist) to a spreadsheet or CSV file, by its extension.\n";
+
+} // namespace mervane
