@@ -32,6 +32,9 @@ enum class Align { Left, Centre, Right };
 enum class Fill { Clear, White, Black, Silver };
 enum class LineEdge { Top, Bottom, Right };
 enum class Outline { None, Thin };
+// How a line or a rectangle's outline is drawn: the return forms divide their
+// digit boxes with dashes and give each written line a dotted rule.
+enum class Stroke { Solid, Dashed, Dotted };
 
 // Where a value too long for its room still prints on its one line: it is
 // drawn narrower, down to minScale of its width, its height and baseline
@@ -69,6 +72,7 @@ struct PageElement {
     Outline outline = Outline::Thin; // rectangles, circle, regions
     std::string_view region = {};    // the region holding this element, or empty
     TextFit fit = {};                // values only
+    Stroke stroke = Stroke::Solid;   // lines and rectangles
 
     bool isText() const { return kind == ElementKind::Label || kind == ElementKind::Variable; }
     // Top of the element's band on paper, in thousandths of a millimetre.
@@ -79,10 +83,42 @@ struct PageElement {
 // paint order, then the detail band's (a region directly before its elements).
 std::span<const PageElement> CertificateLayout();
 
+// A design with the paper it is drawn on: the paper's size as it is read
+// (wider than high for a landscape form) and where each band's origin lies on
+// it, in thousandths of a millimetre. The return forms put both origins at the
+// paper's corner, so their elements' positions are positions on the paper.
+struct PageLayout {
+    std::span<const PageElement> elements;
+    int width = paper::kWidth;
+    int height = paper::kHeight;
+    int bandLeft = paper::kBandLeft;
+    int headerBandTop = paper::kHeaderBandTop;
+    int detailBandTop = paper::kDetailBandTop;
+
+    bool landscape() const { return width > height; }
+    int paperLeft(const PageElement& element) const { return bandLeft + element.left; }
+    int paperTop(const PageElement& element) const
+    {
+        return (element.band == Band::Header ? headerBandTop : detailBandTop) + element.top;
+    }
+};
+
+// The certificate's elements on the paper constants above.
+PageLayout CertificatePaperLayout();
+
+// ใบแนบ ภ.ง.ด.3 and ใบแนบ ภ.ง.ด.53 (the department's print of March 2560), A4
+// landscape, six payees a sheet; their element names are the attachment's fill
+// contract (see returns/ReturnAttachment.h).
+PageLayout Pnd3AttachmentLayout();
+PageLayout Pnd53AttachmentLayout();
+
 // The page at run time: the layout plus each text element's current text.
 class Page {
 public:
     Page();
+    explicit Page(const PageLayout& layout);
+
+    const PageLayout& layout() const { return layout_; }
 
     std::span<const PageElement> elements() const { return elements_; }
     const std::string& textAt(std::size_t index) const { return texts_[index]; }
@@ -98,7 +134,9 @@ public:
     void reset();
 
 private:
+    PageLayout layout_;
     std::span<const PageElement> elements_;
+    const std::vector<std::size_t>* byName_;
     std::vector<std::string> texts_;
 };
 

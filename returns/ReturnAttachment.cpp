@@ -1,0 +1,202 @@
+#include "returns/ReturnAttachment.h"
+
+#include <algorithm>
+#include <array>
+
+#include "model/Error.h"
+
+namespace mervane {
+
+namespace {
+
+std::string Grouped(std::uint64_t whole)
+{
+    std::string digits = std::to_string(whole);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+std::string TwoDigits(unsigned value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+// A juristic person's legal form stands apart from its name; a person's
+// title is written against the name ("นายสมชาย").
+bool IsJuristicTitle(const std::string& title)
+{
+    static constexpr std::array kForms{"บริษัท", "ห้างหุ้นส่วน", "มูลนิธิ", "สมาคม", "สหกรณ์"};
+    return std::any_of(kForms.begin(), kForms.end(), [&](const char* form) { return title.starts_with(form); });
+}
+
+void Append(std::string& line, const std::string& marker, const std::string& part)
+{
+    if (part.empty())
+        return;
+    if (!line.empty())
+        line += ' ';
+    line += marker + part;
+}
+
+bool InBangkok(const PayeeAddress& address) { return address.province == "กรุงเทพมหานคร"; }
+
+void SetDigits(Page& page, const std::string& prefix, const std::string& digits, std::size_t boxes)
+{
+    for (std::size_t i = 0; i < boxes && i < digits.size(); ++i)
+        page.setText(prefix + std::to_string(i + 1), digits.substr(i, 1));
+}
+
+void SetMoney(Page& page, const std::string& name, Satang amount)
+{
+    BahtSatang text = AttachmentAmount(amount);
+    page.setText(name, std::move(text.baht));
+    page.setText(name + ".satang", std::move(text.satang));
+}
+
+struct Sums {
+    Satang amount;
+    Satang tax;
+    void add(const ReturnIncome& income)
+    {
+        if (__builtin_add_overflow(amount.value, income.amount.value, &amount.value)
+            || __builtin_add_overflow(tax.value, income.tax ? income.tax->value : 0, &tax.value))
+            throw Error("The amounts of the return add up to more than a total can hold");
+    }
+};
+
+void FillPayee(Page& page, ReturnForm form, const std::string& prefix, const ReturnRecord& record)
+{
+    page.setText(prefix + ".seq", std::to_string(record.seq));
+    SetDigits(page, prefix + ".number.digit", record.payeeNumber, 13);
+    const PayeeName& name = record.payee.name;
+    const char* between = IsJuristicTitle(name.title) ? " " : "";
+    std::string shown = name.title.empty() ? name.firstName : name.title + between + name.firstName;
+    if (form == ReturnForm::Pnd3) {
+        page.setText(prefix + ".name", std::move(shown));
+        page.setText(prefix + ".surname", name.surname);
+        std::string address = AddressStreetLine(record.payee.address);
+        Append(address, "", AddressAreaLine(record.payee.address));
+        page.setText(prefix + ".address", std::move(address));
+    } else {
+        Append(shown, "", name.surname);
+        page.setText(prefix + ".name", std::move(shown));
+        page.setText(prefix + ".address", AddressStreetLine(record.payee.address));
+        page.setText(prefix + ".address.line2", AddressAreaLine(record.payee.address));
+    }
+    for (std::size_t k = 0; k < record.incomes.size() && k < kIncomesPerRecord; ++k) {
+        const ReturnIncome& income = record.incomes[k];
+        const std::string line = prefix + ".line" + std::to_string(k + 1);
+        page.setText(line + ".date", AttachmentDate(income.paidDate));
+        page.setText(line + ".incomeType", income.incomeType);
+        if (income.rate)
+            page.setText(line + ".rate", AttachmentRate(*income.rate));
+        SetMoney(page, line + ".amount", income.amount);
+        if (income.tax)
+            SetMoney(page, line + ".tax", *income.tax);
+    }
+    if (const int condition = AttachmentCondition(form, record.payerCondition); condition != 0)
+        page.setText(prefix + ".condition", std::to_string(condition));
+}
+
+} // namespace
+
+PageLayout AttachmentLayout(ReturnForm form)
+{
+    return form == ReturnForm::Pnd3 ? Pnd3AttachmentLayout() : Pnd53AttachmentLayout();
+}
+
+BahtSatang AttachmentAmount(Satang amount)
+{
+    const std::uint64_t magnitude = amount.magnitude();
+    return {(amount.value < 0 ? "-" : "") + Grouped(magnitude / 100),
+            TwoDigits(static_cast<unsigned>(magnitude % 100))};
+}
+
+std::string AttachmentDate(const DateValue& date)
+{
+    if (!date)
+        return {};
+    return TwoDigits(static_cast<unsigned>(date->day())) + "/" + TwoDigits(static_cast<unsigned>(date->month())) + "/"
+           + std::to_string(static_cast<int>(date->year()) + kBuddhistEraOffset);
+}
+
+std::string AttachmentRate(int rate)
+{
+    std::string text = std::to_string(rate / 100);
+    if (const int fraction = rate % 100; fraction != 0)
+        text += "." + (fraction % 10 == 0 ? std::to_string(fraction / 10) : TwoDigits(static_cast<unsigned>(fraction)));
+    return text;
+}
+
+std::string AddressStreetLine(const PayeeAddress& a)
+{
+    std::string line;
+    Append(line, "อาคาร", a.building);
+    Append(line, "ห้อง", a.room);
+    Append(line, "ชั้น", a.floor);
+    Append(line, "หมู่บ้าน", a.village);
+    Append(line, "เลขที่ ", a.houseNo);
+    Append(line, "หมู่ ", a.moo);
+    Append(line, "ซอย", a.soi);
+    Append(line, "ถนน", a.street);
+    return line;
+}
+
+std::string AddressAreaLine(const PayeeAddress& a)
+{
+    const bool bangkok = InBangkok(a);
+    std::string line;
+    Append(line, bangkok ? "แขวง" : "ตำบล", a.tambon);
+    Append(line, bangkok ? "เขต" : "อำเภอ", a.amphur);
+    Append(line, bangkok ? "" : "จังหวัด", a.province);
+    Append(line, "", a.postalCode);
+    return line;
+}
+
+std::vector<Page> AttachmentSheets(const ReturnRows& rows, const AttachmentSignature& signature)
+{
+    const ReturnForm form = rows.filing.form;
+    const PageLayout layout = AttachmentLayout(form);
+    const std::size_t count = (rows.records.size() + kPayeesPerSheet - 1) / kPayeesPerSheet;
+    // The form has five boxes for the branch, the file six digits: the
+    // leading digit is the one the form leaves out.
+    const std::string& branch = rows.settings.branch;
+    const std::string branchBoxes = branch.size() > 5 ? branch.substr(branch.size() - 5) : branch;
+    std::vector<Page> sheets;
+    sheets.reserve(count);
+    Sums grand;
+    for (std::size_t n = 0; n < count; ++n) {
+        Page& page = sheets.emplace_back(layout);
+        SetDigits(page, "payer.number.digit", rows.payerNumber, 13);
+        SetDigits(page, "payer.branch.digit", branchBoxes, 5);
+        page.setText("sheet.number", std::to_string(n + 1));
+        page.setText("sheet.count", std::to_string(count));
+        Sums sheet;
+        const std::size_t first = n * kPayeesPerSheet;
+        const std::size_t last = std::min(rows.records.size(), first + kPayeesPerSheet);
+        for (std::size_t i = first; i < last; ++i) {
+            const ReturnRecord& record = rows.records[i];
+            FillPayee(page, form, "payee" + std::to_string(i - first + 1), record);
+            for (const ReturnIncome& income : record.incomes) {
+                sheet.add(income);
+                grand.add(income);
+            }
+        }
+        SetMoney(page, "totals.amount", sheet.amount);
+        SetMoney(page, "totals.tax", sheet.tax);
+        page.setText("signature.name", signature.name);
+        page.setText("signature.position", signature.position);
+        if (signature.filed) {
+            page.setText("filing.day", std::to_string(static_cast<unsigned>(signature.filed->day())));
+            page.setText("filing.month", ThaiMonthName(static_cast<unsigned>(signature.filed->month())));
+            page.setText("filing.year", std::to_string(static_cast<int>(signature.filed->year()) + kBuddhistEraOffset));
+        }
+    }
+    if (!sheets.empty()) {
+        Page& lastSheet = sheets.back();
+        lastSheet.setText("grandTotal.label", "รวมยอดเงินได้และภาษีที่นำส่งทั้งสิ้น");
+        SetMoney(lastSheet, "grandTotal.amount", grand.amount);
+        SetMoney(lastSheet, "grandTotal.tax", grand.tax);
+    }
+    return sheets;
+}
+
+} // namespace mervane
