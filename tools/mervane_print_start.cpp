@@ -4,11 +4,29 @@
 // several.
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tools/PrintUsage.h"
+
+namespace {
+
+// The folder this program was started from, with its final slash; empty when
+// the system does not say.
+std::string programFolder()
+{
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size())
+        return {};
+    path.resize(static_cast<std::size_t>(length));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -16,14 +34,28 @@ int main(int argc, char** argv)
         std::fputs(mervane::kPrintUsage, stdout);
         return 0;
     }
-    // Found on the program's run path: beside it in the build tree, in the
-    // library folder's mervane/ once installed. Lazily, so that libraries
-    // built to bind a function at its first call (libstdc++, X11) do so, as
-    // when the program was linked to them.
-    void* work = dlopen("mervane-print-run.so", RTLD_LAZY | RTLD_LOCAL);
-    void* entry = work ? dlsym(work, "MervanePrintMain") : nullptr;
+    // Beside the program in the build tree, in the library folder's mervane/
+    // once installed. Lazily, so that libraries built to bind a function at
+    // its first call (libstdc++, X11) do so, as when the program was linked to
+    // them.
+    const std::string folder = programFolder();
+    const std::string candidates[] = {folder + "mervane-print-run.so",
+                                      folder + MERVANE_PRINT_MODULE_DIR "/mervane-print-run.so"};
+    std::string failures;
+    void* entry = nullptr;
+    for (const std::string& candidate : candidates) {
+        if (access(candidate.c_str(), F_OK) != 0)
+            continue;
+        void* work = dlopen(candidate.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        entry = work ? dlsym(work, "MervanePrintMain") : nullptr;
+        if (entry)
+            break;
+        const char* why = dlerror();
+        failures += std::string("; ") + (why ? why : candidate + ": no MervanePrintMain");
+    }
     if (!entry) {
-        std::fprintf(stderr, "mervane-print: the installation is incomplete: %s\n", dlerror());
+        std::fprintf(stderr, "mervane-print: the installation is incomplete: no mervane-print-run.so in %s or %s%s\n",
+                     folder.c_str(), (folder + MERVANE_PRINT_MODULE_DIR).c_str(), failures.c_str());
         return 1;
     }
     return reinterpret_cast<int (*)(int, char**)>(entry)(argc, argv);
