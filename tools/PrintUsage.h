@@ -18,6 +18,12 @@ inline constexpr const char* kPrintUsage =
     "--void voids the issued certificate BOOK/RUN in the register.\n"
     "       mervane-print --export FILE.xlsx|FILE.csv [--month MM/YYYY]\n"
     "--export writes the register (the versions dated in --month only, the year\n"
-    "  Gregorian or Buddhist) to a spreadsheet or CSV file, by its extension.\n";
+    "  Gregorian or Buddhist) to a spreadsheet or CSV file, by its extension.\n"
+    "       mervane-print [--profile FILE] --return pnd3|pnd53 --month MM/YYYY [--branch NNNNNN] [--additional N]\n"
+    "                     [--text FILE] [--pdf FILE]\n"
+    "--return makes the profile's monthly return of tax withheld from the register: the department's\n"
+    "  text file (--text) and the printed attachment (--pdf), at least one. YYYY is the Buddhist year.\n"
+    "  --branch is the payer's branch (000000, the head office, unless the return window set another);\n"
+    "  --additional N makes it additional filing N (1 to 99). While any check fails, no file is written.\n";
 
 } // namespace mervane

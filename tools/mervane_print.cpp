@@ -5,6 +5,8 @@
 //   mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --png OUT_PREFIX [--dpi N] INPUT.json
 //   mervane-print --void BOOK/RUN
 //   mervane-print --export FILE.xlsx|FILE.csv [--month MM/YYYY]
+//   mervane-print [--profile FILE] --return pnd3|pnd53 --month MM/YYYY [--branch NNNNNN] [--additional N]
+//                 [--text FILE] [--pdf FILE]
 //
 // Every certificate is read, filled and checked against the register before
 // anything is written, and every output is written atomically, so bad input
@@ -12,6 +14,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -46,9 +49,11 @@
 #include "page/PageFill.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
+#include "returns/ReturnAttachment.h"
 #include "tools/CertificateJson.h"
 #include "tools/PrintUsage.h"
 #include "workflow/LocaleSettings.h"
+#include "workflow/MonthlyReturn.h"
 #include "workflow/PrintBatch.h"
 #include "workflow/PrintWorkflow.h"
 
@@ -77,6 +82,10 @@ struct Options {
     QString voidNumber;
     QString exportFile;
     std::optional<std::chrono::year_month> month;
+    std::optional<ReturnForm> returnForm;
+    std::optional<std::string> branch;
+    int additional = 0;
+    QString text;
 };
 
 // "01/2026" or "1/2569": a year from 2400 on is the Buddhist era's, as the
@@ -93,10 +102,48 @@ std::chrono::year_month parseMonth(const QString& text)
     return std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)};
 }
 
+// A return's month: "09/2569", the year Buddhist, as the return names it.
+std::chrono::year_month parseReturnMonth(const QString& text)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d{1,2})/(\\d{4})$")).match(text);
+    if (!m.hasMatch())
+        throw UsageError("--month takes MM/YYYY with the Buddhist year, such as 09/2569, not \"" + PrintableText(text)
+                         + "\"");
+    const int month = m.captured(1).toInt();
+    const int year = m.captured(2).toInt();
+    if (month < 1 || month > 12)
+        throw UsageError("--month " + PrintableText(text) + ": the month must be 01 to 12");
+    if (year < 2400) {
+        char meant[16];
+        std::snprintf(meant, sizeof meant, "%02d/%d", month, year + kBuddhistEraOffset);
+        throw UsageError("--month " + PrintableText(text) + ": the return's year is Buddhist (B.E.); "
+                         + std::to_string(year) + " is before 2400. Add 543: " + meant);
+    }
+    return std::chrono::year{year - kBuddhistEraOffset} / std::chrono::month{static_cast<unsigned>(month)};
+}
+
+// The return's options together: what they need, and nothing of the
+// certificates' printing.
+void checkReturnOptions(const Options& o, bool dpiGiven)
+{
+    if (!o.input.isEmpty() || !o.pngPrefix.isEmpty() || o.record || o.replace || !o.voidNumber.isEmpty()
+        || !o.exportFile.isEmpty() || !o.locale.isEmpty() || dpiGiven)
+        throw UsageError("--return takes only --profile, --month, --branch, --additional, --text and --pdf");
+    if (!o.month)
+        throw UsageError("--return needs --month MM/YYYY, the year Buddhist");
+    if (o.text.isEmpty() && o.pdf.isEmpty())
+        throw UsageError("--return writes --text FILE, --pdf FILE or both; give at least one");
+    if (!o.text.isEmpty() && !o.pdf.isEmpty()
+        && QFileInfo(o.text).absoluteFilePath() == QFileInfo(o.pdf).absoluteFilePath())
+        throw UsageError("--text and --pdf name the same file");
+}
+
 Options parseOptions(const QStringList& args)
 {
     Options o;
     bool dpiGiven = false;
+    // A return's month is Buddhist only; the export's may be either.
+    const bool returning = args.contains(QStringLiteral("--return"));
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&]() -> QString {
@@ -132,14 +179,43 @@ Options parseOptions(const QStringList& args)
         } else if (a == "--export")
             o.exportFile = value();
         else if (a == "--month")
-            o.month = parseMonth(value());
-        else if (a.startsWith("--"))
+            o.month = returning ? parseReturnMonth(value()) : parseMonth(value());
+        else if (a == "--return") {
+            const QString form = value();
+            if (form == "pnd3")
+                o.returnForm = ReturnForm::Pnd3;
+            else if (form == "pnd53")
+                o.returnForm = ReturnForm::Pnd53;
+            else
+                throw UsageError("--return takes pnd3 or pnd53, not \"" + PrintableText(form) + "\"");
+        } else if (a == "--text")
+            o.text = value();
+        else if (a == "--branch") {
+            const QString branch = value();
+            if (!QRegularExpression(QStringLiteral("^\\d{6}$")).match(branch).hasMatch())
+                throw UsageError("--branch takes the branch's 6 digits, such as 000000 for the head office, not \""
+                                 + PrintableText(branch) + "\"");
+            o.branch = branch.toStdString();
+        } else if (a == "--additional") {
+            const QString n = value();
+            bool ok = false;
+            o.additional = n.toInt(&ok);
+            if (!ok || o.additional < 1 || o.additional > 99 || !n.at(0).isDigit())
+                throw UsageError("--additional takes the additional filing's number, 1 to 99, not \"" + PrintableText(n)
+                                 + "\"");
+        } else if (a.startsWith("--"))
             throw UsageError("unknown option " + PrintableText(a));
         else if (o.input.isEmpty())
             o.input = a;
         else
             throw UsageError("only one input file is read; \"" + PrintableText(a) + "\" is one too many");
     }
+    if (o.returnForm) {
+        checkReturnOptions(o, dpiGiven);
+        return o;
+    }
+    if (!o.text.isEmpty() || o.branch || o.additional != 0)
+        throw UsageError("--text, --branch and --additional apply to --return only");
     if (!o.voidNumber.isEmpty()) {
         if (!o.input.isEmpty() || !o.pdf.isEmpty() || !o.pngPrefix.isEmpty() || o.record || o.replace
             || !o.exportFile.isEmpty() || o.month)
@@ -520,9 +596,73 @@ void exportRegister(const Options& o)
     reg.exportFile(ids, QFile::encodeName(o.exportFile).toStdString());
 }
 
+// Where the renderer's drawing of the ใบแนบ comes in. The sheets are filled
+// and checked; nothing is written before this succeeds.
+void writeAttachmentPdf(const QString& path, std::vector<Page>& sheets)
+{
+    static_cast<void>(sheets);
+    cannotCreate(path, "This build cannot draw the printed attachment yet; write the return with --text");
+}
+
+// --return: the profile's return of a month, as the return window makes it,
+// with the payees' corrections and the payer's settings the window keeps.
+int makeReturn(const Options& o)
+{
+    const ProfileRecord profile = LoadProfileRecord(o.profile);
+    ReturnFiling filing;
+    filing.form = *o.returnForm;
+    filing.month = *o.month;
+    filing.additional = o.additional;
+    const std::string what = ReturnFormTitle(filing.form) + " " + ReturnMonthText(filing.month);
+    const std::string path = DefaultRegisterPath();
+    // A register that is not there holds no month; none is made by asking.
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        throw Error("The register \"" + path + "\" holds no certificate of " + what + "; nothing is written");
+    const CertificateRegister reg(path);
+    ReturnSource source = LoadReturnSource(reg, profile.profile, filing);
+    if (o.branch)
+        source.settings.branch = *o.branch;
+    const ReturnRows rows = BuildReturnRows(source);
+    if (rows.records.empty())
+        throw Error("The register holds no certificate of " + what + " for the payer "
+                    + (rows.payerNumber.empty() ? std::string("of the profile") : rows.payerNumber)
+                    + "; nothing is written");
+    if (const std::vector<std::string> failures = CheckReturn(rows); !failures.empty()) {
+        std::fprintf(stderr, "mervane-print: %s fails %zu check%s; nothing is written:\n", what.c_str(),
+                     failures.size(), failures.size() == 1 ? "" : "s");
+        for (const std::string& line : failures)
+            std::fprintf(stderr, "mervane-print: %s\n", line.c_str());
+        return 1;
+    }
+    const bool hadPdf = !o.pdf.isEmpty() && QFileInfo::exists(o.pdf);
+    if (!o.pdf.isEmpty()) {
+        AttachmentSignature signature;
+        signature.name = profile.profile.Name;
+        const QDate today = QDate::currentDate();
+        signature.filed = std::chrono::year{today.year()} / std::chrono::month{static_cast<unsigned>(today.month())}
+                          / std::chrono::day{static_cast<unsigned>(today.day())};
+        std::vector<Page> sheets = AttachmentSheets(rows, signature);
+        writeAttachmentPdf(o.pdf, sheets);
+    }
+    if (!o.text.isEmpty()) {
+        try {
+            SaveReturnText(QFile::encodeName(o.text).toStdString(), rows);
+        } catch (const Error&) {
+            // The two files are one return: a new PDF without its text file
+            // goes again.
+            if (!o.pdf.isEmpty() && !hadPdf)
+                QFile::remove(o.pdf);
+            throw;
+        }
+    }
+    return 0;
+}
+
 int run(const QStringList& args)
 {
     const Options o = parseOptions(args);
+    if (o.returnForm)
+        return makeReturn(o);
     if (!o.voidNumber.isEmpty()) {
         voidInRegister(o.voidNumber);
         return 0;

@@ -33,6 +33,7 @@
 #include "ui/PrintPreview.h"
 #include "ui/QuestionBox.h"
 #include "ui/RegisterWindow.h"
+#include "ui/ReturnWindow.h"
 #include "ui/SpinEdit.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
@@ -235,6 +236,7 @@ MainWindow::~MainWindow()
     for (const QPointer<DefaultsWindow>& defaults : defaultsWindows_)
         delete defaults.data();
     delete dividendWindow_;
+    delete returnWindow_;   // before the register it reads
     delete registerWindow_; // before the register it lists
 }
 
@@ -253,6 +255,19 @@ void MainWindow::addRegisterControls()
     connect(registerButton_, &QPushButton::clicked, this, &MainWindow::openRegisterWindow);
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
     connect(f3, &QShortcut::activated, this, &MainWindow::openRegisterWindow);
+
+    // The window's top left corner is free above the company's name; F4 is
+    // the button's key, as F3 the register's.
+    returnButton_ = new QPushButton(QStringLiteral("ยื่นแบบ ภ.ง.ด.3/53 (F4)"), this);
+    returnButton_->setObjectName(QStringLiteral("returnButton"));
+    returnButton_->setGeometry(8, 4, std::max(150, returnButton_->sizeHint().width()), 25);
+    returnButton_->setFocusPolicy(Qt::NoFocus);
+    returnButton_->setAutoDefault(false);
+    returnButton_->setDefault(false);
+    returnButton_->setToolTip(QStringLiteral("แบบ ภ.ง.ด.3 และ ภ.ง.ด.53 ประจำเดือน จากหนังสือรับรองในทะเบียน"));
+    connect(returnButton_, &QPushButton::clicked, this, &MainWindow::openReturnWindow);
+    auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
+    connect(f4, &QShortcut::activated, this, &MainWindow::openReturnWindow);
 
     // The tax number's row has no room right of its field; its sign stands
     // before the caption, the citizen number's after its field.
@@ -615,6 +630,8 @@ void MainWindow::takeRecorded()
     loadKnownPayees();
     if (registerWindow_ && registerWindow_->isVisible())
         registerWindow_->refresh();
+    if (returnWindow_ && returnWindow_->isVisible())
+        returnWindow_->refresh();
 }
 
 void MainWindow::printCertificate()
@@ -695,6 +712,15 @@ void MainWindow::openRegisterWindow()
                     [this](qint64 id) { reopenCertificate(id); });
         }
         registerWindow_->showAndRefresh();
+    });
+}
+
+void MainWindow::openReturnWindow()
+{
+    RunCommand(this, [this] {
+        if (!returnWindow_)
+            returnWindow_ = new ReturnWindow(this, certificateRegister(), [this] { return state_.Profile; });
+        returnWindow_->showAndRefresh();
     });
 }
 

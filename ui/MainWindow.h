@@ -31,6 +31,7 @@ class SpinEdit;
 class DividendWindow;
 class DefaultsWindow;
 class RegisterWindow;
+class ReturnWindow;
 class CheckDigitWarning;
 struct ProfileRecord;
 
@@ -54,6 +55,8 @@ public:
     void openDefaultsWindow();
     // F3 and the register button: the register window, made on first use.
     void openRegisterWindow();
+    // F4 and the return button: the monthly return window, made on first use.
+    void openReturnWindow();
     // Puts a version from the register into this window and the dividend
     // window exactly as it was printed, ready to reprint or to correct, and
     // brings this window to the front. Fields that hold a certificate typed
@@ -92,6 +95,7 @@ public:
     CertificateRegister& certificateRegister();
     // Null until the first register command.
     RegisterWindow* registerWindow() const { return registerWindow_; }
+    ReturnWindow* returnWindow() const { return returnWindow_; }
     // What the last print stamped on the page.
     PageStamp stamp() const { return printWorkflow_.stamp(); }
 
@@ -149,6 +153,7 @@ private:
     QList<QPointer<DefaultsWindow>> defaultsWindows_;
     std::unique_ptr<CertificateRegister> register_;
     RegisterWindow* registerWindow_ = nullptr;
+    ReturnWindow* returnWindow_ = nullptr;
     PrintWorkflow printWorkflow_;
     // The version last reopened from the register, as it was printed.
     std::optional<RegisterEntry> reopened_;
@@ -184,6 +189,7 @@ private:
     QPushButton* clearButton_ = nullptr;
     QPushButton* defaultsButton_ = nullptr;
     QPushButton* registerButton_ = nullptr;
+    QPushButton* returnButton_ = nullptr;
     CheckDigitWarning* payeeTaxNoWarning_ = nullptr;
     CheckDigitWarning* payeeIdNoWarning_ = nullptr;
 };
