@@ -78,13 +78,20 @@ double TextStartPast(const PageScene& scene, std::size_t index)
             || other->origin.x() + std::max(other->shape->advance, other->shape->inkRight) <= start)
             continue;
         for (const GlyphPiece& piece : other->shape->pieces) {
-            const QRawFont font = piece.run.rawFont();
             const QList<QPointF> positions = piece.run.positions();
-            const QList<QPointF> advances =
-                font.advancesForGlyphIndexes(piece.run.glyphIndexes(), QRawFont::UseDesignMetrics);
+            const QList<quint32> ids = piece.run.glyphIndexes();
             for (qsizetype g = 0; g < positions.size(); ++g) {
                 const double from = other->origin.x() + piece.x + piece.stretch * positions[g].x();
-                const double to = from + piece.stretch * advances.value(g).x();
+                // Only a glyph that starts within two sizes before the
+                // text's start can reach past it: the others' widths are
+                // not worth looking up.
+                if (from >= start || from < start - 2 * size)
+                    continue;
+                const double advance = piece.run.rawFont()
+                                           .advancesForGlyphIndexes({ids.value(g)}, QRawFont::UseDesignMetrics)
+                                           .value(0)
+                                           .x();
+                const double to = from + piece.stretch * advance;
                 // A letter the text starts well inside of (a value on a
                 // dotted line, over a period) leaves poppler's lines alone;
                 // moving the text that far would split its first word.
