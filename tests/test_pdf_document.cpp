@@ -805,11 +805,6 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
             ++checked;
             for (const auto& [reader, extracted] : readers) {
                 const bool poppler = reader == "pdftotext -layout" || reader == "poppler find_text";
-                // A description is written over its line's dotted label, and
-                // poppler's layout interleaves the two; the corpus test finds
-                // the descriptions elsewhere on the page.
-                if (poppler && page.elements()[i].name.starts_with("ppDesp"))
-                    continue;
                 // Poppler's layout and search find a dotted label's words, on
                 // either side of its dots, as MuPDF's text output does.
                 if (poppler && text.contains(QLatin1String("....."))) {

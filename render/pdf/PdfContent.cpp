@@ -1,5 +1,8 @@
 #include "render/pdf/PdfContent.h"
 
+#include <QRawFont>
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +21,10 @@ constexpr int kPlaces = 2;
 // How far before the reader's pen text shown invisibly stands, in ems:
 // within what poppler still takes for one word.
 constexpr double kCarrierLead = 0.01;
+
+// How far, in ems, a letter of another text may reach past where a text
+// starts for the text's start to be moved past it.
+constexpr double kMostPast = 0.05;
 
 void number(std::string& out, double value, int places = kPlaces)
 {
@@ -51,14 +58,65 @@ void AppendDeviceMatrix(std::string& out, const PageScene& scene)
     out += "cm\n";
 }
 
-void PdfContent::add(const SceneItem& item)
+double TextStartPast(const PageScene& scene, std::size_t index)
+{
+    constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
+    const auto* text = std::get_if<SceneText>(&scene.items[index].what);
+    if (!text || !text->shape || text->shape->pieces.isEmpty())
+        return kNowhere;
+    const double start = text->origin.x();
+    double size = 0;
+    for (const GlyphPiece& piece : text->shape->pieces)
+        size = std::max(size, piece.run.rawFont().pixelSize());
+    double past = kNowhere;
+    for (std::size_t j = 0; j < scene.items.size(); ++j) {
+        const auto* other = std::get_if<SceneText>(&scene.items[j].what);
+        // Poppler's line holds the texts whose baselines lie within half the
+        // size of each other.
+        if (j == index || !other || !other->shape || std::abs(other->origin.y() - text->origin.y()) >= size / 2
+            || other->origin.x() >= start
+            || other->origin.x() + std::max(other->shape->advance, other->shape->inkRight) <= start)
+            continue;
+        for (const GlyphPiece& piece : other->shape->pieces) {
+            const QList<QPointF> positions = piece.run.positions();
+            const QList<quint32> ids = piece.run.glyphIndexes();
+            for (qsizetype g = 0; g < positions.size(); ++g) {
+                const double from = other->origin.x() + piece.x + piece.stretch * positions[g].x();
+                // Only a glyph that starts within two sizes before the
+                // text's start can reach past it: the others' widths are
+                // not worth looking up.
+                if (from >= start || from < start - 2 * size)
+                    continue;
+                const double advance = piece.run.rawFont()
+                                           .advancesForGlyphIndexes({ids.value(g)}, QRawFont::UseDesignMetrics)
+                                           .value(0)
+                                           .x();
+                const double to = from + piece.stretch * advance;
+                // A letter the text starts well inside of (a value on a
+                // dotted line, over a period) leaves poppler's lines alone;
+                // moving the text that far would split its first word.
+                if (from >= start || to <= start || to - start >= size * kMostPast || to <= past)
+                    continue;
+                // A space is no letter to poppler: it only ends a word.
+                const TextCluster cluster = other->shape->clusters.value(piece.clusters.value(g));
+                if (cluster.length == 1 && other->shape->text[cluster.from].isSpace())
+                    continue;
+                past = to;
+            }
+        }
+    }
+    // A hundredth of the size on: past the letter's width as rounded.
+    return std::isnan(past) ? past : past + size * kCarrierLead;
+}
+
+void PdfContent::add(const SceneItem& item, double textFrom)
 {
     if (const auto* f = std::get_if<SceneFill>(&item.what))
         fill(*f);
     else if (const auto* e = std::get_if<SceneEllipse>(&item.what))
         ellipse(*e);
     else if (const auto* t = std::get_if<SceneText>(&item.what))
-        text(*t);
+        text(*t, textFrom);
 }
 
 void PdfContent::setFill(const QColor& colour)
@@ -158,7 +216,9 @@ struct PdfContent::TextObject {
     double size = -1, stretch = 0;
     double lineX = 0, lineY = 0; // where the text matrix starts, device units
     double pen = 0;              // where the reader's pen is, from lineX, unstretched
-    bool atCarrier = false;      // the pen already stands before the last letter's end
+    // Where the first code's text must start, device units; NaN: anywhere.
+    double textFrom = std::numeric_limits<double>::quiet_NaN();
+    bool atCarrier = false; // the pen already stands before the last letter's end
     bool inArray = false;
 };
 
@@ -192,12 +252,25 @@ void PdfContent::TextObject::setLine(double glyphStretch, double x, double y)
     pen = 0;
 }
 
-void PdfContent::text(const SceneText& item)
+void PdfContent::text(const SceneText& item, double textFrom)
 {
     if (!item.shape || item.shape->pieces.isEmpty())
         return;
     TextObject object(out_, item, fonts_);
-    const PdfTextPlan plan = PlanPdfText(*item.shape);
+    PdfTextPlan plan = PlanPdfText(*item.shape);
+    if (!std::isnan(textFrom) && !plan.clusters.empty() && !plan.clusters.front().glyphs.empty()) {
+        // The first glyph drawn as its outline where it is, its text given
+        // invisibly from textFrom on.
+        ShownGlyph& first = plan.clusters.front().glyphs.front();
+        const GlyphPiece& piece = item.shape->pieces[first.glyph.piece];
+        if (item.origin.x() + piece.x + piece.stretch * first.glyph.position.x() < textFrom) {
+            if (first.carrierSize <= 0) {
+                first.carrierSize = first.glyph.size;
+                plan.outlines.push_back(first.glyph);
+            }
+            object.textFrom = textFrom;
+        }
+    }
 
     const QColor saved = fillColour_;
     const double savedRise = rise_;
@@ -251,7 +324,8 @@ void PdfContent::show(TextObject& object, const ShownGlyph& shown)
     object.setLine(piece.stretch, x, y);
     // A mark above or below the line is raised, which keeps the line one
     // line for the readers.
-    setTextState(object, carrier, carrier ? rise_ : std::round((object.lineY - y) * 100) / 100);
+    const double rise = std::round((object.lineY - y) * 100) / 100;
+    setTextState(object, carrier, carrier && !std::isnan(rise_) ? rise_ : rise);
     if (!object.inArray) {
         out_ += '[';
         object.inArray = true;
@@ -263,7 +337,11 @@ void PdfContent::show(TextObject& object, const ShownGlyph& shown)
     // past the next letter, and poppler orders the words it makes of a line
     // by where they start.
     const double lead = carrier && !object.atCarrier ? object.size * kCarrierLead : 0;
-    const double wanted = carrier ? object.pen - lead : (x - object.lineX) / object.stretch;
+    double wanted = carrier ? object.pen - lead : (x - object.lineX) / object.stretch;
+    if (!std::isnan(object.textFrom)) {
+        wanted = std::max(wanted, (object.textFrom - object.lineX) / object.stretch);
+        object.textFrom = std::numeric_limits<double>::quiet_NaN();
+    }
     const double shift = std::round((object.pen - wanted) * 1000 / object.size * 10) / 10;
     if (shift != 0) {
         AppendNumber(out_, shift, 1);

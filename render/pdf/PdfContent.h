@@ -20,7 +20,9 @@ class PdfContent {
 public:
     PdfContent(std::string& out, PdfFonts& fonts) : out_(out), fonts_(fonts) {}
 
-    void add(const SceneItem& item);
+    // `textFrom`: where the readers must take a text item's text to start,
+    // in device units (see TextStartPast); NaN: where its first glyph is.
+    void add(const SceneItem& item, double textFrom = std::numeric_limits<double>::quiet_NaN());
     // The faces the operators so far use, by index in PdfFonts.
     const std::set<int>& faces() const { return faces_; }
     // The forms they draw, by object number (named /X<number>).
@@ -30,7 +32,7 @@ private:
     void fill(const SceneFill& fill);
     void ellipse(const SceneEllipse& ellipse);
     struct TextObject;
-    void text(const SceneText& text);
+    void text(const SceneText& text, double textFrom);
     void show(TextObject& object, const ShownGlyph& shown);
     void setTextState(TextObject& object, bool invisible, double rise);
     void outline(const TextObject& object, const PlanGlyph& glyph);
@@ -49,6 +51,13 @@ private:
     double rise_ = std::numeric_limits<double>::quiet_NaN();
     int renderMode_ = -1; // the text rendering mode, as the rise
 };
+
+// Where the readers must take the text of `scene.items[index]` to start, in
+// device units; NaN where its first glyph's place will do. Poppler puts a
+// text that starts inside a letter of another on its line (a value written
+// over a label's dots, a hair before the end of the label's words) into that
+// line, and interleaves the two texts: the text starts past that letter.
+double TextStartPast(const PageScene& scene, std::size_t index);
 
 // Appends `matrix`'s scale from a scene's device units to points, y flipped.
 void AppendDeviceMatrix(std::string& out, const PageScene& scene);

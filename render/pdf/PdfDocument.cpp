@@ -99,7 +99,8 @@ void PdfDocument::addPage(const PageScene& scene)
     std::set<int> forms;
     for (std::size_t i = 0; i < scene.items.size();) {
         if (!scene.items[i].fixed) {
-            drawn.add(scene.items[i++]);
+            drawn.add(scene.items[i], pdf::TextStartPast(scene, i));
+            ++i;
             continue;
         }
         std::size_t end = i;
