@@ -29,6 +29,7 @@ public:
 private:
     void fill(const SceneFill& fill);
     void ellipse(const SceneEllipse& ellipse);
+    void line(const SceneLine& line);
     struct TextObject;
     void text(const SceneText& text);
     void show(TextObject& object, const ShownGlyph& shown);
