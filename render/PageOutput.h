@@ -21,6 +21,11 @@ class PdfDocument;
 // the paper's corner.
 const QPageLayout& CertificatePageLayout();
 
+// The paper a layout is drawn on, without margins, as printers and PDF
+// writers take it: the certificate's CertificatePageLayout(), A4 landscape
+// for the return's sheets.
+QPageLayout PaperPageLayout(const PageLayout& layout);
+
 // A PDF file written one generation of the page at a time, so that a batch of
 // any length never needs to be held whole. The file is replaced atomically by
 // commit(): until then, and after any failure, the old file (or none) stays.
@@ -50,6 +55,12 @@ void SavePagesPdf(const QString& path, Page& page, std::span<const PageStart> pa
 // One generation as a one-page PDF file; see SavePagesPdf.
 void SavePagePdf(const QString& path, Page& page, const PageStart& pageStart);
 
+// Pages filled beforehand (the return's sheets) as the pages of one PDF file,
+// each on its own layout's paper, with the title readers show, e.g.
+// "ใบแนบ ภ.ง.ด.53 เดือน กันยายน 2569". Replaced atomically as SavePagesPdf;
+// no sheets: refused as a document without pages.
+void SaveSheetsPdf(const QString& path, std::span<const Page> sheets, const QString& title);
+
 // The elements whose text is too long for its place on `page` even drawn
 // narrower, so that only a part of it prints (PageScene::cut), in page order,
 // as the PDF writer places the page.
@@ -63,7 +74,16 @@ bool PrintsWhole(std::string_view name, const std::string& text);
 // The size in pixels of the A4 sheet at a resolution.
 QSize PageImageSize(int dotsPerInch);
 
-// The page as drawn now, on a white A4 sheet at the given resolution.
+// The size in pixels of a layout's paper at a resolution.
+QSize PaperImageSize(const PageLayout& layout, int dotsPerInch);
+
+// The page as drawn now, on a white sheet of its layout's paper at the given
+// resolution.
 QImage PageImage(const Page& page, int dotsPerInch);
+
+// PageImage as a PNG file, replaced atomically: on any failure the old file
+// (or none) stays, and mervane::Error says why: "Cannot create file
+// "<path>". <reason>".
+void SavePagePng(const QString& path, const Page& page, int dotsPerInch);
 
 } // namespace mervane

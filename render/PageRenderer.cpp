@@ -56,15 +56,50 @@ struct PaperBox {
     double left, top, width, height; // thousandths of a millimetre from the paper's corner
 };
 
-PaperBox paperBox(const PageElement& element)
+PaperBox paperBox(const PageLayout& layout, const PageElement& element)
 {
-    return {double(paper::kBandLeft + element.left), double(element.bandTop() + element.top), double(element.width),
+    return {double(layout.paperLeft(element)), double(layout.paperTop(element)), double(element.width),
             double(element.height)};
 }
 
-void placeLine(PageScene& scene, const DeviceScale& scale, const PageElement& element, std::size_t index)
+// The return forms' broken rules, thousandths of a millimetre: dashes that
+// divide a row of digit boxes, and the dots of a writing line at about the
+// pitch of the periods the department prints.
+constexpr double kDashMicrons = 600;
+constexpr double kDashGapMicrons = 400;
+constexpr double kDotPitchMicrons = 700;
+
+// A solid rule is a filled rectangle, as the certificate's are; a broken one
+// is stroked along the rectangle's middle, its gaps evened out so that it
+// starts and ends with a dash and its length is the rule's.
+void placeRule(PageScene& scene, const DeviceScale& scale, const QRectF& rule, Stroke stroke, std::size_t index)
 {
-    const PaperBox box = paperBox(element);
+    if (stroke == Stroke::Solid) {
+        scene.items.push_back({SceneFill{rule, Qt::black}, index, true});
+        return;
+    }
+    const bool horizontal = rule.width() >= rule.height();
+    const double width = horizontal ? rule.height() : rule.width();
+    const double length = horizontal ? rule.width() : rule.height();
+    const double unit = horizontal ? scale.x : scale.y;
+    const double dash = stroke == Stroke::Dashed ? kDashMicrons * unit : width;
+    const double pitch = stroke == Stroke::Dashed ? (kDashMicrons + kDashGapMicrons) * unit
+                                                  : std::max(2 * width, kDotPitchMicrons * unit);
+    const double dashes = std::max(1.0, std::round((length + pitch - dash) / pitch));
+    SceneLine line{horizontal ? QPointF(rule.left(), rule.center().y()) : QPointF(rule.center().x(), rule.top()),
+                   horizontal ? QPointF(rule.right(), rule.center().y()) : QPointF(rule.center().x(), rule.bottom()),
+                   width, std::min(dash, length), 0};
+    if (dashes > 1 && length > dash)
+        line.gap = (length - dashes * dash) / (dashes - 1);
+    if (line.gap <= 0)
+        line.dash = length;
+    scene.items.push_back({line, index, true});
+}
+
+void placeLine(PageScene& scene, const DeviceScale& scale, const PageLayout& layout, const PageElement& element,
+               std::size_t index)
+{
+    const PaperBox box = paperBox(layout, element);
     const double thickness = element.weight * kMicronsPerPoint;
     const QRectF outer = scale.snapped(box.left, box.top, box.width, box.height);
     QRectF line = outer;
@@ -79,17 +114,18 @@ void placeLine(PageScene& scene, const DeviceScale& scale, const PageElement& el
         line.setLeft(outer.right() - scale.thicknessX(thickness));
         break;
     }
-    scene.items.push_back({SceneFill{line, Qt::black}, index, true});
+    placeRule(scene, scale, line, element.stroke, index);
 }
 
 // Rectangles and regions: the outline lies inside the box, so a later box that
 // overlaps an earlier one by the outline's width covers that edge exactly.
-void placeBox(PageScene& scene, const DeviceScale& scale, const PageElement& element, std::size_t index)
+void placeBox(PageScene& scene, const DeviceScale& scale, const PageLayout& layout, const PageElement& element,
+              std::size_t index)
 {
     const auto fillRect = [&](const QRectF& rect, const QColor& colour) {
         scene.items.push_back({SceneFill{rect, colour}, index, true});
     };
-    const PaperBox box = paperBox(element);
+    const PaperBox box = paperBox(layout, element);
     const QRectF outer = scale.snapped(box.left, box.top, box.width, box.height);
     const QColor fill = fillColour(element.fill);
     if (element.outline == Outline::None) {
@@ -97,9 +133,22 @@ void placeBox(PageScene& scene, const DeviceScale& scale, const PageElement& ele
             fillRect(outer, fill);
         return;
     }
-    const double penX = scale.thicknessX(kOutlineMicrons);
-    const double penY = scale.thicknessY(kOutlineMicrons);
+    // The certificate's boxes have the outline of its design; a return form's
+    // the weight the department drew each box with.
+    const double outline = element.weight > 0 ? element.weight * kMicronsPerPoint : kOutlineMicrons;
+    const double penX = scale.thicknessX(outline);
+    const double penY = scale.thicknessY(outline);
     const QRectF inner = outer.adjusted(penX, penY, -penX, -penY);
+    if (element.stroke != Stroke::Solid) {
+        if (fill.alpha() != 0)
+            fillRect(outer, fill);
+        placeRule(scene, scale, QRectF(outer.left(), outer.top(), outer.width(), penY), element.stroke, index);
+        placeRule(scene, scale, QRectF(outer.left(), outer.bottom() - penY, outer.width(), penY), element.stroke,
+                  index);
+        placeRule(scene, scale, QRectF(outer.left(), outer.top(), penX, outer.height()), element.stroke, index);
+        placeRule(scene, scale, QRectF(outer.right() - penX, outer.top(), penX, outer.height()), element.stroke, index);
+        return;
+    }
     if (fill.alpha() != 0 && inner.isValid()) {
         fillRect(outer, Qt::black);
         if (fill != Qt::black)
@@ -112,14 +161,16 @@ void placeBox(PageScene& scene, const DeviceScale& scale, const PageElement& ele
     fillRect(QRectF(outer.right() - penX, outer.top(), penX, outer.height()), Qt::black);
 }
 
-void placeCircle(PageScene& scene, const DeviceScale& scale, const PageElement& element, std::size_t index)
+void placeCircle(PageScene& scene, const DeviceScale& scale, const PageLayout& layout, const PageElement& element,
+                 std::size_t index)
 {
-    const PaperBox box = paperBox(element);
+    const PaperBox box = paperBox(layout, element);
     const double diameter = std::min(box.width, box.height);
     const double left = box.left + (box.width - diameter) / 2;
     const double top = box.top + (box.height - diameter) / 2;
     const QRectF outer(left * scale.x, top * scale.y, diameter * scale.x, diameter * scale.y);
-    const double pen = scale.thicknessX(kOutlineMicrons);
+    const double outline = element.weight > 0 ? element.weight * kMicronsPerPoint : kOutlineMicrons;
+    const double pen = element.outline == Outline::None ? 0 : scale.thicknessX(outline);
     scene.items.push_back(
         {SceneEllipse{outer.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), pen, fillColour(element.fill)}, index,
          true});
@@ -199,13 +250,13 @@ struct Room {
     double pull;
 };
 
-Room roomOf(const PageElement& element, const DeviceScale& scale)
+Room roomOf(const PageLayout& layout, const PageElement& element, const DeviceScale& scale)
 {
-    const PaperBox box = paperBox(element);
+    const PaperBox box = paperBox(layout, element);
     Room room{box.left * scale.x, (box.left + box.width) * scale.x, 0, 0};
     if (!element.fit.ownBox()) {
-        room.left = (paper::kBandLeft + element.fit.left) * scale.x;
-        room.right = (paper::kBandLeft + element.fit.right) * scale.x;
+        room.left = (layout.bandLeft + element.fit.left) * scale.x;
+        room.right = (layout.bandLeft + element.fit.right) * scale.x;
     }
     switch (element.align) {
     case Align::Left:
@@ -222,6 +273,10 @@ Room roomOf(const PageElement& element, const DeviceScale& scale)
     }
     return room;
 }
+
+// Whether a text fits, and how narrow it is drawn, depend only on where its
+// room's edges lie from its anchor: measuring needs no band's origin.
+const PageLayout kAnyOrigin{};
 
 // The widest scale, up to 1, at which the text's ink stays in its room.
 // Narrowing draws the ink towards the anchor: a side where the anchor itself
@@ -550,7 +605,7 @@ PageRenderer::Fitted PageRenderer::fitted(const PageElement& element, std::share
 {
     if (!element.fit.narrows() || shape->pieces.isEmpty())
         return {std::move(shape), false};
-    const Room room = roomOf(element, DeviceScale{dpiX / kMicronsPerInch, dpiY / kMicronsPerInch});
+    const Room room = roomOf(kAnyOrigin, element, DeviceScale{dpiX / kMicronsPerInch, dpiY / kMicronsPerInch});
     const double scale = scaleToFit(*shape, room);
     if (scale >= 1)
         return {std::move(shape), false};
@@ -580,7 +635,7 @@ bool PageRenderer::printsWhole(const PageElement& element, const std::string& te
     const std::shared_ptr<const ShapedText> shape = shaped(element, text, kNoLeader, dpiX, dpiY);
     if (shape->pieces.isEmpty())
         return true;
-    const Room room = roomOf(element, DeviceScale{dpiX / kMicronsPerInch, dpiY / kMicronsPerInch});
+    const Room room = roomOf(kAnyOrigin, element, DeviceScale{dpiX / kMicronsPerInch, dpiY / kMicronsPerInch});
     return scaleToFit(*shape, room) >= element.fit.minScale;
 }
 
@@ -596,22 +651,22 @@ std::vector<std::size_t> PageRenderer::cutElements(const Page& page, int dpiX, i
 
 TextFitting FitText(const PageElement& element, double advance, double inkLeft, double inkRight, int dpiX)
 {
-    const Room room = roomOf(element, DeviceScale{dpiX / kMicronsPerInch, 0});
+    const Room room = roomOf(kAnyOrigin, element, DeviceScale{dpiX / kMicronsPerInch, 0});
     TextFitting fitting{1, room.left, room.right};
     if (element.fit.narrows())
         fitting.scale = std::clamp(scaleToFit(advance, inkLeft, inkRight, room), element.fit.minScale, 1.0);
     return fitting;
 }
 
-void PageRenderer::placeText(PageScene& scene, std::size_t index, const PageElement& element, const std::string& text,
-                             const Leader& leader, bool fixed)
+void PageRenderer::placeText(PageScene& scene, const PageLayout& layout, std::size_t index, const PageElement& element,
+                             const std::string& text, const Leader& leader, bool fixed)
 {
     const DeviceScale scale{scene.dpiX / kMicronsPerInch, scene.dpiY / kMicronsPerInch};
     Fitted fit = fitted(element, shaped(element, text, leader, scene.dpiX, scene.dpiY), scene.dpiX, scene.dpiY);
     if (fit.cut)
         scene.cut.push_back(index);
     std::shared_ptr<const ShapedText> shape = std::move(fit.shape);
-    const PaperBox box = paperBox(element);
+    const PaperBox box = paperBox(layout, element);
     const double boxLeft = box.left * scale.x;
     const double boxWidth = box.width * scale.x;
     const QColor fill = fillColour(element.fill);
@@ -653,13 +708,13 @@ void PageRenderer::placeText(PageScene& scene, std::size_t index, const PageElem
     double cutLeft = boxLeft;
     double cutRight = boxLeft + boxWidth;
     if (element.fit.narrows() && (element.autoSize || !element.fit.ownBox())) {
-        const Room room = roomOf(element, scale);
+        const Room room = roomOf(layout, element, scale);
         cutLeft = room.left;
         cutRight = room.right;
     }
     const bool cuts = !element.autoSize || element.fit.narrows();
     if (cuts && (textLeft + shape->inkLeft < cutLeft || textLeft + shape->inkRight > cutRight)) {
-        placed.clip = QRectF(cutLeft, 0, cutRight - cutLeft, paper::kHeight * scale.y);
+        placed.clip = QRectF(cutLeft, 0, cutRight - cutLeft, layout.height * scale.y);
         // The clusters of a value that start past the right edge are not
         // drawn at all: they leave the scene, so that no reader finds text
         // the paper does not show. The one the edge cuts through stays, cut.
@@ -682,7 +737,8 @@ PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY)
     scene.dpiX = dpiX;
     scene.dpiY = dpiY;
     const DeviceScale scale{dpiX / kMicronsPerInch, dpiY / kMicronsPerInch};
-    scene.paper = QSizeF(paper::kWidth * scale.x, paper::kHeight * scale.y);
+    const PageLayout& layout = page.layout();
+    scene.paper = QSizeF(layout.width * scale.x, layout.height * scale.y);
     const auto elements = page.elements();
     scene.items.reserve(elements.size() + elements.size() / 2);
     const std::vector<Leader>& leaders = leadersOf(elements);
@@ -692,20 +748,20 @@ PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY)
             // A label whose text was changed is no longer the design's dotted line.
             const std::string& text = page.textAt(i);
             const bool design = text == element.text;
-            placeText(scene, i, element, text, design ? leaders[i] : kNoLeader,
+            placeText(scene, layout, i, element, text, design ? leaders[i] : kNoLeader,
                       design && element.kind == ElementKind::Label);
             continue;
         }
         switch (element.kind) {
         case ElementKind::Line:
-            placeLine(scene, scale, element, i);
+            placeLine(scene, scale, layout, element, i);
             break;
         case ElementKind::Rectangle:
         case ElementKind::Region:
-            placeBox(scene, scale, element, i);
+            placeBox(scene, scale, layout, element, i);
             break;
         case ElementKind::Circle:
-            placeCircle(scene, scale, element, i);
+            placeCircle(scene, scale, layout, element, i);
             break;
         case ElementKind::Label:
         case ElementKind::Variable:
@@ -763,6 +819,16 @@ void drawText(QPainter& painter, PainterState& state, const SceneText& text)
     }
 }
 
+void drawLine(QPainter& painter, const SceneLine& line)
+{
+    QPen pen(Qt::black, line.width, Qt::SolidLine, Qt::FlatCap);
+    if (line.gap > 0)
+        pen.setDashPattern({line.dash / line.width, line.gap / line.width});
+    painter.setPen(pen);
+    painter.drawLine(line.from, line.to);
+    painter.setPen(Qt::NoPen);
+}
+
 } // namespace
 
 void DrawScene(QPainter& painter, const PageScene& scene)
@@ -781,8 +847,11 @@ void DrawScene(QPainter& painter, const PageScene& scene)
         useStretch(painter, state, 1);
         if (const auto* fill = std::get_if<SceneFill>(&item.what)) {
             painter.fillRect(fill->rect, fill->colour);
+        } else if (const auto* line = std::get_if<SceneLine>(&item.what)) {
+            drawLine(painter, *line);
+            state.textColour = QColor();
         } else if (const auto* ellipse = std::get_if<SceneEllipse>(&item.what)) {
-            painter.setPen(QPen(Qt::black, ellipse->pen));
+            painter.setPen(ellipse->pen > 0 ? QPen(Qt::black, ellipse->pen) : QPen(Qt::NoPen));
             painter.setBrush(ellipse->fill.alpha() != 0 ? QBrush(ellipse->fill) : QBrush());
             painter.drawEllipse(ellipse->rect);
             painter.setPen(Qt::NoPen);

@@ -23,7 +23,7 @@ namespace mervane {
 //
 // Coordinates: the painter's origin must be the paper's top-left corner, in
 // the device's own units (a printer set to full page, a PDF writer or image
-// without margins: see CertificatePageLayout()). Thousandths of a millimetre
+// without margins: see PaperPageLayout()). Thousandths of a millimetre
 // are scaled to device units by the device's logical resolution; a transform
 // the caller set (a translation to show part of the page) applies on top.
 //
@@ -102,8 +102,8 @@ private:
         bool cut = false;
     };
     Fitted fitted(const PageElement& element, std::shared_ptr<const ShapedText> shape, int dpiX, int dpiY);
-    void placeText(PageScene& scene, std::size_t index, const PageElement& element, const std::string& text,
-                   const Leader& leader, bool fixed);
+    void placeText(PageScene& scene, const PageLayout& layout, std::size_t index, const PageElement& element,
+                   const std::string& text, const Leader& leader, bool fixed);
 
     std::unordered_map<ShapeKey, std::shared_ptr<const ShapedText>, ShapeKeyHash> shapes_;
     const PageElement* leadersLayout_ = nullptr; // the layout leaders_ belongs to

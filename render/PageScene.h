@@ -15,7 +15,7 @@ class QPainter;
 
 namespace mervane {
 
-// The page placed on one device: every box, circle and glyph where it lands,
+// The page placed on one device: every box, line, circle and glyph where it lands,
 // in the device's units from the paper's top-left corner, y down. The layout
 // walk (PageRenderer::place) makes it; the back ends only draw it, so the
 // QPainter road (preview, printer, images) and the PDF writer cannot differ
@@ -61,11 +61,22 @@ struct SceneFill {
 };
 
 // A circle's outline and its fill (a transparent fill: none), the pen
-// centred on the outline.
+// centred on the outline; a pen of 0: no outline.
 struct SceneEllipse {
     QRectF rect;
     double pen = 1;
     QColor fill;
+};
+
+// A line of dashes or dots: `dash` device units drawn, then `gap` left, from
+// `from` to `to`, square-ended, `width` across. The walk spaces the pattern so
+// that the line starts and ends with a dash.
+struct SceneLine {
+    QPointF from;
+    QPointF to;
+    double width = 1;
+    double dash = 1;
+    double gap = 0;
 };
 
 // A text: glyph pieces from origin, on the baseline.
@@ -78,7 +89,7 @@ struct SceneText {
 };
 
 struct SceneItem {
-    std::variant<SceneFill, SceneEllipse, SceneText> what;
+    std::variant<SceneFill, SceneEllipse, SceneText, SceneLine> what;
     // The page element it comes from (an index in the page's layout).
     std::size_t element = 0;
     // Drawn the same on every page of this layout and resolution: shapes, and

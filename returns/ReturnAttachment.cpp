@@ -151,6 +151,17 @@ std::string AddressAreaLine(const PayeeAddress& a)
     return line;
 }
 
+std::string AttachmentTitle(const ReturnFiling& filing)
+{
+    std::string title = filing.form == ReturnForm::Pnd3 ? "ใบแนบ ภ.ง.ด.3" : "ใบแนบ ภ.ง.ด.53";
+    title += " เดือน";
+    title += ThaiMonthName(static_cast<unsigned>(filing.month.month()));
+    title += ' ' + std::to_string(static_cast<int>(filing.month.year()) + kBuddhistEraOffset);
+    if (filing.additional > 0)
+        title += " ยื่นเพิ่มเติมครั้งที่ " + std::to_string(filing.additional);
+    return title;
+}
+
 std::vector<Page> AttachmentSheets(const ReturnRows& rows, const AttachmentSignature& signature)
 {
     const ReturnForm form = rows.filing.form;

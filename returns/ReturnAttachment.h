@@ -53,6 +53,10 @@ std::string AttachmentRate(int rate);
 std::string AddressStreetLine(const PayeeAddress& address);
 std::string AddressAreaLine(const PayeeAddress& address);
 
+// "ใบแนบ ภ.ง.ด.53 เดือนกันยายน 2569" (with " ยื่นเพิ่มเติมครั้งที่ 1" for an
+// additional filing): the name the preview and the PDF give the sheets.
+std::string AttachmentTitle(const ReturnFiling& filing);
+
 // The sheets of the return, filled; none for a return without rows.
 std::vector<Page> AttachmentSheets(const ReturnRows& rows, const AttachmentSignature& signature);
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -181,6 +182,24 @@ TEST_F(ReturnPrint, WritesTheGoldenFileWithTheStoredCorrections)
     EXPECT_TRUE(written.startsWith("\xEF\xBB\xBFH|0000|0105561000003|000002|1|PND3|0105561000003|000002|"));
     EXPECT_TRUE(written.contains("|09|2569||02|5|"));
     EXPECT_TRUE(written.contains("\r\nD|1|000002|1103700123458|"));
+}
+
+TEST_F(ReturnPrint, WritesTheAttachmentBesideTheTextFile)
+{
+    const QString pdf = out("PND3.pdf");
+    const Outcome r = run({"--return", "pnd3", "--month", "09/2569", "--text", out("PND3.txt"), "--pdf", pdf});
+    EXPECT_EQ("", r.err);
+    ASSERT_EQ(0, r.exitCode);
+    EXPECT_EQ(ReadAll(QStringLiteral(TEST_DATA_DIR "/returns/pnd3.txt")), ReadAll(out("PND3.txt")));
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(30000) || info.exitCode() != 0)
+        GTEST_SKIP() << "pdfinfo (poppler-utils) is not here to read the attachment";
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("ใบแนบ ภ.ง.ด.3 เดือนกันยายน 2569"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size:\\s+841.89 x 595.276 pts"))))
+        << text.toStdString();
 }
 
 } // namespace

@@ -598,10 +598,10 @@ void exportRegister(const Options& o)
 
 // Where the renderer's drawing of the ใบแนบ comes in. The sheets are filled
 // and checked; nothing is written before this succeeds.
-void writeAttachmentPdf(const QString& path, std::vector<Page>& sheets)
+void writeAttachmentPdf(const QString& path, std::vector<Page>& sheets, const ReturnFiling& filing)
 {
-    static_cast<void>(sheets);
-    cannotCreate(path, "This build cannot draw the printed attachment yet; write the return with --text");
+    LoadPageFonts();
+    SaveSheetsPdf(path, sheets, QString::fromStdString(AttachmentTitle(filing)));
 }
 
 // --return: the profile's return of a month, as the return window makes it,
@@ -642,7 +642,7 @@ int makeReturn(const Options& o)
         signature.filed = std::chrono::year{today.year()} / std::chrono::month{static_cast<unsigned>(today.month())}
                           / std::chrono::day{static_cast<unsigned>(today.day())};
         std::vector<Page> sheets = AttachmentSheets(rows, signature);
-        writeAttachmentPdf(o.pdf, sheets);
+        writeAttachmentPdf(o.pdf, sheets, filing);
     }
     if (!o.text.isEmpty()) {
         try {

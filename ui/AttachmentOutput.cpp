@@ -1,6 +1,9 @@
 #include "ui/AttachmentOutput.h"
 
 #include "model/Error.h"
+#include "render/PageOutput.h"
+#include "ui/ErrorBox.h"
+#include "ui/PrintPreview.h"
 
 namespace mervane {
 
@@ -12,29 +15,26 @@ AttachmentOutputHook& hookSlot()
     return hook;
 }
 
-// Where the renderer's drawing of the ใบแนบ comes in; until it does, the
-// clerk is told so, and nothing is written.
-[[noreturn]] void notDrawnYet() { throw Error("โปรแกรมรุ่นนี้ยังวาดใบแนบไม่ได้ ใช้แฟ้มข้อความยื่นแบบแทน"); }
-
 } // namespace
 
-void PreviewAttachment(QWidget* parent, std::vector<Page>& sheets)
+void PreviewAttachment(QWidget* parent, std::vector<Page>& sheets, const QString& title)
 {
     if (const AttachmentOutputHook& hook = hookSlot()) {
         hook({}, sheets);
         return;
     }
-    static_cast<void>(parent);
-    notDrawnYet();
+    // A printer that fails is reported while the preview is still open, over
+    // it, so that the clerk can pick another.
+    PreviewSheets(parent, sheets, title, [parent](const QString& message) { ShowErrorBox(parent, message); });
 }
 
-void SaveAttachmentPdf(const QString& path, std::vector<Page>& sheets)
+void SaveAttachmentPdf(const QString& path, std::vector<Page>& sheets, const QString& title)
 {
     if (const AttachmentOutputHook& hook = hookSlot()) {
         hook(path, sheets);
         return;
     }
-    notDrawnYet();
+    SaveSheetsPdf(path, sheets, title);
 }
 
 void SetAttachmentOutputHook(AttachmentOutputHook hook) { hookSlot() = std::move(hook); }

@@ -15,10 +15,10 @@ namespace mervane {
 
 // The modal preview of the sheets, A4 landscape, with its print dialog.
 // Throws mervane::Error.
-void PreviewAttachment(QWidget* parent, std::vector<Page>& sheets);
+void PreviewAttachment(QWidget* parent, std::vector<Page>& sheets, const QString& title);
 
 // The sheets as one PDF file, replaced atomically. Throws mervane::Error.
-void SaveAttachmentPdf(const QString& path, std::vector<Page>& sheets);
+void SaveAttachmentPdf(const QString& path, std::vector<Page>& sheets, const QString& title);
 
 // Tests take the sheets here instead: `path` is empty for the preview.
 using AttachmentOutputHook = std::function<void(const QString& path, std::vector<Page>& sheets)>;

@@ -15,6 +15,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QShortcut>
 #include <QTextBoundaryFinder>
@@ -223,13 +224,9 @@ void rememberPdfFolder(const QString& file)
 
 // The file the clerk names for the PDF, ".pdf" added when they typed none;
 // empty when they cancel, or will not have the file so named replaced.
-QString askPdfPath(QWidget* parent, const Page& page)
+QString askPdfPath(QWidget* parent, const QString& proposedName)
 {
-    const QString proposed =
-        QDir(LastPdfFolder())
-            .filePath(CertificatePdfFileName(QString::fromStdString(page.text(element::kBookNo)),
-                                             QString::fromStdString(page.text(element::kRunNo)),
-                                             QString::fromStdString(page.text(element::kPayeeName))));
+    const QString proposed = QDir(LastPdfFolder()).filePath(proposedName);
     QString path = AskSaveFileName(parent, QStringLiteral("บันทึกเป็นไฟล์ PDF"), proposed, QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty() || path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         return path;
@@ -252,7 +249,10 @@ void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& 
     QAction* savePdf = toolbar->addAction(QStringLiteral("PDF"));
     savePdf->setToolTip(QStringLiteral("บันทึกเป็นไฟล์ PDF"));
     QObject::connect(savePdf, &QAction::triggered, &dialog, [&dialog, &page, &pageStart, &onError, &onLeft] {
-        const QString path = askPdfPath(&dialog, page);
+        const QString path =
+            askPdfPath(&dialog, CertificatePdfFileName(QString::fromStdString(page.text(element::kBookNo)),
+                                                       QString::fromStdString(page.text(element::kRunNo)),
+                                                       QString::fromStdString(page.text(element::kPayeeName))));
         if (path.isEmpty())
             return;
         try {
@@ -260,6 +260,33 @@ void addSavePdfAction(QPrintPreviewDialog& dialog, Page& page, const PageStart& 
             pdf.add(page, pageStart);
             pdf.setTitle(QString::fromStdString(DocumentTitle(page)));
             pdf.commit();
+            rememberPdfFolder(path);
+            if (onLeft)
+                onLeft();
+        } catch (const Error& error) {
+            report(onError, error);
+        }
+    });
+}
+
+// The sheets saved as one PDF from the preview's toolbar.
+void addSaveSheetsPdfAction(QPrintPreviewDialog& dialog, std::span<const Page> sheets, const QString& title,
+                            const ErrorSink& onError, const PageLeft& onLeft)
+{
+    auto* toolbar = dialog.findChild<QToolBar*>();
+    if (!toolbar)
+        return;
+    toolbar->addSeparator();
+    QAction* savePdf = toolbar->addAction(QStringLiteral("PDF"));
+    savePdf->setToolTip(QStringLiteral("บันทึกเป็นไฟล์ PDF"));
+    QObject::connect(savePdf, &QAction::triggered, &dialog, [&dialog, sheets, &title, &onError, &onLeft] {
+        QString name = title;
+        name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+        const QString path = askPdfPath(&dialog, name + QStringLiteral(".pdf"));
+        if (path.isEmpty())
+            return;
+        try {
+            SaveSheetsPdf(path, sheets, title);
             rememberPdfFolder(path);
             if (onLeft)
                 onLeft();
@@ -366,6 +393,76 @@ void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart, const 
 }
 
 void SetPrintPreviewHook(PrintPreviewHook hook) { previewHook() = std::move(hook); }
+
+namespace {
+
+SheetsPreviewHook& sheetsPreviewHook()
+{
+    static SheetsPreviewHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SetSheetsPreviewHook(SheetsPreviewHook hook) { sheetsPreviewHook() = std::move(hook); }
+
+void SetUpSheetsPrinter(QPrinter& printer, std::span<const Page> sheets, const QString& title)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(PaperPageLayout(sheets.empty() ? CertificatePaperLayout() : sheets.front().layout()));
+    printer.setDocName(title);
+    printer.setCreator(QStringLiteral("Mervane"));
+}
+
+void PrintSheets(QPrinter& printer, std::span<const Page> sheets)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Error("The printer \"" + printer.printerName().toStdString() + "\" cannot be used");
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (i > 0 && !printer.newPage())
+            throw Error("The page could not be sent to the printer \"" + printer.printerName().toStdString() + "\"");
+        renderPage(painter, sheets[i]);
+    }
+    if (!painter.end())
+        throw Error("The page could not be sent to the printer \"" + printer.printerName().toStdString() + "\"");
+}
+
+void PreviewSheets(QWidget* parent, std::span<const Page> sheets, const QString& title,
+                   const std::function<void(const QString&)>& onError, const PageLeft& onLeft)
+{
+    if (previewOpen)
+        return;
+    previewOpen = true;
+    struct Closing {
+        ~Closing() { previewOpen = false; }
+    } closing;
+
+    if (sheetsPreviewHook()) {
+        sheetsPreviewHook()(sheets, title);
+        return;
+    }
+
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpSheetsPrinter(printer, sheets, title);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    // The sheets are filled already: every layout of the preview and the
+    // print job draw them as they are.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [sheets, &onError, &onLeft](QPrinter* device) {
+                         try {
+                             PrintSheets(*device, sheets);
+                             if (isPrintJob(*device) && onLeft)
+                                 onLeft();
+                         } catch (const Error& error) {
+                             report(onError, error);
+                         }
+                     });
+    addSaveSheetsPdfAction(dialog, sheets, title, onError, onLeft);
+    addPrintKey(dialog);
+    showMaximisedAtFullSize(dialog);
+}
 
 void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
                       const std::function<void(const QString&)>& onError, const PageLeft& onLeft)

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <span>
 
 #include <QString>
 
@@ -37,6 +38,29 @@ void PrintPage(QPrinter& printer, Page& page, const PageStart& pageStart, const 
 
 // A4 portrait, margins as the page is laid out, job name "Report".
 void SetUpCertificatePrinter(QPrinter& printer);
+
+// Pages filled beforehand, the return's ใบแนบ: the modal preview, maximised,
+// each sheet on its layout's paper (A4 landscape); the clerk prints them
+// through the print dialog, or saves them as one PDF titled `title` under the
+// name title + ".pdf" proposed. An error of the printer or the file is passed
+// to onError; `onLeft` follows each print job and each PDF written. Returns
+// when it closes.
+void PreviewSheets(QWidget* parent, std::span<const Page> sheets, const QString& title,
+                   const std::function<void(const QString&)>& onError, const PageLeft& onLeft = {});
+
+// Tests replace the sheets' modal preview with their own road, as
+// SetPrintPreviewHook does the certificate's.
+using SheetsPreviewHook = std::function<void(std::span<const Page> sheets, const QString& title)>;
+void SetSheetsPreviewHook(SheetsPreviewHook hook);
+
+// The printer set up for the first sheet's paper (A4 landscape for the
+// ใบแนบ), full page without margins, the job named `title`.
+void SetUpSheetsPrinter(QPrinter& printer, std::span<const Page> sheets, const QString& title);
+
+// The sheets as one job on the printer as it is set up (no dialog), a page
+// each. Throws mervane::Error when the printer cannot be opened or refuses
+// the job.
+void PrintSheets(QPrinter& printer, std::span<const Page> sheets);
 
 // The name the preview proposes for a saved PDF:
 // "50ทวิ-<book>-<number>-<payee>.pdf", an empty part left out. What a file

@@ -573,7 +573,7 @@ void ReturnWindow::previewAttachment()
     RunCommand(this, [this] {
         requireFileable();
         std::vector<Page> pages = sheets();
-        PreviewAttachment(this, pages);
+        PreviewAttachment(this, pages, Q(AttachmentTitle(rows_.filing)));
     });
 }
 
@@ -588,7 +588,7 @@ void ReturnWindow::saveAttachmentPdf()
         if (path.isEmpty())
             return;
         std::vector<Page> pages = sheets();
-        SaveAttachmentPdf(path, pages);
+        SaveAttachmentPdf(path, pages, Q(AttachmentTitle(rows_.filing)));
     });
 }
 

@@ -117,6 +117,8 @@ void PdfContent::add(const SceneItem& item, double textFrom)
         ellipse(*e);
     else if (const auto* t = std::get_if<SceneText>(&item.what))
         text(*t, textFrom);
+    else if (const auto* l = std::get_if<SceneLine>(&item.what))
+        line(*l);
 }
 
 void PdfContent::setFill(const QColor& colour)
@@ -154,13 +156,16 @@ void PdfContent::ellipse(const SceneEllipse& ellipse)
     const double cx = r.center().x(), cy = r.center().y();
     const double rx = r.width() / 2, ry = r.height() / 2;
     const bool filled = ellipse.fill.isValid() && ellipse.fill.alpha() != 0;
+    const bool stroked = ellipse.pen > 0;
+    if (!filled && !stroked)
+        return;
     if (filled)
         setFill(ellipse.fill);
-    if (!strokeBlack_) {
+    if (stroked && !strokeBlack_) {
         out_ += "0 G\n";
         strokeBlack_ = true;
     }
-    if (ellipse.pen != lineWidth_) {
+    if (stroked && ellipse.pen != lineWidth_) {
         number(out_, ellipse.pen);
         out_ += "w\n";
         lineWidth_ = ellipse.pen;
@@ -186,7 +191,28 @@ void PdfContent::ellipse(const SceneEllipse& ellipse)
     point(cx + kappa * rx, cy - ry);
     point(cx + rx, cy - kappa * ry);
     point(cx + rx, cy);
-    out_ += filled ? "c h B\n" : "c h S\n";
+    out_ += !stroked ? "c h f\n" : filled ? "c h B\n" : "c h S\n";
+}
+
+void PdfContent::line(const SceneLine& line)
+{
+    // Its own graphics state: the dash pattern must not reach the strokes
+    // drawn after it, and the pen the ellipses keep stays as they left it.
+    out_ += "q 0 G ";
+    number(out_, line.width);
+    out_ += "w ";
+    if (line.gap > 0) {
+        out_ += '[';
+        number(out_, line.dash);
+        AppendNumber(out_, line.gap, kPlaces);
+        out_ += "]0 d ";
+    }
+    number(out_, line.from.x());
+    number(out_, line.from.y());
+    out_ += "m ";
+    number(out_, line.to.x());
+    number(out_, line.to.y());
+    out_ += "l S Q\n";
 }
 
 // One text object as written so far: what a glyph must change before it is

@@ -31,6 +31,7 @@ public:
 private:
     void fill(const SceneFill& fill);
     void ellipse(const SceneEllipse& ellipse);
+    void line(const SceneLine& line);
     struct TextObject;
     void text(const SceneText& text, double textFrom);
     void show(TextObject& object, const ShownGlyph& shown);

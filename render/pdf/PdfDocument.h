@@ -22,7 +22,8 @@ public:
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
-    // One page, A4 portrait: scene.paper at scene.dpiX/dpiY.
+    // One page the size of scene.paper at scene.dpiX/dpiY: A4 portrait for the
+    // certificate, A4 landscape for the return's sheets.
     void addPage(const PageScene& scene);
 
     // The title readers show for the file; the document knows nothing of
