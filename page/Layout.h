@@ -42,6 +42,10 @@ enum class Stroke { Solid, Dashed, Dotted };
 // drawn, its start (a right-aligned value: its end), whole letters with
 // their marks. The room is the element's own box unless right is set: then
 // the ink's limits, band coordinates like the box.
+// Below 60 % of its width a text would no longer read well: what is left
+// over is not printed, and the windows and mervane-print say so.
+inline constexpr double kLeastTextScale = 0.6;
+
 struct TextFit {
     double minScale = 1; // 1: drawn as it comes; 0: as narrow as it needs
     int left = 0;

@@ -20,10 +20,7 @@ constexpr TextFit kAmountColumn{
 constexpr TextFit kTaxColumn{
     .minScale = 0, .left = kAmountRule + kRuleClearance, .right = kFrameRight - kFrameOutline - kRuleClearance};
 // The payee's name and address and the text of condition (4) keep their
-// boxes; the description of line 6 keeps out of the date column. Below 60 %
-// a text would no longer read well: what is left over is not printed, and
-// the windows and mervane-print say so.
-constexpr double kLeastTextScale = 0.6;
+// boxes; the description of line 6 keeps out of the date column.
 constexpr TextFit kOwnBox{.minScale = kLeastTextScale};
 constexpr TextFit kLine6Description{
     .minScale = kLeastTextScale, .left = 23283, .right = kTypeRule - kRuleWeight - kRuleClearance};

@@ -151,6 +151,33 @@ std::string AddressAreaLine(const PayeeAddress& a)
     return line;
 }
 
+std::vector<std::string> CutAttachmentLines(const ReturnRows& rows, std::size_t sheet,
+                                            const std::vector<std::string_view>& cutElements)
+{
+    std::vector<std::string> lines;
+    for (const std::string_view element : cutElements) {
+        // "payeeN.<field>": the N-th payee of the sheet.
+        std::string owner = std::string(element);
+        std::string field = std::string(element);
+        if (element.size() > 7 && element.substr(0, 5) == "payee" && element[5] >= '1'
+            && element[5] <= '0' + static_cast<int>(kPayeesPerSheet) && element[6] == '.') {
+            const std::size_t index = sheet * kPayeesPerSheet + static_cast<std::size_t>(element[5] - '1');
+            const std::string_view part = element.substr(7);
+            if (index < rows.records.size()) {
+                const ReturnRecord& record = rows.records[index];
+                owner = std::to_string(record.bookNo) + "/" + std::to_string(record.runNo) + " " + record.payeeName;
+            }
+            field = part == "name"                         ? "ชื่อ"
+                    : part == "surname"                    ? "ชื่อสกุล"
+                    : part.substr(0, 7) == "address"       ? "ที่อยู่"
+                    : part.find("incomeType") != part.npos ? "ประเภทเงินได้"
+                                                           : std::string(part);
+        }
+        lines.push_back(owner + ": " + field + "ยาวเกินช่องในใบแนบ พิมพ์ได้เพียงส่วนต้น");
+    }
+    return lines;
+}
+
 std::string AttachmentTitle(const ReturnFiling& filing)
 {
     std::string title = filing.form == ReturnForm::Pnd3 ? "ใบแนบ ภ.ง.ด.3" : "ใบแนบ ภ.ง.ด.53";

@@ -14,6 +14,7 @@
 //   grandTotal.amount[.satang], grandTotal.tax[.satang];
 //   signature.name, signature.position, filing.day, filing.month, filing.year.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Dates.h"
@@ -56,6 +57,13 @@ std::string AddressAreaLine(const PayeeAddress& address);
 // "ใบแนบ ภ.ง.ด.53 เดือนกันยายน 2569" (with " ยื่นเพิ่มเติมครั้งที่ 1" for an
 // additional filing): the name the preview and the PDF give the sheets.
 std::string AttachmentTitle(const ReturnFiling& filing);
+
+// For the texts of sheet `sheet` (0 first) that the renderer had to cut
+// (page elements by name), one Thai line each naming the certificate, the
+// payee and the field: "3/9 นายสมชาย ใจดี: ที่อยู่ยาวเกินช่องในใบแนบ
+// พิมพ์ได้เพียงส่วนต้น". Elements that belong to no payee are named as they are.
+std::vector<std::string> CutAttachmentLines(const ReturnRows& rows, std::size_t sheet,
+                                            const std::vector<std::string_view>& cutElements);
 
 // The sheets of the return, filled; none for a return without rows.
 std::vector<Page> AttachmentSheets(const ReturnRows& rows, const AttachmentSignature& signature);

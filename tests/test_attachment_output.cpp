@@ -337,6 +337,31 @@ TEST_F(AttachmentOutput, BothBackEndsDrawTheRulesDashesDotsAndMarksAlike)
     }
 }
 
+// A long address and the largest amount a return takes: the address narrows
+// on its line, the amount in its cell, and nothing is cut; only an address far
+// past its room is cut, and that is told (CutTexts), never silent.
+TEST_F(AttachmentOutput, LongAddressesNarrowAndAmountsStayWhole)
+{
+    for (const FormCase& c : kForms) {
+        SCOPED_TRACE(c.name);
+        ReturnRows rows = Rows(c.form, 1);
+        ReturnRecord& record = rows.records[0];
+        record.payeeName = "นายสมชาย ใจดี";
+        record.payee.address = {"อาคารสาธรซิตี้ทาวเวอร์", "",       "",         "หมู่บ้านสัมมากร", "175",          "",
+                                "สาทร 11 แยก 9",      "สาทรใต้", "ทุ่งมหาเมฆ", "สาทร",        "กรุงเทพมหานคร", "10120"};
+        record.incomes[0].amount = Satang{99999999999999999};
+        record.incomes[0].tax = Satang{2999999999999999};
+        Page sheet = AttachmentSheets(rows, Signature()).front();
+        EXPECT_EQ(std::vector<std::string_view>{}, CutTexts(sheet));
+
+        const std::string address = sheet.text("payee1.address");
+        sheet.setText("payee1.address", address + " " + address + " " + address);
+        EXPECT_EQ(std::vector<std::string_view>{"payee1.address"}, CutTexts(sheet));
+        EXPECT_EQ(std::vector<std::string>{"1/1 นายสมชาย ใจดี: ที่อยู่ยาวเกินช่องในใบแนบ พิมพ์ได้เพียงส่วนต้น"},
+                  CutAttachmentLines(rows, 0, CutTexts(sheet)));
+    }
+}
+
 TEST_F(AttachmentOutput, SheetsPrintAndPreviewOnLandscapePaper)
 {
     // The printer road the preview's print job takes: one job, a landscape

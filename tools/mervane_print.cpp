@@ -598,10 +598,14 @@ void exportRegister(const Options& o)
 
 // Where the renderer's drawing of the ใบแนบ comes in. The sheets are filled
 // and checked; nothing is written before this succeeds.
-void writeAttachmentPdf(const QString& path, std::vector<Page>& sheets, const ReturnFiling& filing)
+void writeAttachmentPdf(const QString& path, std::vector<Page>& sheets, const ReturnRows& rows)
 {
     LoadPageFonts();
-    SaveSheetsPdf(path, sheets, QString::fromStdString(AttachmentTitle(filing)));
+    SaveSheetsPdf(path, sheets, QString::fromStdString(AttachmentTitle(rows.filing)));
+    // As with a certificate: printed, and what could not be printed whole is told.
+    for (std::size_t sheet = 0; sheet < sheets.size(); ++sheet)
+        for (const std::string& line : CutAttachmentLines(rows, sheet, CutTexts(sheets[sheet])))
+            std::fprintf(stderr, "mervane-print: warning: %s\n", line.c_str());
 }
 
 // --return: the profile's return of a month, as the return window makes it,
@@ -642,7 +646,7 @@ int makeReturn(const Options& o)
         signature.filed = std::chrono::year{today.year()} / std::chrono::month{static_cast<unsigned>(today.month())}
                           / std::chrono::day{static_cast<unsigned>(today.day())};
         std::vector<Page> sheets = AttachmentSheets(rows, signature);
-        writeAttachmentPdf(o.pdf, sheets, filing);
+        writeAttachmentPdf(o.pdf, sheets, rows);
     }
     if (!o.text.isEmpty()) {
         try {

@@ -1,6 +1,7 @@
 #include "ui/ReturnWindow.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include "amounts/AmountText.h"
 #include "model/Dates.h"
 #include "model/Error.h"
+#include "render/PageOutput.h"
 #include "returns/ReturnAttachment.h"
 #include "returns/ReturnFile.h"
 #include "ui/AttachmentOutput.h"
@@ -555,6 +557,15 @@ std::vector<Page> ReturnWindow::sheets() const
     return AttachmentSheets(rows_, signature);
 }
 
+void ReturnWindow::noteCutTexts(const std::vector<Page>& pages)
+{
+    for (std::size_t sheet = 0; sheet < pages.size(); ++sheet)
+        for (const std::string& line : CutAttachmentLines(rows_, sheet, CutTexts(pages[sheet]))) {
+            auto* item = new QListWidgetItem(Q(line), failureList_);
+            item->setForeground(QColor(0x9a, 0x60, 0x00));
+        }
+}
+
 void ReturnWindow::saveText()
 {
     RunCommand(this, [this] {
@@ -573,6 +584,7 @@ void ReturnWindow::previewAttachment()
     RunCommand(this, [this] {
         requireFileable();
         std::vector<Page> pages = sheets();
+        noteCutTexts(pages);
         PreviewAttachment(this, pages, Q(AttachmentTitle(rows_.filing)));
     });
 }
@@ -588,6 +600,7 @@ void ReturnWindow::saveAttachmentPdf()
         if (path.isEmpty())
             return;
         std::vector<Page> pages = sheets();
+        noteCutTexts(pages);
         SaveAttachmentPdf(path, pages, Q(AttachmentTitle(rows_.filing)));
     });
 }

@@ -98,6 +98,9 @@ private:
     // Refuses (mervane::Error) a return without rows or with failed checks.
     void requireFileable() const;
     std::vector<Page> sheets() const;
+    // Under the failures, a line for each text that the sheets could only
+    // print the start of; they do not stop the return.
+    void noteCutTexts(const std::vector<Page>& pages);
 
     CertificateRegister& register_;
     std::function<CompanyProfile()> payer_;
