@@ -3,7 +3,9 @@
 # (process start to PDF written, and to PNG), a batch of 1000 light
 # certificates and a month of 1000 real ones (distinct Thai payees and
 # addresses, three income lines each) to one PDF, with bytes per page, and the
-# peak memory of batches of 1000 and 10,000 certificates.
+# peak memory of batches of 1000 and 10,000 certificates; and the monthly
+# return of 5,000 ภ.ง.ด.53 certificates of one payer from the register: the
+# rows, the text file and the ใบแนบ PDF of 834 sheets.
 # Run after building: bench/whole_runs.sh [build-dir]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -67,7 +69,29 @@ def month_cert(i):
 month = [month_cert(i) for i in range(1, 1001)]
 assert len({c["PayeeName"] for c in month}) == 1000
 json.dump({"certificates": month}, open(f"{work}/month.json", "w"), ensure_ascii=False)
+
+# A month of a payer's ภ.ง.ด.53: 5,000 companies of their own, their numbers
+# checked, two income lines each over the month.
+def checked(twelve):
+    digits = f"{twelve:012d}"
+    total = sum(int(d) * (13 - i) for i, d in enumerate(digits))
+    return digits + str((11 - total % 11) % 10)
+def return_cert(i):
+    day = 1 + i % 30
+    return {
+        "PayeeName": f"บริษัท ตัวอย่างขนส่ง {i} จำกัด",
+        "PayeeAddress": f"{1 + i % 999} ซอยสุขุมวิท {1 + i % 71} ถนนพระราม 9 แขวงห้วยขวาง เขตห้วยขวาง กรุงเทพมหานคร 10310",
+        "PayeeTaxNo": checked(10553800000 + i), "DateOut": f"2026-09-{day:02d}",
+        "BookNo": 1 + i // 1000, "RunNo": 1 + i % 1000, "TaxType": 7, "PayerCondition": 1 + i % 2,
+        "Slots": {"14": {"Date": f"2026-09-{day:02d}", "Amount": 25000 + i % 1000, "TaxAmount": 250 + i % 1000 / 100,
+                         "Desp": "ค่าขนส่ง"},
+                  "15": {"Date": f"2026-09-{1 + (day + 7) % 30:02d}", "Amount": 10000, "TaxAmount": 500,
+                         "Desp": "ค่าเช่าอาคาร"}}}
+json.dump({"certificates": [return_cert(i) for i in range(5000)]}, open(f"{work}/return.json", "w"),
+          ensure_ascii=False)
 PY
+printf ',บริษัท ผู้จ่าย จำกัด, ,1 ถนนสีลม แขวงสีลม เขตบางรัก กรุงเทพมหานคร 10500, ,0105561000003, ,, ,5, ,27,\r\n' |
+  iconv -f UTF-8 -t CP874 >"$work/PAYER.TXT"
 
 # The platform is left to the program, which takes the lightest for a PDF.
 unset QT_QPA_PLATFORM
@@ -89,5 +113,20 @@ timed month-pdf 15 "$tool" --profile "$work/COMP.TXT" --pdf "$work/month.pdf" "$
   "$tool" --profile "$work/COMP.TXT" --pdf "$work/batch.pdf" "$work/batch.json"
 /usr/bin/time -f "peak memory for 10,000 certificates: %M KiB" \
   "$tool" --profile "$work/COMP.TXT" --pdf "$work/batch10k.pdf" "$work/batch10k.json"
+# The return reads the register at the usual place: one of its own here.
+export XDG_DATA_HOME="$work/data"
+"$tool" --profile "$work/PAYER.TXT" --record --pdf "$work/return-certificates.pdf" "$work/return.json"
+# The payer's registration reference, as the return window keeps it.
+python3 - "$XDG_DATA_HOME/mervane/register.sqlite" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT INTO return_settings (PayerNo, saved_at, Branch, Department, Section1, Section2, Section3, "
+           "LargeTaxpayer, BranchType, UserId) VALUES ('0105561000003', '2026-10-01T00:00:00Z', '000000', "
+           "'สำนักงานใหญ่', 1, 0, 0, 0, '', 'REG0001')")
+db.commit()
+PY
+timed return-5000 10 "$tool" --profile "$work/PAYER.TXT" --return pnd53 --month 09/2569 \
+  --text "$work/return.txt" --pdf "$work/return.pdf"
+pdfinfo "$work/return.pdf" | awk '/^Pages:/ {print "ใบแนบ of 5,000 certificates: " $2 " sheets"}'
 ls -l "$work/batch.pdf" | awk '{print "1000-page PDF: " $5 " bytes, " $5 / 1000 " bytes a page"}'
 ls -l "$work/month.pdf" | awk '{print "1000-page month PDF: " $5 " bytes, " $5 / 1000 " bytes a page"}'

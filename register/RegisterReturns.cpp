@@ -1,7 +1,9 @@
 #include <QDateTime>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <array>
+#include <unordered_map>
 
 #include "register/RegisterImpl.h"
 #include "register/RegisterValues.h"
@@ -35,31 +37,52 @@ std::vector<IssuedCertificate> CertificateRegister::returnCertificates(const std
 {
     // Both dates read through their indexes; a line without a date of its
     // own is paid on the certificate's.
-    QSqlQuery q = impl_->prepare(
+    const QString chosen = QStringLiteral(
         "SELECT id FROM certificates WHERE status = 'issued' AND TaxType = ? "
         "AND (replace(replace(PayerTaxNo, ' ', ''), '-', '') = ? OR replace(replace(PayerIdNo, ' ', ''), '-', '') = ?) "
         "AND id IN (SELECT id FROM certificates WHERE DateOut >= ? AND DateOut < ? "
-        "UNION SELECT certificate_id FROM certificate_lines WHERE Date >= ? AND Date < ?) "
-        "ORDER BY BookNo, RunNo",
-        false);
+        "UNION SELECT certificate_id FROM certificate_lines WHERE Date >= ? AND Date < ?)");
     const QString from = MonthStart(month);
     const QString to = MonthStart(month + std::chrono::months{1});
-    q.addBindValue(taxType);
-    q.addBindValue(Q(payerNumber));
-    q.addBindValue(Q(payerNumber));
-    for (int i = 0; i < 2; ++i) {
-        q.addBindValue(from);
-        q.addBindValue(to);
-    }
+    const auto bind = [&](QSqlQuery& q) {
+        q.addBindValue(taxType);
+        q.addBindValue(Q(payerNumber));
+        q.addBindValue(Q(payerNumber));
+        for (int i = 0; i < 2; ++i) {
+            q.addBindValue(from);
+            q.addBindValue(to);
+        }
+    };
+    // A month is thousands of certificates: they and their lines come in two
+    // queries, not two for each.
+    QSqlQuery q =
+        impl_->prepare(QStringLiteral("SELECT %1, id FROM certificates WHERE id IN (%2) ORDER BY BookNo, RunNo")
+                           .arg(QLatin1String(kIssuedColumns), chosen),
+                       false);
+    bind(q);
     impl_->exec(q, false);
-    std::vector<std::int64_t> ids;
-    while (q.next())
-        ids.push_back(q.value(0).toLongLong());
-    q.finish();
     std::vector<IssuedCertificate> found;
-    found.reserve(ids.size());
-    for (const std::int64_t id : ids)
-        found.push_back(impl_->loadIssued(id, false));
+    std::unordered_map<std::int64_t, std::size_t> index;
+    const int idColumn = q.record().count() - 1;
+    while (q.next()) {
+        index.emplace(q.value(idColumn).toLongLong(), found.size());
+        found.push_back(ReadIssued(q, impl_->path));
+    }
+    q.finish();
+
+    QSqlQuery lines =
+        impl_->prepare(QStringLiteral("SELECT %1, certificate_id FROM certificate_lines WHERE certificate_id IN (%2)")
+                           .arg(QLatin1String(kSlotColumns), chosen),
+                       false);
+    bind(lines);
+    impl_->exec(lines, false);
+    const int lineIdColumn = lines.record().count() - 1;
+    while (lines.next()) {
+        const auto at = index.find(lines.value(lineIdColumn).toLongLong());
+        // Recorded since the first query: not part of what it found.
+        if (at != index.end())
+            ReadSlot(lines, found[at->second].certificate, impl_->path);
+    }
     return found;
 }
 

@@ -143,10 +143,13 @@ RegisterRow ReadRow(const QSqlQuery& q, const std::string& path)
     return r;
 }
 
-const char* const kSelectIssued =
-    "SELECT PayeeName, PayeeAddress, PayeeTaxNo, PayeeIdNo, DateOut, BookNo, RunNo, TaxType, "
-    "PayerCondition, ConditionText, PayerName, PayerAddress, PayerTaxNo, PayerIdNo, "
-    "AmountTotal, TaxTotal, TaxInWords FROM certificates WHERE id = ?";
+#define MERVANE_ISSUED_COLUMNS                                                                                         \
+    "PayeeName, PayeeAddress, PayeeTaxNo, PayeeIdNo, DateOut, BookNo, RunNo, TaxType, "                                \
+    "PayerCondition, ConditionText, PayerName, PayerAddress, PayerTaxNo, PayerIdNo, "                                  \
+    "AmountTotal, TaxTotal, TaxInWords"
+const char* const kIssuedColumns = MERVANE_ISSUED_COLUMNS;
+const char* const kSelectIssued = "SELECT " MERVANE_ISSUED_COLUMNS " FROM certificates WHERE id = ?";
+#undef MERVANE_ISSUED_COLUMNS
 
 IssuedCertificate ReadIssued(const QSqlQuery& q, const std::string& path)
 {
@@ -169,8 +172,10 @@ IssuedCertificate ReadIssued(const QSqlQuery& q, const std::string& path)
     return issued;
 }
 
-const char* const kSelectSlots =
-    "SELECT Slot, Date, Amount, TaxAmount, Desp FROM certificate_lines WHERE certificate_id = ?";
+#define MERVANE_SLOT_COLUMNS "Slot, Date, Amount, TaxAmount, Desp"
+const char* const kSlotColumns = MERVANE_SLOT_COLUMNS;
+const char* const kSelectSlots = "SELECT " MERVANE_SLOT_COLUMNS " FROM certificate_lines WHERE certificate_id = ?";
+#undef MERVANE_SLOT_COLUMNS
 
 void ReadSlot(const QSqlQuery& q, Certificate& certificate, const std::string& path)
 {

@@ -32,10 +32,14 @@ RegisterRow ReadRow(const QSqlQuery& q, const std::string& path);
 
 // Selects one version's certificate by id; ReadIssued reads its row.
 extern const char* const kSelectIssued;
+// The columns ReadIssued reads, first in a query of many certificates.
+extern const char* const kIssuedColumns;
 IssuedCertificate ReadIssued(const QSqlQuery& q, const std::string& path);
 
 // Selects the lines of one version by id; ReadSlot puts each in its slot.
 extern const char* const kSelectSlots;
+// The columns ReadSlot reads, first in a query of many certificates' lines.
+extern const char* const kSlotColumns;
 void ReadSlot(const QSqlQuery& q, Certificate& certificate, const std::string& path);
 
 // Inserts an issued version, printed now; BindIssued binds its values.

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <fstream>
 #include <sstream>
@@ -76,10 +76,19 @@ protected:
         return *window;
     }
 
-    QTableWidget* table(const ReturnWindow& w) { return control<QTableWidget>(&w, "returnRows"); }
+    QAbstractItemModel* table(const ReturnWindow& w) { return control<QTableView>(&w, "returnRows")->model(); }
+
+    // What a cell of the table shows.
+    std::string cell(const ReturnWindow& w, int row, int column)
+    {
+        return table(w)->index(row, column).data().toString().toStdString();
+    }
 
     // Types into a cell of the table, as the clerk's edit ends.
-    void edit(ReturnWindow& w, int row, int column, const QString& text) { table(w)->item(row, column)->setText(text); }
+    void edit(ReturnWindow& w, int row, int column, const QString& text)
+    {
+        table(w)->setData(table(w)->index(row, column), text);
+    }
 
     QString saveAs_;
     std::vector<std::string> suggestions_;
@@ -140,20 +149,20 @@ TEST_F(ReturnWindowTest, ShowsTheRowsTotalsAndSavesTheGoldenFiles)
     }
     // The certificate of four incomes fills two records, its payee on each line.
     w.choose(ReturnForm::Pnd3, kSeptember);
-    EXPECT_EQ("1/2", table(w)->item(1, ReturnWindow::Certificate)->text().toStdString());
-    EXPECT_EQ("1/2", table(w)->item(4, ReturnWindow::Certificate)->text().toStdString());
-    EXPECT_EQ("3", table(w)->item(4, ReturnWindow::Seq)->text().toStdString());
+    EXPECT_EQ("1/2", cell(w, 1, ReturnWindow::Certificate));
+    EXPECT_EQ("1/2", cell(w, 4, ReturnWindow::Certificate));
+    EXPECT_EQ("3", cell(w, 4, ReturnWindow::Seq));
     EXPECT_EQ(std::vector<std::string>{}, errors_);
 }
 
 TEST_F(ReturnWindowTest, KeepsTheClerksCorrectionOfAPayeeForNextMonth)
 {
     ReturnWindow& w = openReturn(ReturnForm::Pnd3);
-    ASSERT_EQ("1103700123458", table(w)->item(0, ReturnWindow::PayeeNumber)->text().toStdString());
+    ASSERT_EQ("1103700123458", cell(w, 0, ReturnWindow::PayeeNumber));
     edit(w, 0, ReturnWindow::FirstName, QStringLiteral("  สมชาย   ศักดิ์ "));
     edit(w, 0, ReturnWindow::HouseNo, QStringLiteral("12/3"));
     EXPECT_EQ("สมชาย ศักดิ์", w.rows().records.at(0).payee.name.firstName);
-    EXPECT_EQ("สมชาย ศักดิ์", table(w)->item(0, ReturnWindow::FirstName)->text().toStdString());
+    EXPECT_EQ("สมชาย ศักดิ์", cell(w, 0, ReturnWindow::FirstName));
 
     PayeeParts stored;
     {
@@ -209,7 +218,7 @@ TEST_F(ReturnWindowTest, CorrectsIncomeTypesAndRates)
         SCOPED_TRACE(c.name);
         errors_.clear();
         edit(w, 0, c.column, QString::fromUtf8(c.text));
-        EXPECT_EQ(c.shown, table(w)->item(0, c.column)->text().toStdString());
+        EXPECT_EQ(c.shown, cell(w, 0, c.column));
         EXPECT_EQ(*c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}, errors_);
     }
     const ReturnIncome& income = w.rows().records.at(0).incomes.at(0);

@@ -1,5 +1,6 @@
 #include "ui/ReturnWindow.h"
 
+#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -17,7 +18,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "amounts/AmountText.h"
@@ -151,6 +152,93 @@ QString Joined(const std::vector<std::string>& lines)
 
 } // namespace
 
+class ReturnWindow::RowsModel : public QAbstractTableModel {
+public:
+    explicit RowsModel(ReturnWindow& window) : QAbstractTableModel(&window), window_(window) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(window_.tableRows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
+            return QString::fromUtf8(kColumnNames[section]);
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        const int c = index.column();
+        const bool editable = (c >= Title && c <= PostalCode) || c == IncomeType || c == Rate;
+        return Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto row = static_cast<std::size_t>(index.row());
+        if (!index.isValid() || row >= window_.tableRows_.size())
+            return {};
+        const int column = index.column();
+        if (role == Qt::TextAlignmentRole)
+            return column == Amount || column == Tax || column == Rate
+                       ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                       : QVariant();
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return {};
+        const auto [r, i] = window_.tableRows_[row];
+        ReturnRecord& record = window_.rows_.records[r];
+        const ReturnIncome& income = record.incomes[i];
+        if (std::string* part = PartOf(record.payee, column))
+            return Q(*part);
+        switch (column) {
+        case Seq:
+            return QString::number(record.seq);
+        case Certificate:
+            return QStringLiteral("%1/%2").arg(record.bookNo).arg(record.runNo);
+        case PayeeNumber:
+            return Q(record.payeeNumber);
+        case PaidDate:
+            return Q(AttachmentDate(income.paidDate));
+        case IncomeType:
+            return Q(income.incomeType);
+        case Rate:
+            return RateText(income.rate);
+        case Amount:
+            return SatangText(income.amount);
+        case Tax:
+            return income.tax ? SatangText(*income.tax) : QString();
+        case Condition:
+            return ConditionText(record.payerCondition);
+        default:
+            return {};
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (role != Qt::EditRole || !index.isValid())
+            return false;
+        return window_.takeEdit(index.row(), index.column(), value.toString());
+    }
+
+    // The rows again: the same count only changes what the cells show.
+    void rowsRebuilt(std::size_t before)
+    {
+        if (before != window_.tableRows_.size()) {
+            beginResetModel();
+            endResetModel();
+        } else if (before > 0) {
+            emit dataChanged(index(0, 0), index(static_cast<int>(before) - 1, ColumnCount - 1));
+        }
+    }
+
+private:
+    ReturnWindow& window_;
+};
+
 ReturnWindow::ReturnWindow(QWidget* mainWindow, CertificateRegister& certificateRegister,
                            std::function<CompanyProfile()> payer)
     : register_(certificateRegister), payer_(std::move(payer))
@@ -210,10 +298,10 @@ ReturnWindow::ReturnWindow(QWidget* mainWindow, CertificateRegister& certificate
     branchType_->addItem(QStringLiteral("V จดทะเบียนภาษีมูลค่าเพิ่ม"), QStringLiteral("V"));
     branchType_->addItem(QStringLiteral("S จดทะเบียนภาษีธุรกิจเฉพาะ"), QStringLiteral("S"));
 
-    table_ = new QTableWidget(0, ColumnCount, this);
+    model_ = new RowsModel(*this);
+    table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("returnRows"));
-    for (int column = 0; column < ColumnCount; ++column)
-        table_->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromUtf8(kColumnNames[column])));
+    table_->setModel(model_);
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectItems);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -296,7 +384,6 @@ ReturnWindow::ReturnWindow(QWidget* mainWindow, CertificateRegister& certificate
         connect(box, &QCheckBox::toggled, this, &ReturnWindow::takeSettings);
     connect(largeTaxpayer_, &QCheckBox::toggled, this, &ReturnWindow::takeSettings);
     connect(branchType_, &QComboBox::currentIndexChanged, this, &ReturnWindow::takeSettings);
-    connect(table_, &QTableWidget::itemChanged, this, &ReturnWindow::takeEdit);
     connect(saveText_, &QPushButton::clicked, this, &ReturnWindow::saveText);
     connect(preview_, &QPushButton::clicked, this, &ReturnWindow::previewAttachment);
     connect(savePdf_, &QPushButton::clicked, this, &ReturnWindow::saveAttachmentPdf);
@@ -386,44 +473,12 @@ void ReturnWindow::rebuild()
 
 void ReturnWindow::showRows()
 {
-    const QSignalBlocker quiet(table_);
-    int count = 0;
-    for (const ReturnRecord& record : rows_.records)
-        count += static_cast<int>(record.incomes.size());
-    table_->setRowCount(count);
-    const auto put = [this](int row, int column, const QString& text, bool editable) {
-        QTableWidgetItem* item = table_->item(row, column);
-        if (!item) {
-            item = new QTableWidgetItem;
-            table_->setItem(row, column, item);
-        }
-        item->setText(text);
-        item->setFlags(editable ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable
-                                : Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        if (column == Amount || column == Tax || column == Rate)
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return item;
-    };
-    int row = 0;
-    for (std::size_t r = 0; r < rows_.records.size(); ++r) {
-        ReturnRecord& record = rows_.records[r];
-        for (std::size_t i = 0; i < record.incomes.size(); ++i, ++row) {
-            const ReturnIncome& income = record.incomes[i];
-            QTableWidgetItem* first = put(row, Seq, QString::number(record.seq), false);
-            first->setData(Qt::UserRole, static_cast<int>(r));
-            first->setData(Qt::UserRole + 1, static_cast<int>(i));
-            put(row, Certificate, QStringLiteral("%1/%2").arg(record.bookNo).arg(record.runNo), false);
-            put(row, PayeeNumber, Q(record.payeeNumber), false);
-            for (int column = Title; column <= PostalCode; ++column)
-                put(row, column, Q(*PartOf(record.payee, column)), true);
-            put(row, PaidDate, Q(AttachmentDate(income.paidDate)), false);
-            put(row, IncomeType, Q(income.incomeType), true);
-            put(row, Rate, RateText(income.rate), true);
-            put(row, Amount, SatangText(income.amount), false);
-            put(row, Tax, income.tax ? SatangText(*income.tax) : QString(), false);
-            put(row, Condition, ConditionText(record.payerCondition), false);
-        }
-    }
+    const std::size_t before = tableRows_.size();
+    tableRows_.clear();
+    for (std::size_t r = 0; r < rows_.records.size(); ++r)
+        for (std::size_t i = 0; i < rows_.records[r].incomes.size(); ++i)
+            tableRows_.emplace_back(r, i);
+    model_->rowsRebuilt(before);
 
     const std::string what = ReturnFormTitle(form()) + " เดือน " + ReturnMonthText(month());
     if (rows_.records.empty()) {
@@ -443,30 +498,21 @@ void ReturnWindow::showRows()
         failureList_->addItem(Q(line));
 }
 
-void ReturnWindow::takeEdit(QTableWidgetItem* item)
+bool ReturnWindow::takeEdit(int row, int column, const QString& text)
 {
-    const int row = item->row();
-    const QTableWidgetItem* first = table_->item(row, Seq);
-    if (!first)
-        return;
-    const auto r = static_cast<std::size_t>(first->data(Qt::UserRole).toInt());
-    const auto i = static_cast<std::size_t>(first->data(Qt::UserRole + 1).toInt());
-    if (r >= rows_.records.size() || i >= rows_.records[r].incomes.size())
-        return;
+    if (row < 0 || static_cast<std::size_t>(row) >= tableRows_.size())
+        return false;
+    const auto [r, i] = tableRows_[static_cast<std::size_t>(row)];
     const ReturnRecord& record = rows_.records[r];
     const ReturnIncome& income = record.incomes[i];
-    const int column = item->column();
+    bool taken = false;
     RunCommand(this, [&] {
         if (column == IncomeType) {
-            incomeChanges_[{record.bookNo, record.runNo, income.slot}].incomeType =
-                CollapseSpaces(item->text().toStdString());
+            incomeChanges_[{record.bookNo, record.runNo, income.slot}].incomeType = CollapseSpaces(text.toStdString());
         } else if (column == Rate) {
-            const std::optional<int> rate = ParseRate(item->text());
-            if (!rate || *rate > 10000) {
-                const QString text = item->text();
-                showRows();
+            const std::optional<int> rate = ParseRate(text);
+            if (!rate || *rate > 10000)
                 throw Error(QStringLiteral("อัตราภาษี \"%1\" ไม่ใช่ร้อยละ เช่น 3 หรือ 1.5").arg(text).toStdString());
-            }
             incomeChanges_[{record.bookNo, record.runNo, income.slot}].rate = rate;
         } else {
             PayeeParts parts = record.payee;
@@ -474,17 +520,19 @@ void ReturnWindow::takeEdit(QTableWidgetItem* item)
             if (!part)
                 return;
             if (record.payeeNumber.empty()) {
-                showRows();
                 throw Error("หนังสือรับรอง " + std::to_string(record.bookNo) + "/" + std::to_string(record.runNo)
                             + " ไม่มีเลขประจำตัวผู้เสียภาษีของผู้มีเงินได้ จึงเก็บการแก้ไขไว้ไม่ได้");
             }
-            *part = CollapseSpaces(item->text().toStdString());
+            *part = CollapseSpaces(text.toStdString());
             // Next month starts from what the clerk settled for this payee.
             register_.savePayeeCorrection(record.payeeNumber, parts);
             source_.corrections[record.payeeNumber] = parts;
         }
+        taken = true;
     });
-    rebuild();
+    if (taken)
+        rebuild();
+    return taken;
 }
 
 void ReturnWindow::setSectionCaptions()

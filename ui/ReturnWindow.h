@@ -21,8 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 namespace mervane {
 
@@ -90,7 +89,8 @@ private:
     // The rows again from what was read, with the clerk's changes.
     void rebuild();
     void showRows();
-    void takeEdit(QTableWidgetItem* item);
+    // The clerk's text for a cell of the table; false when it is refused.
+    bool takeEdit(int row, int column, const QString& text);
     void takeSettings();
     void showSettings();
     void setSectionCaptions();
@@ -127,7 +127,13 @@ private:
     std::array<QCheckBox*, 3> sections_{};
     QCheckBox* largeTaxpayer_ = nullptr;
     QComboBox* branchType_ = nullptr;
-    QTableWidget* table_ = nullptr;
+    // Thousands of rows: the table reads them from rows_ as it shows them.
+    class RowsModel;
+    friend class RowsModel;
+    RowsModel* model_ = nullptr;
+    // Each table row's record and income in rows_.
+    std::vector<std::pair<std::size_t, std::size_t>> tableRows_;
+    QTableView* table_ = nullptr;
     QLabel* totals_ = nullptr;
     QLabel* status_ = nullptr;
     QListWidget* failureList_ = nullptr;

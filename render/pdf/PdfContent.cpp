@@ -58,8 +58,17 @@ void AppendDeviceMatrix(std::string& out, const PageScene& scene)
     out += "cm\n";
 }
 
-double TextStartPast(const PageScene& scene, std::size_t index)
+TextStarts::TextStarts(const PageScene& scene) : scene_(scene)
 {
+    for (std::size_t i = 0; i < scene.items.size(); ++i)
+        if (const auto* text = std::get_if<SceneText>(&scene.items[i].what); text && text->shape)
+            byBaseline_.emplace_back(text->origin.y(), i);
+    std::sort(byBaseline_.begin(), byBaseline_.end());
+}
+
+double TextStarts::past(std::size_t index) const
+{
+    const PageScene& scene = scene_;
     constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
     const auto* text = std::get_if<SceneText>(&scene.items[index].what);
     if (!text || !text->shape || text->shape->pieces.isEmpty())
@@ -69,7 +78,10 @@ double TextStartPast(const PageScene& scene, std::size_t index)
     for (const GlyphPiece& piece : text->shape->pieces)
         size = std::max(size, piece.run.rawFont().pixelSize());
     double past = kNowhere;
-    for (std::size_t j = 0; j < scene.items.size(); ++j) {
+    const auto first = std::lower_bound(byBaseline_.begin(), byBaseline_.end(),
+                                        std::make_pair(text->origin.y() - size / 2, std::size_t{0}));
+    for (auto at = first; at != byBaseline_.end() && at->first < text->origin.y() + size / 2; ++at) {
+        const std::size_t j = at->second;
         const auto* other = std::get_if<SceneText>(&scene.items[j].what);
         // Poppler's line holds the texts whose baselines lie within half the
         // size of each other.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "render/PageScene.h"
 
@@ -21,7 +23,7 @@ public:
     PdfContent(std::string& out, PdfFonts& fonts) : out_(out), fonts_(fonts) {}
 
     // `textFrom`: where the readers must take a text item's text to start,
-    // in device units (see TextStartPast); NaN: where its first glyph is.
+    // in device units (see TextStarts); NaN: where its first glyph is.
     void add(const SceneItem& item, double textFrom = std::numeric_limits<double>::quiet_NaN());
     // The faces the operators so far use, by index in PdfFonts.
     const std::set<int>& faces() const { return faces_; }
@@ -53,12 +55,23 @@ private:
     int renderMode_ = -1; // the text rendering mode, as the rise
 };
 
-// Where the readers must take the text of `scene.items[index]` to start, in
-// device units; NaN where its first glyph's place will do. Poppler puts a
-// text that starts inside a letter of another on its line (a value written
-// over a label's dots, a hair before the end of the label's words) into that
-// line, and interleaves the two texts: the text starts past that letter.
-double TextStartPast(const PageScene& scene, std::size_t index);
+// Where the readers must take a text's text to start, in device units; NaN
+// where its first glyph's place will do. Poppler puts a text that starts
+// inside a letter of another on its line (a value written over a label's
+// dots, a hair before the end of the label's words) into that line, and
+// interleaves the two texts: the text starts past that letter. Made once a
+// page: it holds the page's texts by baseline, so that each text looks only
+// at its own line.
+class TextStarts {
+public:
+    explicit TextStarts(const PageScene& scene);
+    // For `scene.items[index]`.
+    double past(std::size_t index) const;
+
+private:
+    const PageScene& scene_;
+    std::vector<std::pair<double, std::size_t>> byBaseline_;
+};
 
 // Appends `matrix`'s scale from a scene's device units to points, y flipped.
 void AppendDeviceMatrix(std::string& out, const PageScene& scene);

@@ -97,9 +97,10 @@ void PdfDocument::addPage(const PageScene& scene)
     pdf::AppendDeviceMatrix(content, scene);
     pdf::PdfContent drawn(content, w.fonts);
     std::set<int> forms;
+    const pdf::TextStarts starts(scene);
     for (std::size_t i = 0; i < scene.items.size();) {
         if (!scene.items[i].fixed) {
-            drawn.add(scene.items[i], pdf::TextStartPast(scene, i));
+            drawn.add(scene.items[i], starts.past(i));
             ++i;
             continue;
         }
