@@ -1,5 +1,8 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
 #include "render/PageFonts.h"
@@ -9,8 +12,32 @@
 #include "ui/SingleInstance.h"
 #include "ui/ThaiTranslation.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mervane\n"
+    "       mervane --help | --version\n"
+    "Opens the window that prepares and prints the withholding-tax certificate. The program\n"
+    "takes no other argument: its one setting is the company profile,\n"
+    "  $XDG_CONFIG_HOME/mervane/COMP.TXT (~/.config/mervane/COMP.TXT),\n"
+    "and the certificates it issues are kept in the register,\n"
+    "  $XDG_DATA_HOME/mervane/register.sqlite (~/.local/share/mervane/register.sqlite).\n"
+    "A second start on the same profile says so and ends with status 1; so does a start\n"
+    "without the page fonts. Qt's own options, such as -platform NAME, are taken.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Answered before Qt starts, so that they need no display.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("mervane " MERVANE_VERSION);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mervane"));
     // Ties the windows to the desktop entry, whose icon the shell shows.
@@ -34,7 +61,8 @@ int main(int argc, char** argv)
     }
     QApplication::setWindowIcon(mervane::MervaneIcon("app"));
 
-    // The command line is not read: the profile file is the only setting.
+    // Beyond --help and --version the command line is not read: the profile
+    // file is the only setting.
     mervane::MainWindow mainWindow;
     mainWindow.show();
     return QApplication::exec();

@@ -21,6 +21,10 @@ packages=(
   # The tree is formatted with Debian 12's clang-format (14), which .ci/run
   # checks; the install test validates the desktop entry.
   clang-format desktop-file-utils
+  # The Debian package (scripts/package.sh): CPack's DEB generator asks
+  # dpkg-shlibdeps (dpkg-dev) for the dependencies; lintian, appstreamcli and
+  # man check what it holds.
+  dpkg-dev lintian appstream man-db
 )
 # The PDF test reads our files with pdf.js, installed by npm into the build
 # tree. Some builds of nodejs bring their own npm; Debian's is a package.

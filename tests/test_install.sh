@@ -4,11 +4,12 @@
 # installed program and icon, and that the installed mervane-print runs away
 # from the build tree.
 #
-#   tests/test_install.sh CMAKE BUILD_DIR
+#   tests/test_install.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
 
 cmake="$1"
 build="$2"
+version="$3"
 data="$(cd "$(dirname "$0")" && pwd)/data/print"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
@@ -67,6 +68,21 @@ if installed "$entry"; then
   fi
 fi
 
+for page in mervane mervane-print; do
+  installed "share/man/man1/$page.1.gz" && { gzip -t "$prefix/share/man/man1/$page.1.gz" || fail "$page.1.gz is not gzipped"; }
+done
+installed "share/doc/mervane/copyright" || true
+installed "share/doc/mervane/changelog.gz" || true
+metainfo="$(cd "$prefix" && find share/metainfo -name '*.metainfo.xml' 2>/dev/null | head -1)"
+[ -n "$metainfo" ] || fail "no AppStream metadata in share/metainfo/"
+
+for program in mervane mervane-print; do
+  if [ -x "$prefix/bin/$program" ]; then
+    got="$("$prefix/bin/$program" --version)" || fail "$program --version fails"
+    [ "$got" = "$program $version" ] || fail "$program --version says \"$got\", not \"$program $version\""
+  fi
+done
+
 # Away from the build tree, the installed mervane-print makes a page.
 if [ -x "$prefix/bin/mervane-print" ]; then
   if "$prefix/bin/mervane-print" --profile "$data/COMP.TXT" --pdf "$prefix/out.pdf" "$data/good-one.json"; then
@@ -81,4 +97,5 @@ if [ "$failures" -ne 0 ]; then
   (cd "$prefix" && find . ! -type d ! -path ./out.pdf | sort) >&2
   exit 1
 fi
-echo "installed as the README says: bin/, lib/mervane/, share/mervane/fonts/, share/applications/, share/icons/hicolor/"
+echo "installed as the README says: bin/, lib/mervane/, share/mervane/fonts/, share/applications/, share/icons/hicolor/,"
+echo "  share/metainfo/, share/man/man1/, share/doc/mervane/"

@@ -823,8 +823,9 @@ TEST(MervanePrint, AnInputThatChangesWhileItIsReadIsNotRecorded)
 
 TEST(MervanePrint, TheUsageNeedsNothingButTheStarter)
 {
-    // The starter alone, away from the module with the work: --help answers,
-    // anything else names what is missing and writes nothing.
+    // The starter alone, away from the module with the work: --help and
+    // --version answer, anything else names what is missing and writes
+    // nothing.
     QTemporaryDir dir;
     const QString starter = dir.filePath(QStringLiteral("mervane-print"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(MERVANE_PRINT_EXE), starter));
@@ -839,6 +840,9 @@ TEST(MervanePrint, TheUsageNeedsNothingButTheStarter)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith("usage: mervane-print")) << help.out.toStdString();
     EXPECT_EQ(help.out, runPrint({"-h"}).out);
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.toStdString(), "mervane-print " MERVANE_VERSION "\n");
 
     const Outcome work =
         run({"--profile", kData + "COMP.TXT", "--pdf", dir.filePath("out.pdf"), kData + "good-batch.json"});

@@ -24,6 +24,10 @@ inline constexpr const char* kPrintUsage =
     "--return makes the profile's monthly return of tax withheld from the register: the department's\n"
     "  text file (--text) and the printed attachment (--pdf), at least one. YYYY is the Buddhist year.\n"
     "  --branch is the payer's branch (000000, the head office, unless the return window set another);\n"
-    "  --additional N makes it additional filing N (1 to 99). While any check fails, no file is written.\n";
+    "  --additional N makes it additional filing N (1 to 99). While any check fails, no file is written.\n"
+    "       mervane-print --help | --version\n"
+    "The profile is $XDG_CONFIG_HOME/mervane/COMP.TXT (~/.config/mervane/COMP.TXT) unless --profile\n"
+    "  is given; the register is $XDG_DATA_HOME/mervane/register.sqlite (~/.local/share/mervane/).\n"
+    "The exit status is 0 when everything asked was done, 1 otherwise, with the reason on stderr.\n";
 
 } // namespace mervane

@@ -34,6 +34,10 @@ int main(int argc, char** argv)
         std::fputs(mervane::kPrintUsage, stdout);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("mervane-print " MERVANE_VERSION);
+        return 0;
+    }
     // Beside the program in the build tree, in the library folder's mervane/
     // once installed. Lazily, so that libraries built to bind a function at
     // its first call (libstdc++, X11) do so, as when the program was linked to
