@@ -58,35 +58,45 @@ void AppendDeviceMatrix(std::string& out, const PageScene& scene)
     out += "cm\n";
 }
 
+namespace {
+
+double textSize(const ShapedText& shape)
+{
+    double size = 0;
+    for (const GlyphPiece& piece : shape.pieces)
+        size = std::max(size, piece.run.rawFont().pixelSize());
+    return size;
+}
+
+} // namespace
+
 TextStarts::TextStarts(const PageScene& scene) : scene_(scene)
 {
     for (std::size_t i = 0; i < scene.items.size(); ++i)
         if (const auto* text = std::get_if<SceneText>(&scene.items[i].what); text && text->shape)
-            byBaseline_.emplace_back(text->origin.y(), i);
-    std::sort(byBaseline_.begin(), byBaseline_.end());
+            byBaseline_.push_back({text->origin.y(), i});
+    std::sort(byBaseline_.begin(), byBaseline_.end(),
+              [](const Placed& a, const Placed& b) { return a.y < b.y || (a.y == b.y && a.index < b.index); });
 }
 
 double TextStarts::past(std::size_t index) const
 {
-    const PageScene& scene = scene_;
     constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
-    const auto* text = std::get_if<SceneText>(&scene.items[index].what);
+    const auto* text = std::get_if<SceneText>(&scene_.items[index].what);
     if (!text || !text->shape || text->shape->pieces.isEmpty())
         return kNowhere;
     const double start = text->origin.x();
-    double size = 0;
-    for (const GlyphPiece& piece : text->shape->pieces)
-        size = std::max(size, piece.run.rawFont().pixelSize());
+    const double size = textSize(*text->shape);
+    const double y = text->origin.y();
     double past = kNowhere;
-    const auto first = std::lower_bound(byBaseline_.begin(), byBaseline_.end(),
-                                        std::make_pair(text->origin.y() - size / 2, std::size_t{0}));
-    for (auto at = first; at != byBaseline_.end() && at->first < text->origin.y() + size / 2; ++at) {
-        const std::size_t j = at->second;
-        const auto* other = std::get_if<SceneText>(&scene.items[j].what);
-        // Poppler's line holds the texts whose baselines lie within half the
-        // size of each other.
-        if (j == index || !other || !other->shape || std::abs(other->origin.y() - text->origin.y()) >= size / 2
-            || other->origin.x() >= start
+    // Poppler's line holds the texts whose baselines lie within half the
+    // size of each other.
+    const auto first = std::lower_bound(byBaseline_.begin(), byBaseline_.end(), y - size / 2,
+                                        [](const Placed& placed, double from) { return placed.y < from; });
+    for (auto at = first; at != byBaseline_.end() && at->y < y + size / 2; ++at) {
+        const std::size_t j = at->index;
+        const auto* other = std::get_if<SceneText>(&scene_.items[j].what);
+        if (j == index || std::abs(other->origin.y() - y) >= size / 2 || other->origin.x() >= start
             || other->origin.x() + std::max(other->shape->advance, other->shape->inkRight) <= start)
             continue;
         for (const GlyphPiece& piece : other->shape->pieces) {
@@ -295,17 +305,21 @@ void PdfContent::text(const SceneText& item, double textFrom)
     if (!item.shape || item.shape->pieces.isEmpty())
         return;
     TextObject object(out_, item, fonts_);
-    PdfTextPlan plan = PlanPdfText(*item.shape);
-    if (!std::isnan(textFrom) && !plan.clusters.empty() && !plan.clusters.front().glyphs.empty()) {
+    const PdfTextPlan* plan = &plans_.of(item.shape);
+    PdfTextPlan moved; // the plan with its first glyph moved, for this place only
+    if (!std::isnan(textFrom) && !plan->clusters.empty() && !plan->clusters.front().glyphs.empty()) {
         // The first glyph drawn as its outline where it is, its text given
         // invisibly from textFrom on.
-        ShownGlyph& first = plan.clusters.front().glyphs.front();
-        const GlyphPiece& piece = item.shape->pieces[first.glyph.piece];
-        if (item.origin.x() + piece.x + piece.stretch * first.glyph.position.x() < textFrom) {
+        const PlanGlyph& glyph = plan->clusters.front().glyphs.front().glyph;
+        const GlyphPiece& piece = item.shape->pieces[glyph.piece];
+        if (item.origin.x() + piece.x + piece.stretch * glyph.position.x() < textFrom) {
+            moved = *plan;
+            ShownGlyph& first = moved.clusters.front().glyphs.front();
             if (first.carrierSize <= 0) {
                 first.carrierSize = first.glyph.size;
-                plan.outlines.push_back(first.glyph);
+                moved.outlines.push_back(first.glyph);
             }
+            plan = &moved;
             object.textFrom = textFrom;
         }
     }
@@ -320,7 +334,7 @@ void PdfContent::text(const SceneText& item, double textFrom)
     }
     setFill(item.colour);
     out_ += "BT\n";
-    for (const ShownCluster& cluster : plan.clusters) {
+    for (const ShownCluster& cluster : plan->clusters) {
         if (cluster.actualText) {
             object.closeArray();
             out_ += "/Span<</ActualText";
@@ -337,7 +351,7 @@ void PdfContent::text(const SceneText& item, double textFrom)
     object.closeArray();
     out_ += "ET\n";
 
-    for (const PlanGlyph& glyph : plan.outlines)
+    for (const PlanGlyph& glyph : plan->outlines)
         outline(object, glyph);
     if (item.clip) {
         out_ += "Q\n";

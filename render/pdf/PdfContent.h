@@ -4,7 +4,6 @@
 #include <limits>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "render/PageScene.h"
@@ -12,6 +11,7 @@
 namespace mervane::pdf {
 
 class PdfFonts;
+class PdfTextPlans;
 struct PlanGlyph;
 struct ShownGlyph;
 
@@ -20,7 +20,7 @@ struct ShownGlyph;
 // (y down) to points (y up).
 class PdfContent {
 public:
-    PdfContent(std::string& out, PdfFonts& fonts) : out_(out), fonts_(fonts) {}
+    PdfContent(std::string& out, PdfFonts& fonts, PdfTextPlans& plans) : out_(out), fonts_(fonts), plans_(plans) {}
 
     // `textFrom`: where the readers must take a text item's text to start,
     // in device units (see TextStarts); NaN: where its first glyph is.
@@ -44,6 +44,7 @@ private:
 
     std::string& out_;
     PdfFonts& fonts_;
+    PdfTextPlans& plans_;
     std::set<int> faces_;
     std::set<int> xobjects_;
     QColor fillColour_; // invalid: not known in this stream
@@ -55,22 +56,25 @@ private:
     int renderMode_ = -1; // the text rendering mode, as the rise
 };
 
-// Where the readers must take a text's text to start, in device units; NaN
-// where its first glyph's place will do. Poppler puts a text that starts
-// inside a letter of another on its line (a value written over a label's
-// dots, a hair before the end of the label's words) into that line, and
-// interleaves the two texts: the text starts past that letter. Made once a
-// page: it holds the page's texts by baseline, so that each text looks only
-// at its own line.
+// Where the readers must take the text of a scene's item to start, in
+// device units; NaN where its first glyph's place will do. Poppler puts a
+// text that starts inside a letter of another on its line (a value written
+// over a label's dots, a hair before the end of the label's words) into that
+// line, and interleaves the two texts: the text starts past that letter.
+// The scene's texts are sorted by baseline once, so that a page's items are
+// not each compared with all the others.
 class TextStarts {
 public:
     explicit TextStarts(const PageScene& scene);
-    // For `scene.items[index]`.
     double past(std::size_t index) const;
 
 private:
+    struct Placed {
+        double y;
+        std::size_t index;
+    };
     const PageScene& scene_;
-    std::vector<std::pair<double, std::size_t>> byBaseline_;
+    std::vector<Placed> byBaseline_;
 };
 
 // Appends `matrix`'s scale from a scene's device units to points, y flipped.

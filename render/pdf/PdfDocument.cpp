@@ -9,6 +9,7 @@
 #include "render/pdf/PdfFile.h"
 #include "render/pdf/PdfFonts.h"
 #include "render/pdf/PdfMetadata.h"
+#include "render/pdf/PdfTextPlan.h"
 
 namespace mervane {
 
@@ -50,6 +51,7 @@ struct PdfDocument::Writer {
 
     pdf::PdfFile file;
     pdf::PdfFonts fonts;
+    pdf::PdfTextPlans plans;
     int catalogId = 0;
     int pagesId = 0;
     std::vector<int> pageIds;
@@ -69,7 +71,7 @@ int PdfDocument::Writer::form(const PageScene& scene, std::size_t from, std::siz
         return found->second;
 
     formContent.clear();
-    pdf::PdfContent drawn(formContent, fonts);
+    pdf::PdfContent drawn(formContent, fonts, plans);
     for (std::size_t i = from; i < to; ++i)
         drawn.add(scene.items[i]);
     // The form is drawn in the page's device units, so its box is the paper.
@@ -95,7 +97,7 @@ void PdfDocument::addPage(const PageScene& scene)
     std::string& content = w.content;
     content.clear();
     pdf::AppendDeviceMatrix(content, scene);
-    pdf::PdfContent drawn(content, w.fonts);
+    pdf::PdfContent drawn(content, w.fonts, w.plans);
     std::set<int> forms;
     const pdf::TextStarts starts(scene);
     for (std::size_t i = 0; i < scene.items.size();) {
@@ -114,7 +116,7 @@ void PdfDocument::addPage(const PageScene& scene)
     }
 
     const int contentId = w.file.reserve();
-    w.file.writeStream(contentId, "", content);
+    w.file.writeStream(contentId, "", content, pdf::PdfFile::Packing::Fast);
 
     std::string page = "<</Type/Page/Parent " + std::to_string(w.pagesId) + " 0 R/MediaBox[0 0 ";
     AppendNumber(page, scene.paper.width() * 72 / scene.dpiX, 3);
@@ -152,7 +154,7 @@ void PdfDocument::commit()
     const pdf::DocumentInfo info{w.title, QDateTime::currentDateTime()};
     const int metadataId = w.file.reserve();
     // Uncompressed, so that a program that knows nothing of PDF finds it.
-    w.file.writeStream(metadataId, "/Type/Metadata/Subtype/XML", pdf::XmpPacket(info), false);
+    w.file.writeStream(metadataId, "/Type/Metadata/Subtype/XML", pdf::XmpPacket(info), pdf::PdfFile::Packing::Plain);
     const int profileId = w.file.reserve();
     w.file.writeStream(profileId, "/N 1", pdf::GreyIccProfile());
     w.file.writeObject(w.catalogId, "<</Type/Catalog/Pages " + std::to_string(w.pagesId) + " 0 R/Metadata "

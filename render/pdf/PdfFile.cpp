@@ -8,6 +8,16 @@
 
 namespace mervane::pdf {
 
+namespace {
+
+// Level 3 is the last of zlib's fast levels: a month of pages costs about
+// half of what level 6 costs, for a tenth more bytes. Levels 1 and 2 save
+// little more time and cost more bytes.
+constexpr int kFastLevel = 3;
+constexpr int kSmallLevel = Z_DEFAULT_COMPRESSION;
+
+} // namespace
+
 void AppendNumber(std::string& out, double value, int decimals)
 {
     static constexpr double kScales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
@@ -58,7 +68,11 @@ PdfFile::PdfFile(const QString& path) : path_(path), file_(path)
 {
     if (!file_.open(QIODevice::WriteOnly))
         fail(file_.errorString());
-    if (deflateInit(&zip_, Z_DEFAULT_COMPRESSION) != Z_OK)
+    // A smaller hash than zlib's default: the streams are a few kilobytes, and
+    // the hash table is cleared for each of them.
+    constexpr int kMemLevel = 5;
+    zipLevel_ = kSmallLevel;
+    if (deflateInit2(&zip_, zipLevel_, Z_DEFLATED, MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
         fail(QStringLiteral("The compressor could not start."));
     // A binary comment line tells transfer programs that the file is not text.
     write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
@@ -100,9 +114,9 @@ void PdfFile::writeObject(int id, std::string_view body)
     write(buffer_);
 }
 
-void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view data, bool compress)
+void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view data, Packing packing)
 {
-    if (!compress) {
+    if (packing == Packing::Plain) {
         offsets_[std::size_t(id - 1)] = written_;
         buffer_.clear();
         buffer_ += std::to_string(id);
@@ -117,6 +131,11 @@ void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view 
         return;
     }
     deflateReset(&zip_);
+    if (const int level = packing == Packing::Fast ? kFastLevel : kSmallLevel; level != zipLevel_) {
+        if (deflateParams(&zip_, level, Z_DEFAULT_STRATEGY) != Z_OK)
+            fail(QStringLiteral("The compressor could not start."));
+        zipLevel_ = level;
+    }
     compressed_.resize(deflateBound(&zip_, uLong(data.size())));
     zip_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     zip_.avail_in = uInt(data.size());

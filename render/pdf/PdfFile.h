@@ -35,10 +35,15 @@ public:
     int reserve();
     // Writes object `id` (reserved, not yet written) with `dictionary` as its body.
     void writeObject(int id, std::string_view body);
+    // How a stream's data is stored.
+    enum class Packing {
+        Small, // written once a file (fonts, forms): the smallest
+        Fast,  // written for every page: a page costs the batch its time
+        Plain, // metadata that archives read as it stands
+    };
     // Writes a stream object: `dictionary` holds the entries other than
-    // /Length and /Filter, without the brackets; `data` is compressed unless
-    // `compress` is false (metadata that archives read as it stands).
-    void writeStream(int id, std::string_view dictionary, std::string_view data, bool compress = true);
+    // /Length and /Filter, without the brackets.
+    void writeStream(int id, std::string_view dictionary, std::string_view data, Packing packing = Packing::Small);
     // The cross-reference table and trailer, then the file moved into place.
     // The trailer's /ID is a digest of everything written before it, so that
     // readers that know files by it (pdf.js's view history) tell ours apart.
@@ -55,6 +60,7 @@ private:
     QCryptographicHash digest_{QCryptographicHash::Md5};
     std::vector<qint64> offsets_; // by object number - 1; -1 while unwritten
     z_stream zip_{};
+    int zipLevel_ = 0;
     std::string buffer_;     // the object being written
     std::string compressed_; // its stream, deflated
 };

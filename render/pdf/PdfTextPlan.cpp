@@ -232,4 +232,14 @@ void Planner::span(std::size_t at, std::size_t end, const QString& clusterText, 
 
 PdfTextPlan PlanPdfText(const ShapedText& shape) { return Planner(shape).plan(); }
 
+const PdfTextPlan& PdfTextPlans::of(const std::shared_ptr<const ShapedText>& shape)
+{
+    if (const auto found = plans_.find(shape.get()); found != plans_.end())
+        return found->second.plan;
+    constexpr std::size_t kMaxPlans = 256;
+    if (plans_.size() >= kMaxPlans)
+        plans_.clear();
+    return plans_.emplace(shape.get(), Kept{shape, PlanPdfText(*shape)}).first->second.plan;
+}
+
 } // namespace mervane::pdf

@@ -2,7 +2,9 @@
 #include <QPointF>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "render/PageScene.h"
@@ -52,5 +54,24 @@ struct PdfTextPlan {
 };
 
 PdfTextPlan PlanPdfText(const ShapedText& shape);
+
+// The plans of the texts a document shows, made once for each shaped text:
+// the renderer hands out the same shape for a text that recurs (a date, a
+// rate, a label), on a page and from page to page. A plan is kept with its
+// shape, so that no other text ever comes to have that shape's address; the
+// store starts over past a few hundred plans: the texts that recur do so
+// within a few pages, and a month of names and addresses that do not must not
+// hold on to their shapes.
+class PdfTextPlans {
+public:
+    const PdfTextPlan& of(const std::shared_ptr<const ShapedText>& shape);
+
+private:
+    struct Kept {
+        std::shared_ptr<const ShapedText> shape;
+        PdfTextPlan plan;
+    };
+    std::unordered_map<const ShapedText*, Kept> plans_;
+};
 
 } // namespace mervane::pdf
