@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "page/PageFill.h"
+#include "pdf_readers.h"
 #include "qt_test_support.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
@@ -25,6 +26,10 @@
 #include "thai_corpus.h"
 
 using namespace mervane;
+using mervane::testing::ExtractedByEachReader;
+using mervane::testing::GaveBack;
+using mervane::testing::PdfjsDir;
+using mervane::testing::RunTool;
 
 namespace {
 
@@ -132,18 +137,6 @@ PageScene emptyScene()
     return scene;
 }
 
-QString run(const QString& program, const QStringList& args, int* exitCode = nullptr, QString* errors = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(120000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    if (errors)
-        *errors = QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // The lines a reader extracts, without blank ones and page breaks.
 QStringList lines(const QString& text)
 {
@@ -154,7 +147,7 @@ QStringList lines(const QString& text)
     return out;
 }
 
-QString pdfjsDir() { return QStringLiteral(MERVANE_PDFJS_DIR "/node_modules/pdfjs-dist"); }
+QString PdfjsDir() { return QStringLiteral(MERVANE_PDFJS_DIR "/node_modules/pdfjs-dist"); }
 
 class PdfDocumentTest : public ::testing::Test {
 protected:
@@ -231,11 +224,11 @@ TEST_F(PdfDocumentTest, EveryReaderExtractsTheExactText)
     const QString file = write("texts.pdf", {caseScene()});
     const QStringList texts = caseTexts();
     EXPECT_EQ(lines(mervane::testing::PdfText(file)), texts) << "pdftotext -raw";
-    EXPECT_EQ(lines(run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})), texts) << "mutool";
+    EXPECT_EQ(lines(RunTool(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})), texts) << "mutool";
     // pdf.js reads the file as a browser does; it is installed into the build
     // tree when node and npm are there (scripts/setup-pdfjs.sh).
     const bool node = !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
-    const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"));
+    const bool pdfjs = QFileInfo::exists(PdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"));
     if (!node || !pdfjs) {
         const std::string missing = !node ? "node is not installed" : "pdf.js is not installed in the build tree";
         if (!qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
@@ -244,8 +237,8 @@ TEST_F(PdfDocumentTest, EveryReaderExtractsTheExactText)
     }
     int status = -1;
     QString errors;
-    const QString extracted = run(
-        QStringLiteral("node"), {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file}, &status, &errors);
+    const QString extracted = RunTool(
+        QStringLiteral("node"), {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), PdfjsDir(), file}, &status, &errors);
     ASSERT_EQ(status, 0) << errors.toStdString();
     EXPECT_EQ(lines(extracted), texts) << "pdf.js";
 }
@@ -304,7 +297,7 @@ std::vector<PlacedChar> expectedChars(const PageScene& scene)
 // The characters MuPDF finds and their origins, in points from the top-left.
 std::vector<PlacedChar> mupdfChars(const QString& file)
 {
-    const QString xml = run(QStringLiteral("mutool"), {"draw", "-F", "stext", "-o", "-", file});
+    const QString xml = RunTool(QStringLiteral("mutool"), {"draw", "-F", "stext", "-o", "-", file});
     static const QRegularExpression charPattern(
         QStringLiteral(R"re(<char [^>]*x="([^"]+)" y="([^"]+)"[^>]*c="([^"]+)")re"));
     std::vector<PlacedChar> out;
@@ -369,7 +362,7 @@ PageScene certificateLike(const QString& value)
 // The file with its objects uncompressed and one a line, as qpdf rewrites it.
 QString objectsOf(const QString& file, const QString& out)
 {
-    run(QStringLiteral("qpdf"), {"--qdf", "--object-streams=disable", file, out});
+    RunTool(QStringLiteral("qpdf"), {"--qdf", "--object-streams=disable", file, out});
     QFile f(out);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return QString::fromLatin1(f.readAll());
@@ -406,10 +399,10 @@ TEST_F(PdfDocumentTest, FileIsValidAndSaysWhatItIs)
 {
     const QString file = write("valid.pdf", {caseScene(), certificateLike(QStringLiteral("น้ำ"))});
     int status = -1;
-    const QString check = run(QStringLiteral("qpdf"), {"--check", file}, &status);
+    const QString check = RunTool(QStringLiteral("qpdf"), {"--check", file}, &status);
     EXPECT_EQ(status, 0) << check.toStdString();
     EXPECT_TRUE(check.contains(QLatin1String("No syntax or stream encoding errors found"))) << check.toStdString();
-    const QString info = run(QStringLiteral("pdfinfo"), {file});
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Creator: +Mervane\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +595.276 x 841.89 pts \\(A4\\)"))))
@@ -426,7 +419,7 @@ TEST_F(PdfDocumentTest, FileIsValidAndSaysWhatItIs)
 // The value of `key` in pdfinfo's listing (dates as ISO 8601).
 QString infoEntry(const QString& file, const QString& key)
 {
-    const QString info = run(QStringLiteral("pdfinfo"), {"-isodates", file});
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {"-isodates", file});
     const QRegularExpression entry(QStringLiteral("^") + key + QStringLiteral(": +(.*)$"),
                                    QRegularExpression::MultilineOption);
     return entry.match(info).captured(1);
@@ -460,11 +453,11 @@ TEST_F(PdfDocumentTest, MetadataIsPdfA2bAndAgreesWithInfo)
         document.commit();
     }
     int status = -1;
-    const QString check = run(QStringLiteral("qpdf"), {"--check", file}, &status);
+    const QString check = RunTool(QStringLiteral("qpdf"), {"--check", file}, &status);
     EXPECT_TRUE(check.contains(QLatin1String("No syntax or stream encoding errors found"))) << check.toStdString();
     EXPECT_EQ(status, 0);
 
-    const std::map<QString, QString> xmp = xmpProperties(run(QStringLiteral("pdfinfo"), {"-meta", file}));
+    const std::map<QString, QString> xmp = xmpProperties(RunTool(QStringLiteral("pdfinfo"), {"-meta", file}));
     EXPECT_EQ(xmp.at(QStringLiteral("pdfaid:part")), QStringLiteral("2"));
     EXPECT_EQ(xmp.at(QStringLiteral("pdfaid:conformance")), QStringLiteral("B"));
     EXPECT_EQ(xmp.at(QStringLiteral("dc:title")), infoEntry(file, QStringLiteral("Title")));
@@ -549,7 +542,7 @@ TEST_F(PdfDocumentTest, EachFileIsKnownByItsOwnIdAndSubsets)
     EXPECT_EQ(subsetNames(again, path("again-qdf.pdf")), namesA);
     EXPECT_NE(subsetNames(b, path("b-qdf.pdf")), namesA);
     const QString merged = path("merged.pdf");
-    run(QStringLiteral("qpdf"), {"--empty", "--pages", a, b, "--", merged});
+    RunTool(QStringLiteral("qpdf"), {"--empty", "--pages", a, b, "--", merged});
     const QStringList names = subsetNames(merged, path("merged-qdf.pdf"));
     EXPECT_EQ(names.size(), 2);
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 2);
@@ -569,7 +562,7 @@ TEST_F(PdfDocumentTest, PagesDrawAsQPainterDrawsTheScene)
     const QString file = write("drawn.pdf", {scene});
     constexpr int kDpi96 = 96;
     const QString png = path("drawn.png");
-    run(QStringLiteral("mutool"), {"draw", "-r", QString::number(kDpi96), "-o", png, file});
+    RunTool(QStringLiteral("mutool"), {"draw", "-r", QString::number(kDpi96), "-o", png, file});
     QImage pdf(png);
     ASSERT_FALSE(pdf.isNull());
     QImage qt = mervane::testing::WhiteImage(pdf.size(), kDpi96);
@@ -642,70 +635,6 @@ TEST_F(PdfDocumentTest, FailedWritesLeaveTheOldFile)
 } // namespace
 
 namespace {
-
-// poppler's search (poppler_find.py through Debian's Python and its Poppler
-// bindings): the texts of `sought` it finds, one a line; nullopt without the
-// bindings.
-std::optional<QString> popplerFinds(const QString& file, const QStringList& sought)
-{
-    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
-                               ? QStringLiteral("/usr/bin/python3")
-                               : QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
-        return std::nullopt;
-    QProcess p;
-    p.start(python, {QStringLiteral(TEST_SOURCE_DIR "/poppler_find.py"), file});
-    p.write(sought.join(QLatin1Char('\n')).toUtf8() + '\n');
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// A file's text as each reader extracts it, and what poppler's search finds
-// of `sought`. pdf.js needs node and the build tree's copy; poppler's search
-// the Python bindings (python3-gi, gir1.2-poppler-0.18). Without them a
-// reader is left out, unless MERVANE_REQUIRE_PDFJS or MERVANE_REQUIRE_POPPLER
-// says it must be there.
-std::vector<std::pair<std::string, QString>> extractedByEachReader(const QString& file, const QStringList& sought)
-{
-    std::vector<std::pair<std::string, QString>> readers = {
-        {"pdftotext -raw", mervane::testing::PdfText(file)},
-        {"pdftotext -layout", mervane::testing::PdfText(file, QStringLiteral("-layout"))},
-        {"mutool", run(QStringLiteral("mutool"), {"draw", "-F", "txt", "-o", "-", file})},
-    };
-    const bool pdfjs = QFileInfo::exists(pdfjsDir() + QStringLiteral("/legacy/build/pdf.mjs"))
-                       && !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
-    if (pdfjs)
-        readers.push_back({"pdf.js", run(QStringLiteral("node"),
-                                         {QStringLiteral(TEST_SOURCE_DIR "/pdf_text.mjs"), pdfjsDir(), file})});
-    else if (!qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_PDFJS"))
-        ADD_FAILURE() << "pdf.js or node is missing and MERVANE_REQUIRE_PDFJS is set";
-    if (const std::optional<QString> found = popplerFinds(file, sought))
-        readers.push_back({"poppler find_text", *found});
-    else if (!qEnvironmentVariableIsEmpty("MERVANE_REQUIRE_POPPLER"))
-        ADD_FAILURE() << "poppler's Python bindings are missing and MERVANE_REQUIRE_POPPLER is set";
-    return readers;
-}
-
-// Whether a reader gave `text` back; poppler's search, whether it found it.
-// MuPDF's text output ignores
-// /ActualText: where a dotted line is drawn with more periods than its label
-// has, the periods that stand for no text leave a gap, and MuPDF puts a
-// second space after them. Its words are still the label's, so for it runs of
-// spaces count as one.
-bool gaveBack(const std::string& reader, const QString& extracted, const QString& text)
-{
-    if (reader == "poppler find_text")
-        return extracted.split(QLatin1Char('\n')).contains(text);
-    if (reader != "mutool")
-        return extracted.contains(text);
-    const auto words = [](QString t) {
-        return t.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
-    };
-    return words(extracted).contains(words(text));
-}
 
 // Filled pages: an ordinary certificate, and the hardest Thai names,
 // addresses and descriptions (stacked marks, SARA AM under a tone mark,
@@ -793,10 +722,10 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
                              .trimmed()
                              .split(QRegularExpression(QStringLiteral(" *\\.{5,} *")), Qt::SkipEmptyParts));
         // Exact A4, whatever the old system's rounding of it was.
-        const QString info = run(QStringLiteral("pdfinfo"), {file});
+        const QString info = RunTool(QStringLiteral("pdfinfo"), {file});
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size: +595.276 x 841.89 pts \\(A4\\)"))))
             << info.toStdString();
-        const auto readers = extractedByEachReader(file, texts);
+        const auto readers = ExtractedByEachReader(file, texts);
         int checked = 0;
         for (std::size_t i = 0; i < page.elements().size(); ++i) {
             const QString text = QString::fromStdString(page.textAt(i)).trimmed();
@@ -810,11 +739,11 @@ TEST_F(PdfDocumentTest, EveryTextOfAFilledPageComesBackExactly)
                 if (poppler && text.contains(QLatin1String("....."))) {
                     for (const QString& words :
                          text.split(QRegularExpression(QStringLiteral(" *\\.{5,} *")), Qt::SkipEmptyParts))
-                        EXPECT_TRUE(gaveBack(reader, extracted, words))
+                        EXPECT_TRUE(GaveBack(reader, extracted, words))
                             << reader << " lacks " << page.elements()[i].name << ": \"" << words.toStdString() << "\"";
                     continue;
                 }
-                EXPECT_TRUE(gaveBack(reader, extracted, text))
+                EXPECT_TRUE(GaveBack(reader, extracted, text))
                     << reader << " lacks " << page.elements()[i].name << ": \"" << text.toStdString() << "\"";
             }
         }
@@ -869,9 +798,9 @@ TEST_F(PdfDocumentTest, TheThaiCorpusComesBackExactly)
     QStringList sought;
     for (const std::string& value : corpus)
         sought.append(QString::fromStdString(value));
-    const auto readers = extractedByEachReader(file, sought);
+    const auto readers = ExtractedByEachReader(file, sought);
     for (const auto& [reader, extracted] : readers)
         for (const std::string& value : corpus)
-            EXPECT_TRUE(gaveBack(reader, extracted, QString::fromStdString(value)))
+            EXPECT_TRUE(GaveBack(reader, extracted, QString::fromStdString(value)))
                 << reader << " lacks \"" << value << "\"";
 }
