@@ -116,34 +116,26 @@ void PdfFile::writeObject(int id, std::string_view body)
 
 void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view data, Packing packing)
 {
-    if (packing == Packing::Plain) {
-        offsets_[std::size_t(id - 1)] = written_;
-        buffer_.clear();
-        buffer_ += std::to_string(id);
-        buffer_ += " 0 obj\n<<";
-        buffer_ += dictionary;
-        buffer_ += "/Length ";
-        buffer_ += std::to_string(data.size());
-        buffer_ += ">>\nstream\n";
-        write(buffer_);
-        write(data);
-        write("\nendstream\nendobj\n");
-        return;
+    std::string_view body = data;
+    std::string_view filter;
+    if (packing != Packing::Plain) {
+        deflateReset(&zip_);
+        if (const int level = packing == Packing::Fast ? kFastLevel : kSmallLevel; level != zipLevel_) {
+            if (deflateParams(&zip_, level, Z_DEFAULT_STRATEGY) != Z_OK)
+                fail(QStringLiteral("The compressor could not start."));
+            zipLevel_ = level;
+        }
+        compressed_.resize(deflateBound(&zip_, uLong(data.size())));
+        zip_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        zip_.avail_in = uInt(data.size());
+        zip_.next_out = reinterpret_cast<Bytef*>(compressed_.data());
+        zip_.avail_out = uInt(compressed_.size());
+        if (deflate(&zip_, Z_FINISH) != Z_STREAM_END)
+            fail(QStringLiteral("A stream could not be compressed."));
+        compressed_.resize(zip_.total_out);
+        body = compressed_;
+        filter = "/Filter/FlateDecode";
     }
-    deflateReset(&zip_);
-    if (const int level = packing == Packing::Fast ? kFastLevel : kSmallLevel; level != zipLevel_) {
-        if (deflateParams(&zip_, level, Z_DEFAULT_STRATEGY) != Z_OK)
-            fail(QStringLiteral("The compressor could not start."));
-        zipLevel_ = level;
-    }
-    compressed_.resize(deflateBound(&zip_, uLong(data.size())));
-    zip_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zip_.avail_in = uInt(data.size());
-    zip_.next_out = reinterpret_cast<Bytef*>(compressed_.data());
-    zip_.avail_out = uInt(compressed_.size());
-    if (deflate(&zip_, Z_FINISH) != Z_STREAM_END)
-        fail(QStringLiteral("A stream could not be compressed."));
-    compressed_.resize(zip_.total_out);
 
     offsets_[std::size_t(id - 1)] = written_;
     buffer_.clear();
@@ -151,10 +143,11 @@ void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view 
     buffer_ += " 0 obj\n<<";
     buffer_ += dictionary;
     buffer_ += "/Length ";
-    buffer_ += std::to_string(compressed_.size());
-    buffer_ += "/Filter/FlateDecode>>\nstream\n";
+    buffer_ += std::to_string(body.size());
+    buffer_ += filter;
+    buffer_ += ">>\nstream\n";
     write(buffer_);
-    write(compressed_);
+    write(body);
     write("\nendstream\nendobj\n");
 }
 
