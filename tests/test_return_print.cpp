@@ -202,5 +202,23 @@ TEST_F(ReturnPrint, WritesTheAttachmentBesideTheTextFile)
         << text.toStdString();
 }
 
+TEST_F(ReturnPrint, AnAttachmentWhoseTextFileFailsGoesBackToWhatItWas)
+{
+    const QString pdf = out("r.pdf");
+    {
+        QFile earlier(pdf);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier attachment");
+    }
+    const Outcome kept = run({"--return", "pnd3", "--month", "09/2569", "--text", out("gone/r.txt"), "--pdf", pdf});
+    EXPECT_EQ(1, kept.exitCode);
+    EXPECT_EQ(QByteArray("an earlier attachment"), ReadAll(pdf));
+
+    QFile::remove(pdf);
+    const Outcome gone = run({"--return", "pnd3", "--month", "09/2569", "--text", out("gone/r.txt"), "--pdf", pdf});
+    EXPECT_EQ(1, gone.exitCode);
+    EXPECT_EQ("", outFiles());
+}
+
 } // namespace
 } // namespace mervane::testing

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -608,6 +609,19 @@ void writeAttachmentPdf(const QString& path, std::vector<Page>& sheets, const Re
             std::fprintf(stderr, "mervane-print: warning: %s\n", line.c_str());
 }
 
+// `path` as it was before this run: its earlier bytes, or no file. Best
+// effort: the run fails anyway, with the text file's own message.
+void putBack(const QString& path, const std::optional<QByteArray>& earlier)
+{
+    if (!earlier) {
+        QFile::remove(path);
+        return;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(*earlier) == earlier->size())
+        file.commit();
+}
+
 // --return: the profile's return of a month, as the return window makes it,
 // with the payees' corrections and the payer's settings the window keeps.
 int makeReturn(const Options& o)
@@ -638,7 +652,15 @@ int makeReturn(const Options& o)
             std::fprintf(stderr, "mervane-print: %s\n", line.c_str());
         return 1;
     }
-    const bool hadPdf = !o.pdf.isEmpty() && QFileInfo::exists(o.pdf);
+    // The two files are one return: should the text file fail after the PDF
+    // was written, the PDF goes back to what it was, or goes.
+    std::optional<QByteArray> earlierPdf;
+    if (!o.pdf.isEmpty() && !o.text.isEmpty() && QFileInfo::exists(o.pdf)) {
+        QFile earlier(o.pdf);
+        if (!earlier.open(QIODevice::ReadOnly))
+            cannotCreate(o.pdf, "It cannot be read, so it could not be put back should the text file fail");
+        earlierPdf = earlier.readAll();
+    }
     if (!o.pdf.isEmpty()) {
         AttachmentSignature signature;
         signature.name = profile.profile.Name;
@@ -652,10 +674,8 @@ int makeReturn(const Options& o)
         try {
             SaveReturnText(QFile::encodeName(o.text).toStdString(), rows);
         } catch (const Error&) {
-            // The two files are one return: a new PDF without its text file
-            // goes again.
-            if (!o.pdf.isEmpty() && !hadPdf)
-                QFile::remove(o.pdf);
+            if (!o.pdf.isEmpty())
+                putBack(o.pdf, earlierPdf);
             throw;
         }
     }
