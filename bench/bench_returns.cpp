@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_register_file.h"
 #include "register/Register.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
@@ -75,31 +76,7 @@ IssuedCertificate certificate(int n)
     return issued;
 }
 
-std::string registerPath()
-{
-    const QString folder = QDir::temp().filePath(
-        QStringLiteral("mervane-bench-returns-%1").arg(CertificateRegister::currentSchemaVersion()));
-    return QDir(folder).filePath(QStringLiteral("register-%1.sqlite").arg(kCertificates)).toStdString();
-}
-
-CertificateRegister& benchRegister()
-{
-    static std::unique_ptr<CertificateRegister> opened;
-    if (opened)
-        return *opened;
-    const std::string path = registerPath();
-    const bool fresh = !QFileInfo::exists(QString::fromStdString(path));
-    opened = std::make_unique<CertificateRegister>(path);
-    if (fresh) {
-        std::fprintf(stderr, "building %s ...\n", path.c_str());
-        std::vector<IssuedCertificate> batch;
-        batch.reserve(kCertificates);
-        for (int n = 0; n < kCertificates; ++n)
-            batch.push_back(certificate(n));
-        opened->recordAll(batch);
-    }
-    return *opened;
-}
+CertificateRegister& benchRegister() { return mervane::bench::BenchRegister("returns", kCertificates, certificate); }
 
 ReturnFiling filing()
 {

@@ -47,6 +47,21 @@ PrintPreviewHook& previewHook()
 // preview is open such a request does nothing.
 bool previewOpen = false;
 
+// Holds the one preview while it is open; `taken` is false when another
+// already was.
+class OnePreview {
+public:
+    OnePreview() : taken(!previewOpen) { previewOpen = true; }
+    ~OnePreview()
+    {
+        if (taken)
+            previewOpen = false;
+    }
+    OnePreview(const OnePreview&) = delete;
+    OnePreview& operator=(const OnePreview&) = delete;
+    const bool taken;
+};
+
 using ErrorSink = std::function<void(const QString&)>;
 
 void report(const ErrorSink& onError, const Error& error)
@@ -431,12 +446,9 @@ void PrintSheets(QPrinter& printer, std::span<const Page> sheets)
 void PreviewSheets(QWidget* parent, std::span<const Page> sheets, const QString& title,
                    const std::function<void(const QString&)>& onError, const PageLeft& onLeft)
 {
-    if (previewOpen)
+    const OnePreview preview;
+    if (!preview.taken)
         return;
-    previewOpen = true;
-    struct Closing {
-        ~Closing() { previewOpen = false; }
-    } closing;
 
     if (sheetsPreviewHook()) {
         sheetsPreviewHook()(sheets, title);
@@ -467,12 +479,9 @@ void PreviewSheets(QWidget* parent, std::span<const Page> sheets, const QString&
 void ShowPrintPreview(QWidget* parent, Page& page, const PageStart& pageStart,
                       const std::function<void(const QString&)>& onError, const PageLeft& onLeft)
 {
-    if (previewOpen)
+    const OnePreview preview;
+    if (!preview.taken)
         return;
-    previewOpen = true;
-    struct Closing {
-        ~Closing() { previewOpen = false; }
-    } closing;
 
     if (previewHook()) {
         previewHook()(page, pageStart, onLeft ? onLeft : PageLeft([] {}));
