@@ -3,16 +3,22 @@
 // rules where the department's own form has them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolBar>
 
 #include <array>
@@ -408,6 +414,63 @@ TEST_F(AttachmentOutput, SheetsPrintAndPreviewOnLandscapePaper)
     PreviewSheets(nullptr, sheets, title, [&](const QString& error) { errors.push_back(error.toStdString()); });
     EXPECT_TRUE(seen);
     EXPECT_EQ(errors, std::vector<std::string>());
+}
+
+// The sheets' preview searches every sheet: the count names the matches of
+// them all, and Enter steps through them into the sheet that holds each.
+TEST_F(AttachmentOutput, PreviewSearchFindsTextsOnEverySheet)
+{
+    // Payee 3 comes back as 8 and 13: on the first, second and third sheet.
+    const std::vector<Page> sheets = AttachmentSheets(Rows(ReturnForm::Pnd3, 13), Signature());
+    ASSERT_EQ(sheets.size(), 3u);
+    bool seen = false;
+    mervane::testing::WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        auto* view = dialog->findChild<QPrintPreviewWidget*>();
+        auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("previewSearch"));
+        auto* count = dialog->findChild<QLabel*>(QStringLiteral("previewSearchCount"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(count, nullptr);
+        view->updatePreview();
+        dialog->showNormal();
+        dialog->resize(820, 560);
+        QApplication::processEvents();
+        auto* graphics = view->findChild<QGraphicsView*>();
+        ASSERT_NE(graphics, nullptr);
+
+        // The marks tint the screen; the sheet itself is black, white and grey.
+        const auto tinted = [graphics] {
+            const QImage shown = graphics->viewport()->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    n += qRed(shown.pixel(x, y)) - qBlue(shown.pixel(x, y)) > 40;
+            return n;
+        };
+        box->setText(QStringLiteral("ไม่มีบนแผ่นใด"));
+        EXPECT_EQ(count->text(), QStringLiteral("ไม่พบ"));
+        EXPECT_EQ(tinted(), 0);
+        box->setText(QStringLiteral("ญาณพัฒน์"));
+        EXPECT_EQ(count->text(), QStringLiteral("1/3"));
+        EXPECT_GT(tinted(), 100);
+        int scrolled = graphics->verticalScrollBar()->value();
+        for (const char* step : {"2/3", "3/3"}) {
+            SCOPED_TRACE(step);
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_EQ(count->text(), QString::fromUtf8(step));
+            EXPECT_GT(graphics->verticalScrollBar()->value(), scrolled);
+            scrolled = graphics->verticalScrollBar()->value();
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(count->text(), QStringLiteral("1/3"));
+        EXPECT_LT(graphics->verticalScrollBar()->value(), scrolled);
+        dialog->reject();
+    });
+    PreviewSheets(nullptr, sheets, QStringLiteral("ใบแนบ ภ.ง.ด.3 เดือน กันยายน 2569"), {});
+    EXPECT_TRUE(seen);
 }
 
 } // namespace

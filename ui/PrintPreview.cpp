@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "model/Error.h"
@@ -73,30 +75,47 @@ void report(const ErrorSink& onError, const Error& error)
 // The preview's text search. Its marks belong to the screen only, and the
 // print job is asked for through the same signal with the same printer as
 // the preview's pages, so they are drawn only while `marking` says that the
-// search itself is laying the preview out. Such a layout draws the page as
-// the last generation left it: a new generation would run the page-start
-// fill again, which saves the company profile, at every key the clerk types.
+// search itself is laying the preview out. Such a layout draws the pages as
+// the last generation left them: a new generation of a certificate would run
+// the page-start fill again, which saves the company profile, at every key
+// the clerk types.
 struct PreviewSearch {
+    struct Found {
+        std::size_t sheet = 0;
+        TextMatch match;
+    };
     std::string query;
-    std::vector<TextMatch> matches; // on the page as last drawn
+    std::vector<Found> matches; // on the pages as last drawn, sheet by sheet
     std::size_t current = 0;
-    std::vector<QRectF> areas; // the matches on the preview's printer
+    std::vector<QRectF> areas; // each match's place on its sheet, on the preview's printer
     bool marking = false;
     bool pageFilled = false;   // the last generation's fill succeeded
     bool marksMissing = false; // the preview was laid out without the marks it should show
 
-    void find(const Page& page)
+    void find(std::span<const Page> pages)
     {
-        matches = FindOnPage(page, query);
+        matches.clear();
+        for (std::size_t sheet = 0; sheet < pages.size(); ++sheet)
+            for (const TextMatch& match : FindOnPage(pages[sheet], query))
+                matches.push_back({sheet, match});
+        areas.assign(matches.size(), QRectF());
         if (current >= matches.size())
             current = 0;
     }
-    void mark(QPainter& painter, const Page& page)
+    // Marks the matches of one sheet, just drawn by the painter.
+    void mark(QPainter& painter, const Page& page, std::size_t sheet)
     {
-        areas.clear();
-        for (const TextMatch& match : matches)
-            areas.push_back(MatchArea(page, match, painter.device()));
-        DrawMatchMarks(painter, areas, current);
+        std::vector<QRectF> onSheet;
+        std::optional<std::size_t> currentOnSheet;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            if (matches[i].sheet != sheet)
+                continue;
+            areas[i] = MatchArea(page, matches[i].match, painter.device());
+            if (i == current)
+                currentOnSheet = onSheet.size();
+            onSheet.push_back(areas[i]);
+        }
+        DrawMatchMarks(painter, onSheet, currentOnSheet);
     }
 };
 
@@ -130,8 +149,8 @@ void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart&
                              if (!painter.begin(device))
                                  return;
                              renderPage(painter, page);
-                             search.find(page);
-                             search.mark(painter, page);
+                             search.find({&page, 1});
+                             search.mark(painter, page, 0);
                              return;
                          }
                          search.pageFilled = false;
@@ -139,7 +158,7 @@ void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart&
                          try {
                              PrintPage(*device, page, pageStart, [&page, &search] {
                                  search.pageFilled = true;
-                                 search.find(page);
+                                 search.find({&page, 1});
                                  search.marksMissing = !search.matches.empty();
                              });
                              if (printJob && onLeft)
@@ -151,16 +170,17 @@ void generateOnRequest(QPrintPreviewDialog& dialog, Page& page, const PageStart&
                      });
 }
 
-// Scrolls the preview so that an area of its page is in sight. The page is
-// drawn from its item's corner, since the printer prints the full page.
-void bringIntoView(QPrintPreviewWidget& view, const QRectF& area)
+// Scrolls the preview so that an area of one of its sheets is in sight.
+// Each sheet is drawn from its item's corner, since the printer prints the
+// full page.
+void bringIntoView(QPrintPreviewWidget& view, std::size_t sheet, const QRectF& area)
 {
     auto* graphics = view.findChild<QGraphicsView*>();
     if (!graphics || !graphics->scene() || area.isEmpty())
         return;
     const QList<QGraphicsItem*> pages = graphics->scene()->items(Qt::AscendingOrder);
-    if (!pages.isEmpty())
-        graphics->ensureVisible(pages.first()->mapRectToScene(area), 48, 48);
+    if (sheet < std::size_t(pages.size()))
+        graphics->ensureVisible(pages[qsizetype(sheet)]->mapRectToScene(area), 48, 48);
 }
 
 // The search box in the toolbar: each change of its text marks the matches,
@@ -199,7 +219,7 @@ void addSearch(QPrintPreviewDialog& dialog, PreviewSearch& search)
         search.marking = false;
         showCount();
         if (search.current < search.areas.size())
-            bringIntoView(*view, search.areas[search.current]);
+            bringIntoView(*view, search.matches[search.current].sheet, search.areas[search.current]);
     };
     QObject::connect(box, &QLineEdit::textChanged, &dialog, [&search, show](const QString& text) {
         search.query = text.toStdString();
@@ -460,11 +480,28 @@ void PreviewSheets(QWidget* parent, std::span<const Page> sheets, const QString&
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
     // The sheets are filled already: every layout of the preview and the
-    // print job draw them as they are.
+    // print job draw them as they are, and the search finds its texts on
+    // them once for each query.
+    PreviewSearch search; // outlives the dialog, whose handlers hold it
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [sheets, &onError, &onLeft](QPrinter* device) {
+                     [sheets, &onError, &onLeft, &search](QPrinter* device) {
+                         if (search.marking) {
+                             QPainter painter;
+                             if (!painter.begin(device))
+                                 return;
+                             search.find(sheets);
+                             for (std::size_t i = 0; i < sheets.size(); ++i) {
+                                 if (i > 0 && !device->newPage())
+                                     return;
+                                 renderPage(painter, sheets[i]);
+                                 search.mark(painter, sheets[i], i);
+                             }
+                             return;
+                         }
                          try {
                              PrintSheets(*device, sheets);
+                             search.find(sheets);
+                             search.marksMissing = !search.matches.empty();
                              if (isPrintJob(*device) && onLeft)
                                  onLeft();
                          } catch (const Error& error) {
@@ -473,6 +510,7 @@ void PreviewSheets(QWidget* parent, std::span<const Page> sheets, const QString&
                      });
     addSaveSheetsPdfAction(dialog, sheets, title, onError, onLeft);
     addPrintKey(dialog);
+    addSearch(dialog, search);
     showMaximisedAtFullSize(dialog);
 }
 
