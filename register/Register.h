@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -131,6 +132,10 @@ struct RecordResult {
     bool recorded = true; // false when the same contents were already the issued version
 };
 
+// The payer's tax number as the register keys its numbers by: without its
+// spaces and dashes.
+std::string PayerKey(std::string_view payerTaxNo);
+
 // The default register file: $XDG_DATA_HOME/mervane/register.sqlite, or
 // ~/.local/share/mervane/register.sqlite when XDG_DATA_HOME is not set, empty
 // or not an absolute path.
@@ -154,13 +159,40 @@ public:
 
     const std::string& path() const;
 
-    // The current version of a book and running number in full: the latest
-    // one, issued or void; none when the number was never recorded.
-    std::optional<RegisterEntry> current(std::int32_t bookNo, std::int32_t runNo) const;
+    // Whether other computers write this register at the same time (a
+    // database server), so that a number the clerk sees may be taken
+    // meanwhile. A file on this computer is not.
+    bool isServer() const;
+
+    // Books and running numbers are each payer's own: `payerTaxNo` is the
+    // payer's tax number, with or without its spaces and dashes (PayerKey).
+
+    // The current version of a payer's book and running number in full: the
+    // latest one, issued or void; none when the number was never recorded.
+    std::optional<RegisterEntry> current(const std::string& payerTaxNo, std::int32_t bookNo, std::int32_t runNo) const;
+
+    // The payers (their PayerKey) that hold a version of this book and
+    // running number, in order.
+    std::vector<std::string> payersHolding(std::int32_t bookNo, std::int32_t runNo) const;
 
     // The first running number from `from` on (`from` included) that the
-    // register holds no version of in this book.
-    std::int32_t firstFreeRunNo(std::int32_t bookNo, std::int32_t from) const;
+    // register holds no version of in the payer's book.
+    std::int32_t firstFreeRunNo(const std::string& payerTaxNo, std::int32_t bookNo, std::int32_t from) const;
+
+    // Takes `count` consecutive running numbers of the payer's book for
+    // certificates about to be printed, and returns the first. Committed
+    // before it returns, so that no other program takes them, whether or not
+    // they are ever printed: a gap in the numbers is honest, a duplicate is
+    // not. The payer's first numbers of a book start at `seed` (the profile's
+    // running number); later ones follow the last taken. Either way they
+    // start above every number the register holds in that book, and at
+    // `floor` or above.
+    std::int32_t takeRunNos(const std::string& payerTaxNo, std::int32_t bookNo, std::int32_t count, std::int32_t seed,
+                            std::int32_t floor = std::numeric_limits<std::int32_t>::min());
+
+    // The first number takeRunNos would give now, for showing: another
+    // program may take it before this one does.
+    std::int32_t nextRunNo(const std::string& payerTaxNo, std::int32_t bookNo, std::int32_t seed) const;
 
     // Records a printed certificate. The same contents as the issued version
     // of its book and running number are a reprint and record nothing. A

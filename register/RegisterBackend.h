@@ -57,6 +57,13 @@ public:
     // Starts a transaction that holds the write lock from its start.
     virtual QString beginWrite() const = 0;
 
+    // Whether the register is on a server that other computers write at the
+    // same time.
+    virtual bool isServer() const = 0;
+
+    // What step `version` of the schema does first, where the databases
+    // change a table each in its own way.
+    virtual std::vector<const char*> schemaStepStart(int version) const = 0;
     // What step `version` of the schema adds to the text index.
     virtual std::vector<const char*> textIndexStatements(int version) const = 0;
     // The certificates whose payee name or tax number may contain `key`, of

@@ -78,7 +78,10 @@ struct CertificateRegister::Impl {
     };
     TextFilter textFilter(const std::string& text) const;
 
-    std::optional<RegisterRow> latestVersion(std::int32_t bookNo, std::int32_t runNo, bool writing) const;
+    std::optional<RegisterRow> latestVersion(const std::string& payerKey, std::int32_t bookNo, std::int32_t runNo,
+                                             bool writing) const;
+    // The first running number above every one the payer's book holds.
+    std::int64_t aboveHeld(const std::string& payerKey, std::int32_t bookNo, bool writing) const;
     IssuedCertificate loadIssued(std::int64_t id, bool writing) const;
     RecordResult recordOne(const IssuedCertificate& given, NumberReuse reuse);
 

@@ -138,6 +138,22 @@ const std::vector<SchemaStep>& SchemaSteps()
                   UserId TEXT NOT NULL
                 ) WITHOUT ROWID)",
          }},
+        // Books and running numbers are each payer's own, now that one
+        // register serves several companies: two payers may both issue book 1
+        // number 1. The back end has taken the register-wide key off first.
+        {5,
+         {
+             "ALTER TABLE certificates ADD COLUMN PayerTaxNoKey AS (replace(replace(PayerTaxNo, ' ', ''), '-', ''))",
+             "CREATE UNIQUE INDEX certificates_number ON certificates (PayerTaxNoKey, BookNo, RunNo, version)",
+             // The last running number taken for each payer's book, so that
+             // two programs printing at once never take the same one.
+             R"(CREATE TABLE number_counters (
+                  PayerTaxNo TEXT NOT NULL,
+                  BookNo INTEGER NOT NULL,
+                  RunNo INTEGER NOT NULL,
+                  PRIMARY KEY (PayerTaxNo, BookNo)
+                ))",
+         }},
     };
     return steps;
 }
@@ -177,6 +193,8 @@ void CertificateRegister::Impl::migrate()
         for (const SchemaStep& step : SchemaSteps()) {
             if (step.version <= found)
                 continue;
+            for (const char* statement : backend->schemaStepStart(step.version))
+                execSql(statement, true);
             for (const char* statement : step.statements)
                 execSql(statement, true);
             for (const char* statement : backend->textIndexStatements(step.version))

@@ -1,5 +1,6 @@
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <limits>
 
 #include "model/Error.h"
@@ -10,13 +11,23 @@ namespace mervane {
 
 using namespace registerdb;
 
-std::optional<RegisterRow> CertificateRegister::Impl::latestVersion(std::int32_t bookNo, std::int32_t runNo,
-                                                                    bool writing) const
+std::string PayerKey(std::string_view payerTaxNo)
 {
-    QSqlQuery q = prepare(QString("SELECT %1 FROM certificates WHERE BookNo = ? AND RunNo = ? "
+    std::string key;
+    for (const char c : payerTaxNo)
+        if (c != ' ' && c != '-')
+            key += c;
+    return key;
+}
+
+std::optional<RegisterRow> CertificateRegister::Impl::latestVersion(const std::string& payerKey, std::int32_t bookNo,
+                                                                    std::int32_t runNo, bool writing) const
+{
+    QSqlQuery q = prepare(QString("SELECT %1 FROM certificates WHERE PayerTaxNoKey = ? AND BookNo = ? AND RunNo = ? "
                                   "ORDER BY version DESC LIMIT 1")
                               .arg(kRowColumns),
                           writing);
+    q.addBindValue(Q(payerKey));
     q.addBindValue(bookNo);
     q.addBindValue(runNo);
     exec(q, writing);
@@ -47,7 +58,8 @@ RecordResult CertificateRegister::Impl::recordOne(const IssuedCertificate& given
 {
     const IssuedCertificate issued = RoundedToSatang(given);
     const Certificate& c = issued.certificate;
-    const auto latest = latestVersion(c.BookNo, c.RunNo, true);
+    const std::string payer = PayerKey(issued.payer.TaxNo);
+    const auto latest = latestVersion(payer, c.BookNo, c.RunNo, true);
     if (latest) {
         const std::string number = std::to_string(c.BookNo) + "/" + std::to_string(c.RunNo);
         // A voided certificate is never issued again, not even as it was.
@@ -61,8 +73,10 @@ RecordResult CertificateRegister::Impl::recordOne(const IssuedCertificate& given
                               *latest);
     }
 
-    QSqlQuery replace = prepare(
-        "UPDATE certificates SET status = 'replaced' WHERE BookNo = ? AND RunNo = ? AND status = 'issued'", true);
+    QSqlQuery replace = prepare("UPDATE certificates SET status = 'replaced' "
+                                "WHERE PayerTaxNoKey = ? AND BookNo = ? AND RunNo = ? AND status = 'issued'",
+                                true);
+    replace.addBindValue(Q(payer));
     replace.addBindValue(c.BookNo);
     replace.addBindValue(c.RunNo);
     exec(replace, true);
@@ -86,20 +100,39 @@ RecordResult CertificateRegister::Impl::recordOne(const IssuedCertificate& given
     return {id, version, true};
 }
 
-std::optional<RegisterEntry> CertificateRegister::current(std::int32_t bookNo, std::int32_t runNo) const
+bool CertificateRegister::isServer() const { return impl_->backend->isServer(); }
+
+std::optional<RegisterEntry> CertificateRegister::current(const std::string& payerTaxNo, std::int32_t bookNo,
+                                                          std::int32_t runNo) const
 {
-    const auto latest = impl_->latestVersion(bookNo, runNo, false);
+    const auto latest = impl_->latestVersion(PayerKey(payerTaxNo), bookNo, runNo, false);
     if (!latest)
         return std::nullopt;
     return RegisterEntry{*latest, impl_->loadIssued(latest->id, false)};
 }
 
-std::int32_t CertificateRegister::firstFreeRunNo(std::int32_t bookNo, std::int32_t from) const
+std::vector<std::string> CertificateRegister::payersHolding(std::int32_t bookNo, std::int32_t runNo) const
 {
-    // The numbers held from `from` on, in order, through the (BookNo, RunNo,
-    // version) key: the first gap is the answer.
-    QSqlQuery q =
-        impl_->prepare("SELECT DISTINCT RunNo FROM certificates WHERE BookNo = ? AND RunNo >= ? ORDER BY RunNo", false);
+    QSqlQuery q = impl_->prepare(
+        "SELECT DISTINCT PayerTaxNoKey FROM certificates WHERE BookNo = ? AND RunNo = ? ORDER BY PayerTaxNoKey", false);
+    q.addBindValue(bookNo);
+    q.addBindValue(runNo);
+    impl_->exec(q, false);
+    std::vector<std::string> payers;
+    while (q.next())
+        payers.push_back(S(q.value(0)));
+    return payers;
+}
+
+std::int32_t CertificateRegister::firstFreeRunNo(const std::string& payerTaxNo, std::int32_t bookNo,
+                                                 std::int32_t from) const
+{
+    // The numbers held from `from` on, in order, through the (PayerTaxNoKey,
+    // BookNo, RunNo, version) key: the first gap is the answer.
+    QSqlQuery q = impl_->prepare("SELECT DISTINCT RunNo FROM certificates WHERE PayerTaxNoKey = ? AND BookNo = ? AND "
+                                 "RunNo >= ? ORDER BY RunNo",
+                                 false);
+    q.addBindValue(Q(PayerKey(payerTaxNo)));
     q.addBindValue(bookNo);
     q.addBindValue(from);
     impl_->exec(q, false);
@@ -109,6 +142,77 @@ std::int32_t CertificateRegister::firstFreeRunNo(std::int32_t bookNo, std::int32
     if (next > std::numeric_limits<std::int32_t>::max())
         throw Error("Book " + std::to_string(bookNo) + " has no free running number from " + std::to_string(from)
                     + " on.");
+    return static_cast<std::int32_t>(next);
+}
+
+std::int64_t CertificateRegister::Impl::aboveHeld(const std::string& payerKey, std::int32_t bookNo, bool writing) const
+{
+    QSqlQuery q = prepare("SELECT max(RunNo) FROM certificates WHERE PayerTaxNoKey = ? AND BookNo = ?", writing);
+    q.addBindValue(Q(payerKey));
+    q.addBindValue(bookNo);
+    exec(q, writing);
+    if (!q.next() || q.value(0).isNull())
+        return std::numeric_limits<std::int64_t>::min();
+    return q.value(0).toLongLong() + 1;
+}
+
+namespace {
+
+[[noreturn]] void NoNumberLeft(std::int32_t bookNo, std::int64_t from)
+{
+    throw Error("Book " + std::to_string(bookNo) + " has no free running number from " + std::to_string(from) + " on.");
+}
+
+} // namespace
+
+std::int32_t CertificateRegister::takeRunNos(const std::string& payerTaxNo, std::int32_t bookNo, std::int32_t count,
+                                             std::int32_t seed, std::int32_t floor)
+{
+    if (count < 1)
+        throw Error("At least one running number must be taken, not " + std::to_string(count) + ".");
+    const std::string payer = PayerKey(payerTaxNo);
+    return impl_->write([&] {
+        const std::int64_t lowest = std::max<std::int64_t>(floor, impl_->aboveHeld(payer, bookNo, true));
+        const std::int64_t first = std::max<std::int64_t>(seed, lowest);
+        if (first + count - 1 > std::numeric_limits<std::int32_t>::max())
+            NoNumberLeft(bookNo, first);
+        // One statement reads and moves the counter, so that a server that
+        // lets two transactions run side by side still gives each its own
+        // numbers: the second waits for the first's row.
+        QSqlQuery q = impl_->prepare(
+            "INSERT INTO number_counters (PayerTaxNo, BookNo, RunNo) VALUES (?, ?, ?) "
+            "ON CONFLICT (PayerTaxNo, BookNo) DO UPDATE SET RunNo = CASE WHEN number_counters.RunNo >= ? "
+            "THEN number_counters.RunNo + ? ELSE ? END RETURNING RunNo",
+            true);
+        q.addBindValue(Q(payer));
+        q.addBindValue(bookNo);
+        q.addBindValue(qlonglong(first + count - 1));
+        q.addBindValue(qlonglong(lowest));
+        q.addBindValue(count);
+        q.addBindValue(qlonglong(lowest + count - 1));
+        impl_->exec(q, true);
+        if (!q.next())
+            impl_->fail(q.lastError(), true);
+        const std::int64_t last = q.value(0).toLongLong();
+        q.finish();
+        if (last > std::numeric_limits<std::int32_t>::max())
+            NoNumberLeft(bookNo, last - count + 1);
+        return static_cast<std::int32_t>(last - count + 1);
+    });
+}
+
+std::int32_t CertificateRegister::nextRunNo(const std::string& payerTaxNo, std::int32_t bookNo, std::int32_t seed) const
+{
+    const std::string payer = PayerKey(payerTaxNo);
+    std::int64_t next = std::max<std::int64_t>(seed, impl_->aboveHeld(payer, bookNo, false));
+    QSqlQuery q = impl_->prepare("SELECT RunNo FROM number_counters WHERE PayerTaxNo = ? AND BookNo = ?", false);
+    q.addBindValue(Q(payer));
+    q.addBindValue(bookNo);
+    impl_->exec(q, false);
+    if (q.next())
+        next = std::max<std::int64_t>(q.value(0).toLongLong() + 1, impl_->aboveHeld(payer, bookNo, false));
+    if (next > std::numeric_limits<std::int32_t>::max())
+        NoNumberLeft(bookNo, next);
     return static_cast<std::int32_t>(next);
 }
 

@@ -142,6 +142,94 @@ QString SqliteBackend::schemaVersionUpdate(int version) const
 
 QString SqliteBackend::beginWrite() const { return "BEGIN IMMEDIATE"; }
 
+bool SqliteBackend::isServer() const { return false; }
+
+std::vector<const char*> SqliteBackend::schemaStepStart(int version) const
+{
+    if (version != 5)
+        return {};
+    // SQLite drops no constraint: the certificates table is made again
+    // without its register-wide (BookNo, RunNo, version) key, under its ids,
+    // which the text index and the lines go on by. The lines wait aside
+    // meanwhile, since a certificate with lines cannot be dropped; what
+    // dropping the old table takes with it is made again.
+    return {
+        R"(CREATE TABLE certificates_rebuilt (
+              id INTEGER PRIMARY KEY,
+              BookNo INTEGER NOT NULL,
+              RunNo INTEGER NOT NULL,
+              version INTEGER NOT NULL CHECK (version >= 1),
+              status TEXT NOT NULL CHECK (status IN ('issued', 'void', 'replaced')),
+              printed_at TEXT NOT NULL,
+              PayeeName TEXT NOT NULL,
+              PayeeAddress TEXT NOT NULL,
+              PayeeTaxNo TEXT NOT NULL,
+              PayeeIdNo TEXT NOT NULL,
+              DateOut TEXT,
+              TaxType INTEGER,
+              PayerCondition INTEGER,
+              ConditionText TEXT NOT NULL,
+              PayerName TEXT NOT NULL,
+              PayerAddress TEXT NOT NULL,
+              PayerTaxNo TEXT NOT NULL,
+              PayerIdNo TEXT NOT NULL,
+              AmountTotal TEXT,
+              TaxTotal TEXT,
+              TaxInWords TEXT NOT NULL,
+              PayeeNameKey AS (replace(replace(PayeeName, ' ', ''), '-', '')),
+              PayeeTaxNoKey AS (replace(replace(PayeeTaxNo, ' ', ''), '-', ''))
+            ))",
+        R"(INSERT INTO certificates_rebuilt (id, BookNo, RunNo, version, status, printed_at, PayeeName, PayeeAddress,
+              PayeeTaxNo, PayeeIdNo, DateOut, TaxType, PayerCondition, ConditionText, PayerName, PayerAddress,
+              PayerTaxNo, PayerIdNo, AmountTotal, TaxTotal, TaxInWords)
+            SELECT id, BookNo, RunNo, version, status, printed_at, PayeeName, PayeeAddress, PayeeTaxNo, PayeeIdNo,
+              DateOut, TaxType, PayerCondition, ConditionText, PayerName, PayerAddress, PayerTaxNo, PayerIdNo,
+              AmountTotal, TaxTotal, TaxInWords
+            FROM certificates)",
+        "CREATE TEMP TABLE certificate_lines_aside AS SELECT * FROM certificate_lines",
+        "DROP TABLE certificate_lines",
+        "DROP TABLE certificates",
+        "ALTER TABLE certificates_rebuilt RENAME TO certificates",
+        R"(CREATE TABLE certificate_lines (
+              certificate_id INTEGER NOT NULL REFERENCES certificates (id),
+              Slot TEXT NOT NULL CHECK (length(Slot) = 2 AND Slot BETWEEN '01' AND '15'),
+              Date TEXT,
+              Amount TEXT,
+              TaxAmount TEXT,
+              Desp TEXT NOT NULL,
+              PRIMARY KEY (certificate_id, Slot)
+            ) WITHOUT ROWID)",
+        R"(INSERT INTO certificate_lines (certificate_id, Slot, Date, Amount, TaxAmount, Desp)
+            SELECT certificate_id, Slot, Date, Amount, TaxAmount, Desp FROM temp.certificate_lines_aside)",
+        "DROP TABLE temp.certificate_lines_aside",
+        "CREATE INDEX certificates_payee ON certificates (PayeeName, PayeeTaxNo)",
+        "CREATE INDEX certificates_date_out ON certificates (DateOut)",
+        "CREATE INDEX certificates_tax_type ON certificates (TaxType, DateOut)",
+        "CREATE INDEX certificates_status ON certificates (status)",
+        "CREATE INDEX certificate_lines_date ON certificate_lines (Date) WHERE Date IS NOT NULL",
+        R"(CREATE TRIGGER certificates_payees_insert AFTER INSERT ON certificates BEGIN
+              INSERT OR IGNORE INTO payees (PayeeName, PayeeTaxNo) VALUES (new.PayeeName, new.PayeeTaxNo);
+            END)",
+        R"(CREATE TRIGGER certificates_payees_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
+              INSERT OR IGNORE INTO payees (PayeeName, PayeeTaxNo) VALUES (new.PayeeName, new.PayeeTaxNo);
+            END)",
+        R"(CREATE TRIGGER certificates_search_insert AFTER INSERT ON certificates BEGIN
+              INSERT INTO certificate_search (rowid, PayeeNameKey, PayeeTaxNoKey)
+                VALUES (new.id, new.PayeeNameKey, new.PayeeTaxNoKey);
+            END)",
+        R"(CREATE TRIGGER certificates_search_delete AFTER DELETE ON certificates BEGIN
+              INSERT INTO certificate_search (certificate_search, rowid, PayeeNameKey, PayeeTaxNoKey)
+                VALUES ('delete', old.id, old.PayeeNameKey, old.PayeeTaxNoKey);
+            END)",
+        R"(CREATE TRIGGER certificates_search_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
+              INSERT INTO certificate_search (certificate_search, rowid, PayeeNameKey, PayeeTaxNoKey)
+                VALUES ('delete', old.id, old.PayeeNameKey, old.PayeeTaxNoKey);
+              INSERT INTO certificate_search (rowid, PayeeNameKey, PayeeTaxNoKey)
+                VALUES (new.id, new.PayeeNameKey, new.PayeeTaxNoKey);
+            END)",
+    };
+}
+
 std::vector<const char*> SqliteBackend::textIndexStatements(int version) const
 {
     if (version == 1) {

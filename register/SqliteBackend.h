@@ -18,6 +18,8 @@ public:
     QString schemaVersionUpdate(int version) const override;
     QString beginWrite() const override;
 
+    bool isServer() const override;
+    std::vector<const char*> schemaStepStart(int version) const override;
     std::vector<const char*> textIndexStatements(int version) const override;
     TextIndexReading textIndexReading(const std::string& key) const override;
     QString payeeIndexHint() const override;

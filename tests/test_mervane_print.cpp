@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRawFont>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "model/Cp874.h"
 #include "model/OneLineText.h"
@@ -520,10 +529,13 @@ TEST(MervanePrint, RecordKeepsTheBatchInTheRegister)
         EXPECT_EQ(mervane::SatangTotal(mervane::Satang{5000}), first.taxTotal);
         EXPECT_FALSE(first.payer.Name.empty()) << "the payer block comes from the profile";
     }
-    // The same batch again is already there.
+    // The same batch again: the certificate with its own number is already
+    // there, the one without takes the next number.
     r = runPrintWithData(args, out.path());
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(2u, mervane::CertificateRegister(registerPath).search({}).size());
+    const auto again = mervane::CertificateRegister(registerPath).search({});
+    ASSERT_EQ(3u, again.size());
+    EXPECT_EQ(28, again[0].runNo);
 }
 
 TEST(MervanePrint, WithoutRecordTheRegisterIsNotTouched)
@@ -706,28 +718,42 @@ TEST(MervanePrint, VoidNamesWhatItCannotVoid)
     }
 }
 
-TEST(MervanePrint, CertificatesWithoutARunningNumberTakeTheNextFreeOnes)
+TEST(MervanePrint, CertificatesWithoutARunningNumberTakeTheirsFromTheRegister)
 {
     PrintRegister reg;
     const QString held = reg.input("held.json", R"({"certificates": [{"PayeeName": "H1", "RunNo": 28},
         {"PayeeName": "H2", "RunNo": 30}, {"PayeeName": "H3", "BookNo": 9, "RunNo": 27}]})");
     ASSERT_EQ(reg.print({"--record"}, held).exitCode, 0);
-    // The profile gives book 5 and running number 27.
+    // The profile gives book 5 and running number 27: the register's first
+    // numbers come after the highest it holds in each book, and after the
+    // batch's own (9/1).
     const QString batch = reg.input("batch.json", R"({"certificates": [{"PayeeName": "A"},
         {"PayeeName": "B", "BookNo": 9, "RunNo": 1}, {"PayeeName": "C"}, {"PayeeName": "D"},
         {"PayeeName": "E", "BookNo": 9}]})");
-    const QStringList numbered{"5/28 v1 issued H1", "5/30 v1 issued H2", "9/27 v1 issued H3", "5/27 v1 issued A",
-                               "9/1 v1 issued B",   "5/29 v1 issued C",  "5/31 v1 issued D",  "9/28 v1 issued E"};
+    QStringList numbered{"5/28 v1 issued H1", "5/30 v1 issued H2", "9/27 v1 issued H3", "5/31 v1 issued A",
+                         "9/1 v1 issued B",   "5/32 v1 issued C",  "5/33 v1 issued D",  "9/28 v1 issued E"};
     Outcome r = reg.print({"--record"}, batch);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(reg.rows(), numbered);
 
-    // The same batch again finds its certificates under the numbers they took.
+    // The same batch again is new certificates under new numbers; the one
+    // with its own number is a reprint.
     r = reg.print({"--record"}, batch, "again.pdf");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    numbered << "5/34 v1 issued A"
+             << "5/35 v1 issued C"
+             << "5/36 v1 issued D"
+             << "9/29 v1 issued E";
     EXPECT_EQ(reg.rows(), numbered);
-    EXPECT_EQ(mervane::testing::PdfText(reg.file("again.pdf"), QStringLiteral("-layout")),
-              mervane::testing::PdfText(reg.file("out.pdf"), QStringLiteral("-layout")));
+
+    // Numbers taken for a print that then fails are not given again.
+    const QString one = reg.input("one.json", R"({"certificates": [{"PayeeName": "F"}]})");
+    r = reg.run({"--profile", kData + "COMP.TXT", "--record", "--png", reg.file("missing/page"), one});
+    ASSERT_EQ(r.exitCode, 1);
+    EXPECT_EQ(reg.rows(), numbered);
+    r = reg.print({"--record"}, one, "one.pdf");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(reg.rows(), numbered << "5/38 v1 issued F");
 
     // Without --record the register is not read: one after another from the profile's.
     r = reg.print({}, batch, "draft.pdf");
@@ -739,6 +765,175 @@ TEST(MervanePrint, CertificatesWithoutARunningNumberTakeTheNextFreeOnes)
     EXPECT_TRUE(shows(pages[3], QStringLiteral("29"))) << pages[3].toStdString();
     EXPECT_TRUE(shows(pages[4], QStringLiteral("27"))) << pages[4].toStdString();
 }
+
+// A batch that needs numbers is not printed when the register gives none.
+TEST(MervanePrint, NoRunningNumberTakenNothingPrinted)
+{
+    PrintRegister reg;
+    ASSERT_EQ(reg.print({"--record"}, kData + "good-one.json").exitCode, 0);
+    const QStringList before = reg.rows();
+    const QString batch = reg.input("batch.json", R"({"certificates": [{"PayeeName": "A"}]})");
+    struct Case {
+        const char* name;
+        const char* statement; // in the register, while the batch runs
+        std::string message;   // after "mervane-print: "
+    } cases[] = {
+        {"the counters refuse to be written",
+         "CREATE TRIGGER refuse BEFORE INSERT ON number_counters BEGIN SELECT RAISE(ABORT, 'not permitted'); END",
+         "No running number could be taken from the register; nothing is printed. "},
+        {"another program holds the register locked", "BEGIN EXCLUSIVE",
+         "Cannot write to the register \"" + reg.path().toStdString()
+             + "\". Another program holds it locked; try again in a moment.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "refusing");
+            db.setDatabaseName(reg.path());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(c.statement)) << q.lastError().text().toStdString();
+            const Outcome r = reg.print({"--record"}, batch, "refused.pdf");
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(0, r.err.toStdString().find("mervane-print: " + c.message)) << r.err.toStdString();
+            EXPECT_FALSE(QFile::exists(reg.file("refused.pdf")));
+            q.exec("ROLLBACK");
+            q.exec("DROP TRIGGER IF EXISTS refuse");
+        }
+        QSqlDatabase::removeDatabase("refusing");
+        EXPECT_EQ(reg.rows(), before);
+    }
+}
+
+// Each payer numbers its own certificates: two companies' same book and
+// number are two certificates, and --void says whose it voids.
+TEST(MervanePrint, EachPayerNumbersItsOwn)
+{
+    PrintRegister reg;
+    const QString other = reg.file("OTHER.TXT");
+    writeFile(other, ",Other Co, ,1 Road, ,0994000111222, ,, ,5, ,27,\r\n");
+    const QString batch = reg.input("batch.json", R"({"certificates": [{"PayeeName": "A"}]})");
+    ASSERT_EQ(reg.print({"--record"}, batch).exitCode, 0);
+    Outcome r = reg.run({"--profile", other, "--record", "--pdf", reg.file("other.pdf"), batch});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(reg.rows(), (QStringList{"5/27 v1 issued A", "5/27 v1 issued A"}));
+
+    r = reg.run({"--void", "5/27"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.toStdString(),
+              "mervane-print: Certificate 5/27 is held for 2 payers; give --profile to name whose to void.\n");
+    r = reg.run({"--profile", other, "--void", "5/27"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(reg.rows(), (QStringList{"5/27 v1 issued A", "5/27 v1 void A"}));
+}
+
+namespace {
+
+// Where the printing processes keep their register: a SQLite file in a
+// folder of their own, or the server MERVANE_TEST_POSTGRES names (a URL
+// such as postgresql://user@host:5432/db), which they are sent to through
+// MERVANE_REGISTER.
+struct RegisterLocation {
+    const char* name;
+    const char* serverVariable; // none for the file
+};
+
+class TakingNumbersAtOnce : public ::testing::TestWithParam<RegisterLocation> {};
+
+// One run's certificates by payee name: "BOOK/RUN" each.
+std::map<QString, QString> RegisterNumbers(const QProcessEnvironment& env, const QString& csv)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MERVANE_PRINT_EXE), {"--export", csv});
+    p.waitForFinished(60000);
+    EXPECT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
+    QFile file(csv);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::map<QString, QString> numbers;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(QChar(','));
+        numbers[fields[4]] = fields[0] + "/" + fields[1];
+    }
+    return numbers;
+}
+
+} // namespace
+
+// Four batches printed at the same moment, each on a copy of one profile,
+// none giving its numbers: every certificate has one of its own, each
+// batch's in one run.
+TEST_P(TakingNumbersAtOnce, GivesEveryCertificateItsOwnNumber)
+{
+    const RegisterLocation& location = GetParam();
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+    if (location.serverVariable) {
+        const QString url = qEnvironmentVariable(location.serverVariable);
+        if (url.isEmpty())
+            GTEST_SKIP() << location.serverVariable << " names no server";
+        env.insert(QStringLiteral("MERVANE_REGISTER"), url);
+    }
+    // A server keeps earlier runs' certificates: this run's are told by their
+    // payees' names.
+    const QString run = QString::number(QDateTime::currentMSecsSinceEpoch(), 36);
+    constexpr int kProcesses = 4;
+    constexpr int kEach = 50;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QStringList arguments[kProcesses];
+    for (int i = 0; i < kProcesses; ++i) {
+        const QString profile = dir.filePath(QString("COMP-%1.TXT").arg(i));
+        ASSERT_TRUE(QFile::copy(kData + "COMP.TXT", profile));
+        QByteArray json = R"({"certificates": [)";
+        for (int k = 0; k < kEach; ++k)
+            json += QString(R"(%1{"PayeeName": "N%2-%3-%4"})").arg(k ? "," : "").arg(run).arg(i).arg(k).toUtf8();
+        json += "]}";
+        const QString input = dir.filePath(QString("batch-%1.json").arg(i));
+        writeFile(input, json);
+        arguments[i] = {"--profile", profile, "--record", "--pdf", dir.filePath(QString("out-%1.pdf").arg(i)), input};
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->setProcessEnvironment(env);
+    }
+    for (int i = 0; i < kProcesses; ++i)
+        processes[i]->start(QStringLiteral(MERVANE_PRINT_EXE), arguments[i]);
+    for (int i = 0; i < kProcesses; ++i) {
+        ASSERT_TRUE(processes[i]->waitForFinished(120000));
+        EXPECT_EQ(0, processes[i]->exitCode()) << processes[i]->readAllStandardError().toStdString();
+    }
+
+    const std::map<QString, QString> numbers = RegisterNumbers(env, dir.filePath("register.csv"));
+    std::set<QString> distinct;
+    std::set<int> runNos;
+    for (int i = 0; i < kProcesses; ++i) {
+        SCOPED_TRACE(i);
+        int first = 0;
+        for (int k = 0; k < kEach; ++k) {
+            const auto found = numbers.find(QString("N%1-%2-%3").arg(run).arg(i).arg(k));
+            ASSERT_NE(found, numbers.end()) << "certificate " << k << " is recorded";
+            distinct.insert(found->second);
+            const int runNo = found->second.section('/', 1).toInt();
+            runNos.insert(runNo);
+            if (k == 0)
+                first = runNo;
+            EXPECT_EQ(QString("5/%1").arg(first + k), found->second) << "certificate " << k;
+        }
+    }
+    EXPECT_EQ(std::size_t{kProcesses * kEach}, distinct.size());
+    if (!location.serverVariable) {
+        // A new register: the profile's number and the 199 after it.
+        EXPECT_EQ(27, *runNos.begin());
+        EXPECT_EQ(27 + kProcesses * kEach - 1, *runNos.rbegin());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MervanePrint, TakingNumbersAtOnce,
+                         ::testing::Values(RegisterLocation{"sqlite", nullptr},
+                                           RegisterLocation{"postgres", "MERVANE_TEST_POSTGRES"}),
+                         [](const ::testing::TestParamInfo<RegisterLocation>& location) {
+                             return location.param.name;
+                         });
 
 namespace {
 

@@ -233,7 +233,8 @@ TEST(PrintWorkflow, ANumberIssuedWithOtherContentsIsAQuestion)
                 versions.insert(versions.begin(), row.status);
         EXPECT_EQ(c.versionsOfTheNumber, versions);
         if (c.newVersionRunNo) {
-            const std::optional<RegisterEntry> latest = desk.reg->current(1, c.newVersionRunNo);
+            const std::optional<RegisterEntry> latest =
+                desk.reg->current(desk.state.Profile.TaxNo, 1, c.newVersionRunNo);
             ASSERT_NE(std::nullopt, latest);
             EXPECT_EQ("100 ถนนสาทร", latest->issued.certificate.PayeeAddress);
             EXPECT_EQ(RegisterStatus::Issued, latest->row.status);
@@ -266,9 +267,9 @@ TEST(PrintWorkflow, AVoidNumberOffersNoReplacement)
         EXPECT_EQ(std::optional<std::int32_t>(2), start.runNo);
         EXPECT_EQ(PageStamp::None, start.stamp);
         EXPECT_EQ((std::vector<ScriptedQuestions::Asked>{{"นาย ก", 2, false}, {"นาย ก", 2, false}}), questions.asked);
-        EXPECT_EQ(RegisterStatus::Void, desk.reg->current(1, 1)->row.status);
-        ASSERT_NE(std::nullopt, desk.reg->current(1, 2));
-        EXPECT_EQ(1, desk.reg->current(1, 2)->row.version);
+        EXPECT_EQ(RegisterStatus::Void, desk.reg->current(desk.state.Profile.TaxNo, 1, 1)->row.status);
+        ASSERT_NE(std::nullopt, desk.reg->current(desk.state.Profile.TaxNo, 1, 2));
+        EXPECT_EQ(1, desk.reg->current(desk.state.Profile.TaxNo, 1, 2)->row.version);
     }
 }
 

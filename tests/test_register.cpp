@@ -2,6 +2,7 @@
 // folder.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -28,6 +30,9 @@ using testing::ErrorText;
 using testing::FullIssued;
 using testing::SmallIssued;
 using testing::Ymd;
+
+// SmallIssued's payer.
+const std::string kPayer = "0105500000001";
 
 QByteArray ReadAll(const QString& path)
 {
@@ -315,11 +320,11 @@ TEST_F(Register, FirstFreeRunNoAndTheCurrentVersion)
         {"an empty book", 3, 1, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.free, reg.firstFreeRunNo(c.book, c.from)) << c.name;
+        EXPECT_EQ(c.free, reg.firstFreeRunNo(kPayer, c.book, c.from)) << c.name;
 
-    EXPECT_EQ(std::nullopt, reg.current(1, 7));
+    EXPECT_EQ(std::nullopt, reg.current(kPayer, 1, 7));
     const auto id = reg.record(SmallIssued(1, 6, "อื่น"), NumberReuse::Replace).id;
-    const std::optional<RegisterEntry> current = reg.current(1, 6);
+    const std::optional<RegisterEntry> current = reg.current(kPayer, 1, 6);
     ASSERT_TRUE(current.has_value());
     EXPECT_EQ(id, current->row.id);
     EXPECT_EQ("อื่น", current->issued.certificate.PayeeName);
@@ -619,8 +624,8 @@ TEST_F(Register, KeepsOneDraftForEachOwnerApartFromTheIssuedCertificates)
     EXPECT_EQ(0, reg.summarize(everything).count);
     EXPECT_EQ(1u, reg.payees().size());
     EXPECT_EQ(0u, reg.payees("ร่าง").size());
-    EXPECT_EQ(std::nullopt, reg.current(1, 2));
-    EXPECT_EQ(2, reg.firstFreeRunNo(1, 1));
+    EXPECT_EQ(std::nullopt, reg.current(kPayer, 1, 2));
+    EXPECT_EQ(2, reg.firstFreeRunNo(kPayer, 1, 1));
     reg.exportCsv({issued}, file("export.csv"));
     EXPECT_EQ(2, ReadAll(QString::fromStdString(file("export.csv"))).count('\n')) << "the header and the issued one";
 
@@ -800,6 +805,202 @@ TEST_F(Register, ARegisterOfTheFirstSchemaServesTheReturn)
     settings.userId = "REG0001";
     reg.saveReturnSettings("0105500000001", settings);
     EXPECT_EQ(settings, reg.returnSettings("0105500000001"));
+}
+
+// What the schema's steps 2 to 4 added to a register of the first schema,
+// as the program of schema 4 wrote it, and what that program recorded.
+const char* const kSchemaVersion4[] = {
+    "ALTER TABLE certificates ADD COLUMN PayeeNameKey AS (replace(replace(PayeeName, ' ', ''), '-', ''))",
+    "ALTER TABLE certificates ADD COLUMN PayeeTaxNoKey AS (replace(replace(PayeeTaxNo, ' ', ''), '-', ''))",
+    R"(CREATE TABLE payees (
+         PayeeName TEXT NOT NULL, PayeeTaxNo TEXT NOT NULL,
+         PayeeNameKey AS (replace(replace(PayeeName, ' ', ''), '-', '')),
+         PayeeTaxNoKey AS (replace(replace(PayeeTaxNo, ' ', ''), '-', '')),
+         PRIMARY KEY (PayeeName, PayeeTaxNo)) WITHOUT ROWID)",
+    "INSERT OR IGNORE INTO payees (PayeeName, PayeeTaxNo) SELECT PayeeName, PayeeTaxNo FROM certificates",
+    R"(CREATE TRIGGER certificates_payees_insert AFTER INSERT ON certificates BEGIN
+         INSERT OR IGNORE INTO payees (PayeeName, PayeeTaxNo) VALUES (new.PayeeName, new.PayeeTaxNo);
+       END)",
+    R"(CREATE TRIGGER certificates_payees_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
+         INSERT OR IGNORE INTO payees (PayeeName, PayeeTaxNo) VALUES (new.PayeeName, new.PayeeTaxNo);
+       END)",
+    "DROP TRIGGER certificates_search_insert",
+    "DROP TRIGGER certificates_search_delete",
+    "DROP TRIGGER certificates_search_update",
+    "DROP TABLE certificate_search",
+    R"(CREATE VIRTUAL TABLE certificate_search USING fts5 (
+         PayeeNameKey, PayeeTaxNoKey, content = 'certificates', content_rowid = 'id', tokenize = 'trigram'))",
+    R"(CREATE TRIGGER certificates_search_insert AFTER INSERT ON certificates BEGIN
+         INSERT INTO certificate_search (rowid, PayeeNameKey, PayeeTaxNoKey)
+           VALUES (new.id, new.PayeeNameKey, new.PayeeTaxNoKey);
+       END)",
+    R"(CREATE TRIGGER certificates_search_delete AFTER DELETE ON certificates BEGIN
+         INSERT INTO certificate_search (certificate_search, rowid, PayeeNameKey, PayeeTaxNoKey)
+           VALUES ('delete', old.id, old.PayeeNameKey, old.PayeeTaxNoKey);
+       END)",
+    R"(CREATE TRIGGER certificates_search_update AFTER UPDATE OF PayeeName, PayeeTaxNo ON certificates BEGIN
+         INSERT INTO certificate_search (certificate_search, rowid, PayeeNameKey, PayeeTaxNoKey)
+           VALUES ('delete', old.id, old.PayeeNameKey, old.PayeeTaxNoKey);
+         INSERT INTO certificate_search (rowid, PayeeNameKey, PayeeTaxNoKey)
+           VALUES (new.id, new.PayeeNameKey, new.PayeeTaxNoKey);
+       END)",
+    "INSERT INTO certificate_search (certificate_search) VALUES ('rebuild')",
+    "CREATE TABLE drafts (owner TEXT PRIMARY KEY, saved_at TEXT NOT NULL, certificate TEXT NOT NULL)",
+    "CREATE INDEX certificate_lines_date ON certificate_lines (Date) WHERE Date IS NOT NULL",
+    R"(CREATE TABLE payee_corrections (
+         PayeeNo TEXT PRIMARY KEY, saved_at TEXT NOT NULL, Title TEXT NOT NULL, FirstName TEXT NOT NULL,
+         Surname TEXT NOT NULL, Building TEXT NOT NULL, Room TEXT NOT NULL, Floor TEXT NOT NULL,
+         Village TEXT NOT NULL, HouseNo TEXT NOT NULL, Moo TEXT NOT NULL, Soi TEXT NOT NULL, Street TEXT NOT NULL,
+         Tambon TEXT NOT NULL, Amphur TEXT NOT NULL, Province TEXT NOT NULL, PostalCode TEXT NOT NULL) WITHOUT ROWID)",
+    R"(CREATE TABLE return_settings (
+         PayerNo TEXT PRIMARY KEY, saved_at TEXT NOT NULL, Branch TEXT NOT NULL, Department TEXT NOT NULL,
+         Section1 INTEGER NOT NULL CHECK (Section1 IN (0, 1)), Section2 INTEGER NOT NULL CHECK (Section2 IN (0, 1)),
+         Section3 INTEGER NOT NULL CHECK (Section3 IN (0, 1)),
+         LargeTaxpayer INTEGER NOT NULL CHECK (LargeTaxpayer IN (0, 1)),
+         BranchType TEXT NOT NULL, UserId TEXT NOT NULL) WITHOUT ROWID)",
+    // The payer's tax number in groups, as a profile may hold it.
+    "INSERT INTO certificates (id, BookNo, RunNo, version, status, printed_at, PayeeName, PayeeAddress, PayeeTaxNo, "
+    "PayeeIdNo, DateOut, TaxType, PayerCondition, ConditionText, PayerName, PayerAddress, PayerTaxNo, PayerIdNo, "
+    "AmountTotal, TaxTotal, TaxInWords) VALUES (9, 2, 57, 1, 'issued', '2026-02-01T03:04:05Z', 'นาง ค', 'ที่อยู่', "
+    "'3-4012-00345-67-8', '', '2026-02-01', 2, NULL, '', 'ผู้จ่าย', 'ที่อยู่ผู้จ่าย', '0-1055-00000-00-1', '', "
+    "'200.00', '6.00', 'หกบาทถ้วน')",
+    "INSERT INTO certificate_lines VALUES (9, '01', '2026-02-01', '200.00', '6.00', '')",
+    "PRAGMA user_version = 4",
+};
+
+void WriteSchemaVersion4(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    RawConnection raw(path);
+    for (const char* statement : kSchemaVersion1)
+        raw.exec(statement);
+    for (const char* statement : kSchemaVersion4)
+        raw.exec(statement);
+}
+
+// A register of schema 4 keyed the numbers by book alone: opened, its
+// certificates keep their numbers, lines, search and payees, each payer's
+// numbers become its own, and the first number taken comes after its
+// highest.
+TEST_F(Register, ARegisterOfSchema4KeepsItsCertificatesAndNumbersGoOnAboveThem)
+{
+    WriteSchemaVersion4(path());
+    CertificateRegister reg;
+    EXPECT_EQ(QStringList{"5"}, RawConnection(path()).column("PRAGMA user_version"));
+    EXPECT_EQ(QStringList{"ok"}, RawConnection(path()).column("PRAGMA integrity_check"));
+    const RegisterEntry e = reg.load(9);
+    EXPECT_EQ(57, e.row.runNo);
+    EXPECT_EQ((IncomeSlot{Ymd(2026, 2, 1), 200.0, 6.0, {}}), e.issued.certificate.slot(1));
+    EXPECT_EQ("ค่าบริการ", reg.load(8).issued.certificate.slot(15).Desp);
+    EXPECT_EQ(1u, reg.search(Filter("3401200345678")).size()) << "the search index stays in step";
+    EXPECT_EQ(3u, reg.search({}).size());
+
+    // Both of the old program's spellings of the payer's number are one payer.
+    EXPECT_EQ(58, reg.nextRunNo("0105500000001", 2, 1));
+    EXPECT_EQ(58, reg.takeRunNos("0105500000001", 2, 1, 1));
+    EXPECT_EQ(59, reg.takeRunNos("0-1055-00000-00-1", 2, 1, 1));
+    ASSERT_TRUE(reg.current("0105500000001", 2, 50).has_value());
+    EXPECT_EQ(8, reg.current("0105500000001", 2, 50)->row.id);
+
+    // Another payer's book 2 is its own, from number 50 on too.
+    IssuedCertificate other = SmallIssued(2, 50, "นาย ง");
+    other.payer.TaxNo = "0994000111222";
+    EXPECT_EQ(1, reg.record(other).version);
+    EXPECT_EQ(std::vector<std::string>({"0105500000001", "0994000111222"}), reg.payersHolding(2, 50));
+    EXPECT_EQ(1u, reg.payees("นาย ง").size()) << "the payees follow the certificates";
+    EXPECT_EQ(1u, reg.search(Filter("นายง")).size());
+    EXPECT_EQ(1, reg.takeRunNos("0994000111222", 3, 1, 1));
+}
+
+// Where a payer's first number of a book comes from, and the ones after it.
+TEST_F(Register, TakingRunningNumbers)
+{
+    struct Held {
+        std::string payer;
+        std::int32_t book, run;
+    };
+    struct Take {
+        std::int32_t seed, count;
+        std::int32_t floor = std::numeric_limits<std::int32_t>::min();
+    };
+    struct Case {
+        const char* name;
+        std::vector<Held> held;
+        std::vector<Take> earlier;
+        Take take;
+        std::int32_t first;
+    };
+    const std::string other = "0994000111222";
+    const Case cases[] = {
+        {"an empty book starts at the profile's number", {}, {}, {27, 1}, 27},
+        {"above the highest number held", {{kPayer, 5, 28}, {kPayer, 5, 30}}, {}, {27, 2}, 31},
+        {"the profile's number above the held ones", {{kPayer, 5, 3}}, {}, {27, 1}, 27},
+        {"another payer's numbers are not held", {{other, 5, 40}}, {}, {27, 1}, 27},
+        {"another book's numbers are not held", {{kPayer, 9, 40}}, {}, {27, 1}, 27},
+        {"after the last taken, whatever the profile says", {}, {{27, 3}}, {1, 1}, 30},
+        {"after the last taken, a higher profile's number too", {}, {{27, 3}}, {100, 1}, 30},
+        {"above a number recorded after the last taken", {{kPayer, 5, 40}}, {{27, 3}}, {1, 1}, 41},
+        {"at the floor the batch's own numbers set", {}, {{27, 1}}, {27, 1, 50}, 50},
+        {"a negative profile's number", {}, {}, {-3, 2}, -3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CertificateRegister reg(file(QString("taking-%1.sqlite").arg(++n)));
+        // Another payer's counter of the same book is its own.
+        reg.takeRunNos(other, 5, 7, 900);
+        for (const Take& t : c.earlier)
+            reg.takeRunNos(kPayer, 5, t.count, t.seed, t.floor);
+        for (const Held& h : c.held) {
+            IssuedCertificate held = SmallIssued(h.book, h.run);
+            held.payer.TaxNo = h.payer;
+            reg.record(held);
+        }
+        if (c.take.floor == std::numeric_limits<std::int32_t>::min()) {
+            EXPECT_EQ(c.first, reg.nextRunNo(kPayer, 5, c.take.seed));
+        }
+        EXPECT_EQ(c.first, reg.takeRunNos(kPayer, 5, c.take.count, c.take.seed, c.take.floor));
+        EXPECT_EQ(c.first + c.take.count, reg.takeRunNos(kPayer, 5, 1, c.take.seed)) << "never given twice";
+    }
+}
+
+TEST_F(Register, NoRunningNumberPastTheLastOne)
+{
+    CertificateRegister reg;
+    const std::int32_t last = std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ("Book 5 has no free running number from 2147483646 on.",
+              ErrorText([&] { reg.takeRunNos(kPayer, 5, 3, last - 1); }));
+    EXPECT_EQ(last - 1, reg.takeRunNos(kPayer, 5, 2, last - 1));
+    EXPECT_EQ("Book 5 has no free running number from 2147483648 on.",
+              ErrorText([&] { reg.takeRunNos(kPayer, 5, 1, 1); }));
+    EXPECT_EQ(QStringList{QString::number(last)}, RawConnection(path()).column("SELECT RunNo FROM number_counters"))
+        << "a refused take moves nothing";
+}
+
+// Two payers in one register each number their own certificates: the same
+// book and running number is one certificate of each, and recording,
+// replacing and voiding one leaves the other's as it is.
+TEST_F(Register, EachPayerNumbersItsOwnCertificates)
+{
+    CertificateRegister reg;
+    IssuedCertificate a = SmallIssued(1, 1, "นาย ก");
+    IssuedCertificate b = SmallIssued(1, 1, "นาย ข");
+    b.payer.TaxNo = "0-9940-00111-22-2";
+    const RecordResult ra = reg.record(a);
+    const RecordResult rb = reg.record(b);
+    EXPECT_EQ(1, rb.version) << "not a question of a different payee";
+    EXPECT_EQ(ra.id, reg.current(kPayer, 1, 1)->row.id);
+    EXPECT_EQ(rb.id, reg.current("0994000111222", 1, 1)->row.id);
+    EXPECT_EQ(std::nullopt, reg.current("0105500000002", 1, 1));
+    EXPECT_EQ(2, reg.firstFreeRunNo(kPayer, 1, 1));
+    EXPECT_EQ(1, reg.firstFreeRunNo("0105500000002", 1, 1));
+
+    a.certificate.PayeeAddress = "ที่อยู่ใหม่";
+    EXPECT_EQ(2, reg.record(a, NumberReuse::Replace).version);
+    EXPECT_EQ(RegisterStatus::Issued, reg.load(rb.id).row.status);
+    reg.markVoid(rb.id);
+    EXPECT_EQ(RegisterStatus::Issued, reg.current(kPayer, 1, 1)->row.status);
+    EXPECT_EQ("Certificate 1/1 is void; it cannot be issued again.", ErrorText([&] { reg.record(b); }));
 }
 
 TEST_F(Register, RefusesARegisterOfANewerSchema)

@@ -136,6 +136,13 @@ IssuedCertificate issuedTo(std::int32_t book, std::int32_t run, const std::strin
     return issued;
 }
 
+// The same, printed by the payer of the sample profile the windows open with.
+IssuedCertificate ofSamplePayer(IssuedCertificate issued)
+{
+    issued.payer = {kSampleName, kSampleAddress, "1234567890", "1234567890123"};
+    return issued;
+}
+
 // ---- the print records ------------------------------------------------------
 
 TEST_F(RegisterWindowTest, PrintRecordsWhatThePageShows)
@@ -283,8 +290,8 @@ TEST_F(RegisterWindowTest, ANumberIssuedWithOtherContentsAsksHowToPrint)
         questions_.clear();
         answersOffered_.clear();
         previews_ = 0;
-        storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
-        storage().record(issuedTo(5, 28, "นาง สอง", "", 7, 3));
+        storage().record(ofSamplePayer(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3)));
+        storage().record(ofSamplePayer(issuedTo(5, 28, "นาง สอง", "", 7, 3)));
         writeSampleProfile();
         MainWindow& mainWindow = openMainWindow();
         typeCertificate(mainWindow);
@@ -313,10 +320,30 @@ TEST_F(RegisterWindowTest, ANumberIssuedWithOtherContentsAsksHowToPrint)
     }
 }
 
+// Each payer numbers its own certificates: another company's book 5 number
+// 27 in the same register is no question.
+TEST_F(RegisterWindowTest, AnotherPayersNumberIsNoQuestion)
+{
+    storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
+    writeSampleProfile();
+    MainWindow& mainWindow = openMainWindow();
+    typeCertificate(mainWindow);
+    click(&mainWindow, "cxButton2");
+
+    EXPECT_EQ(questions_, std::vector<std::string>{});
+    EXPECT_EQ(previews_, 1);
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+    const std::vector<RegisterRow> rows = allRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].runNo, 27);
+    EXPECT_EQ(rows[0].payeeName, mainWindow.readCertificate().PayeeName);
+    EXPECT_EQ(rows[1].runNo, 27);
+}
+
 // Void stays void: its number is offered no replacement.
 TEST_F(RegisterWindowTest, AVoidNumberOffersOnlyTheNextFreeNumber)
 {
-    storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
+    storage().record(ofSamplePayer(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3)));
     storage().markVoid(allRows().at(0).id);
     writeSampleProfile();
     MainWindow& mainWindow = openMainWindow();

@@ -73,6 +73,7 @@ struct UsageError : Error {
 
 struct Options {
     std::string profile = DefaultProfilePath();
+    bool profileGiven = false;
     QString locale;
     QString pdf;
     QString pngPrefix;
@@ -152,9 +153,10 @@ Options parseOptions(const QStringList& args)
                 throw UsageError("option " + PrintableText(a) + " needs a value");
             return args[++i];
         };
-        if (a == "--profile")
+        if (a == "--profile") {
             o.profile = value().toStdString();
-        else if (a == "--locale") {
+            o.profileGiven = true;
+        } else if (a == "--locale") {
             o.locale = value();
             // QLocale takes any name and falls back to C; a mistyped name
             // would quietly print Gregorian dates on a Thai certificate.
@@ -557,8 +559,9 @@ void recordInRegister(const Options& o, const Filler& filler, Batch& batch, Prin
 }
 
 // --void BOOK/RUN: the issued version of that number becomes void.
-void voidInRegister(const QString& number)
+void voidInRegister(const Options& o)
 {
+    const QString& number = o.voidNumber;
     const QStringList parts = number.split('/');
     bool bookOk = false;
     bool runOk = false;
@@ -572,7 +575,20 @@ void voidInRegister(const QString& number)
     if (!std::filesystem::exists(path))
         throw Error("The register \"" + path + "\" holds no certificate " + name + ".");
     CertificateRegister reg(path);
-    const std::optional<RegisterEntry> current = reg.current(book, run);
+    // Each payer numbers its own certificates: the profile names whose, and
+    // without one the number must be one payer's only.
+    std::string payer;
+    if (o.profileGiven) {
+        payer = LoadProfileRecord(o.profile).profile.TaxNo;
+    } else {
+        const std::vector<std::string> payers = reg.payersHolding(book, run);
+        if (payers.size() > 1)
+            throw Error("Certificate " + name + " is held for " + std::to_string(payers.size())
+                        + " payers; give --profile to name whose to void.");
+        if (!payers.empty())
+            payer = payers.front();
+    }
+    const std::optional<RegisterEntry> current = reg.current(payer, book, run);
     if (!current)
         throw Error("The register \"" + path + "\" holds no certificate " + name + ".");
     if (current->row.status == RegisterStatus::Void)
@@ -688,7 +704,7 @@ int run(const QStringList& args)
     if (o.returnForm)
         return makeReturn(o);
     if (!o.voidNumber.isEmpty()) {
-        voidInRegister(o.voidNumber);
+        voidInRegister(o);
         return 0;
     }
     if (!o.exportFile.isEmpty()) {

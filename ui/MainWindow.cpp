@@ -332,6 +332,19 @@ void MainWindow::takeKnownPayee(const QString& name)
         }
 }
 
+void MainWindow::showNextRunNo()
+{
+    // A server's register is where the numbers come from, and other
+    // computers take them too: the clerk sees the one the next print takes.
+    try {
+        CertificateRegister& reg = certificateRegister();
+        if (reg.isServer())
+            runNo_->setValue(reg.nextRunNo(state_.Profile.TaxNo, bookNo_->valueOrZero(), runNo_->valueOrZero()));
+    } catch (const Error&) {
+        // The print reports a register out of reach.
+    }
+}
+
 CertificateRegister& MainWindow::certificateRegister()
 {
     if (!register_)
@@ -609,6 +622,9 @@ void MainWindow::print()
     // The dates come back with the rest of the certificate as it was read.
     WindowPrintQuestions questions(this, runNo_, [this](const Certificate& corrected) { showCertificate(corrected); });
     const PrintStart start = printWorkflow_.start(readCertificate(), questions, reopened_);
+    if (start.noRunNo)
+        ShowErrorBox(this,
+                     QStringLiteral("ไม่ได้พิมพ์: รับเลขที่จากทะเบียนไม่ได้\n%1").arg(QString::fromStdString(*start.noRunNo)));
     if (start.cancelled)
         return;
     if (start.registerFailure)
@@ -625,6 +641,7 @@ void MainWindow::print()
 
 void MainWindow::takeRecorded()
 {
+    showNextRunNo();
     settled_ = readCertificate();
     syncDraft();
     loadKnownPayees();

@@ -139,6 +139,8 @@ private:
     // The register took a version: the completion and the register's list
     // show it.
     void takeRecorded();
+    // With a server's register, the running number the next print takes.
+    void showNextRunNo();
     // The payee names printed before complete the payee field.
     void loadKnownPayees();
     void takeKnownPayee(const QString& name);

@@ -76,6 +76,7 @@ void MainWindow::offerDraft()
         return;
     }
     draftButton_->setVisible(offeredDraft_.has_value());
+    showNextRunNo();
 }
 
 void MainWindow::restoreDraft()

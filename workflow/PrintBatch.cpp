@@ -37,8 +37,27 @@ void PrintedBatch::check(const std::function<void(const Check&)>& read)
     auto each = [&](const CertificateRegister::IssuedSink* record) {
         read([&](std::size_t index, const IssuedCertificate& given, bool hasRunNo) {
             IssuedCertificate issued = RoundedToSatang(given);
-            if (index > runNos_.size())
-                runNos_.push_back(hasRunNo ? issued.certificate.RunNo : nextRunNo(issued));
+            const Certificate& c = issued.certificate;
+            if (index > runNos_.size()) {
+                if (hasRunNo || !register_) {
+                    runNos_.push_back(hasRunNo ? c.RunNo : nextRunNo(c.BookNo, c.RunNo));
+                } else {
+                    // Taken from the register once the whole batch has
+                    // passed: a batch refused takes none.
+                    runNos_.push_back(0);
+                    Taking& taking = taking_.try_emplace(c.BookNo, Taking{c.RunNo, {}}).first->second;
+                    taking.places.push_back(index);
+                    payer_ = issued.payer.TaxNo;
+                }
+                if (hasRunNo) {
+                    std::int64_t& above = givenAbove_.try_emplace(c.BookNo, c.RunNo).first->second;
+                    above = std::max<std::int64_t>(above, std::int64_t{c.RunNo} + 1);
+                }
+            }
+            // A number still to be taken is one no certificate holds yet: the
+            // register has nothing to say about it.
+            if (record && !hasRunNo)
+                return;
             issued.certificate.RunNo = runNos_[index - 1];
             if (record)
                 (*record)(issued);
@@ -61,6 +80,30 @@ void PrintedBatch::check(const std::function<void(const Check&)>& read)
             reuse_);
     } catch (const TakenBack&) {
     }
+    takeRunNos();
+}
+
+void PrintedBatch::takeRunNos()
+{
+    for (const auto& [book, taking] : taking_) {
+        const auto given = givenAbove_.find(book);
+        const std::int64_t floor =
+            given == givenAbove_.end() ? std::numeric_limits<std::int32_t>::min() : given->second;
+        std::int32_t first = 0;
+        try {
+            if (floor > std::numeric_limits<std::int32_t>::max())
+                throw Error("Book " + std::to_string(book) + " has no free running number after "
+                            + std::to_string(floor - 1) + ".");
+            first = register_->takeRunNos(payer_, book, static_cast<std::int32_t>(taking.places.size()), taking.seed,
+                                          static_cast<std::int32_t>(floor));
+        } catch (const Error& e) {
+            throw Error(std::string("No running number could be taken from the register; nothing is printed. ")
+                        + e.what());
+        }
+        for (std::size_t i = 0; i < taking.places.size(); ++i)
+            runNos_[taking.places[i] - 1] = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
+    }
+    taking_.clear();
 }
 
 Certificate PrintedBatch::numbered(std::size_t index, Certificate certificate) const
@@ -75,31 +118,15 @@ void PrintedBatch::record(const std::function<void(const CertificateVisitor&)>& 
     RecordPrintedBatch(forEach, state, settings, *register_, reuse_);
 }
 
-std::int32_t PrintedBatch::nextRunNo(IssuedCertificate issued)
+std::int32_t PrintedBatch::nextRunNo(std::int32_t bookNo, std::int32_t runNo)
 {
-    Certificate& c = issued.certificate;
-    std::int64_t& next = next_.try_emplace(c.BookNo, c.RunNo).first->second;
-    const std::int64_t from = std::max<std::int64_t>(c.RunNo, next);
+    std::int64_t& next = next_.try_emplace(bookNo, runNo).first->second;
+    const std::int64_t from = std::max<std::int64_t>(runNo, next);
     if (from > std::numeric_limits<std::int32_t>::max())
-        throw Error("Book " + std::to_string(c.BookNo) + " has no free running number from " + std::to_string(c.RunNo)
+        throw Error("Book " + std::to_string(bookNo) + " has no free running number from " + std::to_string(runNo)
                     + " on.");
-    std::int32_t run = static_cast<std::int32_t>(from);
-    if (register_) {
-        run = register_->firstFreeRunNo(c.BookNo, run);
-        // Every number up to the free one is held; one that holds this very
-        // certificate is where a batch printed before put it, so that the
-        // same batch again is a reprint.
-        for (std::int64_t n = from; n < run; ++n) {
-            c.RunNo = static_cast<std::int32_t>(n);
-            const std::optional<RegisterEntry> held = register_->current(c.BookNo, c.RunNo);
-            if (held && held->row.status == RegisterStatus::Issued && held->issued == issued) {
-                run = c.RunNo;
-                break;
-            }
-        }
-    }
-    next = std::int64_t{run} + 1;
-    return run;
+    next = from + 1;
+    return static_cast<std::int32_t>(from);
 }
 
 } // namespace mervane

@@ -40,13 +40,16 @@ public:
     using Check = std::function<void(std::size_t index, const IssuedCertificate& issued, bool hasRunNo)>;
 
     // The first reading, before anything is printed: `read` passes every
-    // certificate to the Check it is given. A certificate without a running
-    // number of its own takes the next one from its RunNo (the profile's) on,
-    // after the batch's earlier ones in its book, that the register does not
-    // hold; a number the register holds with exactly these contents is this
-    // certificate's own, printed again. With a register, every certificate is
-    // recorded there as record() will record it, so that the register's own
-    // rules refuse a number (NumberInUse), and then all of it is taken back.
+    // certificate to the Check it is given. With a register, every
+    // certificate is recorded there as record() will record it, so that the
+    // register's own rules refuse a number (NumberInUse), and then all of it
+    // is taken back. Once the whole batch has passed, the certificates
+    // without a running number of their own take theirs from the register
+    // (CertificateRegister::takeRunNos), consecutive in each book and above
+    // the numbers the batch gives; when none can be taken, that is an error,
+    // before anything is printed. Without a register they take the next one
+    // from their RunNo (the profile's) on, after the batch's earlier ones in
+    // their book.
     void check(const std::function<void(const Check&)>& read);
 
     // The certificate at `index` under the number check() gave it.
@@ -58,13 +61,25 @@ public:
                 const FillSettings& settings);
 
 private:
-    std::int32_t nextRunNo(IssuedCertificate issued);
+    std::int32_t nextRunNo(std::int32_t bookNo, std::int32_t runNo);
+    void takeRunNos();
 
     std::unique_ptr<CertificateRegister> register_;
     NumberReuse reuse_;
     std::vector<std::int32_t> runNos_;
     // Per book, the first running number after the batch's last given one.
     std::map<std::int32_t, std::int64_t> next_;
+    // Per book, the places (from 1) of the certificates whose numbers the
+    // register gives, and the profile's running number its first take
+    // starts from.
+    struct Taking {
+        std::int32_t seed = 0;
+        std::vector<std::size_t> places;
+    };
+    std::map<std::int32_t, Taking> taking_;
+    // Per book, above the highest running number the batch gives.
+    std::map<std::int32_t, std::int64_t> givenAbove_;
+    std::string payer_;
 };
 
 } // namespace mervane

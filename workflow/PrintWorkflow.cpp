@@ -38,6 +38,10 @@ PrintStart PrintWorkflow::start(const Certificate& typed, PrintQuestions& questi
     Decision decision;
     try {
         decision = decide(certificate, questions, reopened, result);
+    } catch (const NoRunNoTaken& error) {
+        result.cancelled = true;
+        result.noRunNo = error.what();
+        return result;
     } catch (const Error& error) {
         result.registerFailure = error.what();
         decision = {PageStamp::None, std::nullopt}; // nothing to record in a register out of reach
@@ -87,7 +91,25 @@ PrintWorkflow::Decision PrintWorkflow::decide(Certificate& certificate, PrintQue
 {
     Decision decision;
     CertificateRegister& reg = openRegister_();
-    const std::optional<RegisterEntry> current = reg.current(certificate.BookNo, certificate.RunNo);
+    // Other computers print from a server's register at the same time: the
+    // number on the screen may be theirs by now. A new certificate takes its
+    // number from the register; a reopened one keeps its own.
+    const bool reopenedNumber =
+        reopened && reopened->row.bookNo == certificate.BookNo && reopened->row.runNo == certificate.RunNo;
+    if (reg.isServer() && !reopenedNumber) {
+        std::int32_t taken = 0;
+        try {
+            taken = reg.takeRunNos(state_.Profile.TaxNo, certificate.BookNo, 1, certificate.RunNo);
+        } catch (const Error& error) {
+            throw NoRunNoTaken(error.what());
+        }
+        certificate.RunNo = taken;
+        result.runNo = taken;
+        questions.takeRunNo(taken);
+        return decision;
+    }
+    const std::optional<RegisterEntry> current =
+        reg.current(state_.Profile.TaxNo, certificate.BookNo, certificate.RunNo);
     if (!current)
         return decision;
     const std::optional<IssuedCertificate> shown = wouldShow(certificate);
@@ -115,7 +137,7 @@ PrintWorkflow::Decision PrintWorkflow::decide(Certificate& certificate, PrintQue
     if (!isVoid && correctingReopened)
         return {PageStamp::Replacement, NumberReuse::Replace};
 
-    const std::int32_t nextFree = reg.firstFreeRunNo(certificate.BookNo, certificate.RunNo + 1);
+    const std::int32_t nextFree = reg.firstFreeRunNo(state_.Profile.TaxNo, certificate.BookNo, certificate.RunNo + 1);
     switch (questions.numberInUse(current->row, certificate, nextFree, !isVoid)) {
     case NumberInUseAnswer::Replace:
         if (!isVoid)

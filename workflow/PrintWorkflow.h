@@ -63,6 +63,8 @@ struct PrintStart {
     std::optional<std::int32_t> runNo;
     // Why the certificate is not in the register; the print goes on without it.
     std::optional<std::string> registerFailure;
+    // Why the server's register gave no number: nothing is printed.
+    std::optional<std::string> noRunNo;
 };
 
 class PrintWorkflow {
@@ -107,6 +109,9 @@ private:
     };
     // The year questions, and their answers put into `certificate`.
     void correctYears(Certificate& certificate, PrintQuestions& questions) const;
+    struct NoRunNoTaken : Error {
+        using Error::Error;
+    };
     Decision decide(Certificate& certificate, PrintQuestions& questions, std::optional<RegisterEntry>& reopened,
                     PrintStart& result);
     // What a fill of `certificate` would show, without touching the page or
