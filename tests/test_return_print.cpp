@@ -184,7 +184,7 @@ TEST_F(ReturnPrint, WritesTheGoldenFileWithTheStoredCorrections)
     EXPECT_TRUE(written.contains("\r\nD|1|000002|1103700123458|"));
 }
 
-TEST_F(ReturnPrint, WritesTheAttachmentBesideTheTextFile)
+TEST_F(ReturnPrint, WritesTheFrontPageAndTheAttachmentBesideTheTextFile)
 {
     const QString pdf = out("PND3.pdf");
     const Outcome r = run({"--return", "pnd3", "--month", "09/2569", "--text", out("PND3.txt"), "--pdf", pdf});
@@ -197,8 +197,11 @@ TEST_F(ReturnPrint, WritesTheAttachmentBesideTheTextFile)
     if (!info.waitForFinished(30000) || info.exitCode() != 0)
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not here to read the attachment";
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(text.contains(QStringLiteral("ใบแนบ ภ.ง.ด.3 เดือนกันยายน 2569"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size:\\s+841.89 x 595.276 pts"))))
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Title: +ภ.ง.ด.3 เดือนกันยายน 2569\n"))))
+        << text.toStdString();
+    // The front page comes first, upright; the ใบแนบ sheet follows across.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\n")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size:\\s+595.276 x 841.89 pts"))))
         << text.toStdString();
 }
 

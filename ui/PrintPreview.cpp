@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <vector>
 
 #include "model/Error.h"
@@ -431,10 +432,22 @@ void SetUpSheetsPrinter(QPrinter& printer, std::span<const Page> sheets, const Q
 
 void PrintSheets(QPrinter& printer, std::span<const Page> sheets)
 {
+    // The return's front page stands upright, its sheets lie across: where
+    // they mix, each page is turned as its layout is, on the paper chosen.
+    const bool mixed = std::any_of(sheets.begin(), sheets.end(), [&](const Page& sheet) {
+        return sheet.layout().landscape() != sheets.front().layout().landscape();
+    });
+    const auto turn = [&printer](const Page& sheet) {
+        printer.setPageOrientation(sheet.layout().landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    };
+    if (mixed)
+        turn(sheets.front());
     QPainter painter;
     if (!painter.begin(&printer))
         throw Error("The printer \"" + printer.printerName().toStdString() + "\" cannot be used");
     for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (i > 0 && mixed)
+            turn(sheets[i]);
         if (i > 0 && !printer.newPage())
             throw Error("The page could not be sent to the printer \"" + printer.printerName().toStdString() + "\"");
         renderPage(painter, sheets[i]);
