@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "model/CompanyProfileFile.h"
+#include "qt_test_support.h"
 #include "return_register_fixture.h"
 
 namespace mervane::testing {
@@ -203,6 +204,13 @@ TEST_F(ReturnPrint, WritesTheFrontPageAndTheAttachmentBesideTheTextFile)
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\n")))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size:\\s+595.276 x 841.89 pts"))))
         << text.toStdString();
+    // The front page sums what the golden file's header does: five payees,
+    // 44,500.50 baht of income and 1,525.02 of tax.
+    const QStringList pages = PdfText(pdf, QStringLiteral("-layout")).split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), 2);
+    for (const char* shown : {"สรุปรายการภาษีที่นำส่ง", "44,500", "1,525", "ใบแนบ ภ.ง.ด.3 ที่แนบมาพร้อมนี้"})
+        EXPECT_TRUE(pages[0].contains(QString::fromUtf8(shown))) << shown << "\n" << pages[0].toStdString();
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("สรุปรายการภาษีที่นำส่ง")));
 }
 
 TEST_F(ReturnPrint, AnAttachmentWhoseTextFileFailsGoesBackToWhatItWas)
