@@ -531,6 +531,26 @@ TEST_F(AttachmentOutput, APrintedReturnTurnsThePaperForTheSheets)
         << info.toStdString();
     EXPECT_EQ(info.count(QRegularExpression(QStringLiteral("Page +[23] size: +84[12][.0-9]* x 595[.0-9]* pts"))), 2)
         << info.toStdString();
+
+    // The preview has one paper for every page: the front page's, upright,
+    // with the sheets shown turned on it.
+    bool seen = false;
+    mervane::testing::WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        auto* view = dialog->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(view, nullptr);
+        view->updatePreview();
+        EXPECT_EQ(view->pageCount(), 3);
+        EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Portrait);
+        dialog->reject();
+    });
+    std::vector<std::string> errors;
+    PreviewSheets(nullptr, pages, QStringLiteral("ภ.ง.ด.3"),
+                  [&](const QString& error) { errors.push_back(error.toStdString()); });
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(errors, std::vector<std::string>());
 }
 
 } // namespace

@@ -432,11 +432,14 @@ void SetUpSheetsPrinter(QPrinter& printer, std::span<const Page> sheets, const Q
 
 void PrintSheets(QPrinter& printer, std::span<const Page> sheets)
 {
-    // The return's front page stands upright, its sheets lie across: where
-    // they mix, each page is turned as its layout is, on the paper chosen.
+    // The return's front page stands upright, its sheets lie across. Where
+    // they mix, a print job turns the paper for each page; the preview has
+    // one paper for all its pages, the first page's, and shows a page of the
+    // other kind turned on it.
     const bool mixed = std::any_of(sheets.begin(), sheets.end(), [&](const Page& sheet) {
         return sheet.layout().landscape() != sheets.front().layout().landscape();
     });
+    const bool job = isPrintJob(printer);
     const auto turn = [&printer](const Page& sheet) {
         printer.setPageOrientation(sheet.layout().landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
     };
@@ -446,10 +449,18 @@ void PrintSheets(QPrinter& printer, std::span<const Page> sheets)
     if (!painter.begin(&printer))
         throw Error("The printer \"" + printer.printerName().toStdString() + "\" cannot be used");
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (i > 0 && mixed)
+        if (i > 0 && mixed && job)
             turn(sheets[i]);
         if (i > 0 && !printer.newPage())
             throw Error("The page could not be sent to the printer \"" + printer.printerName().toStdString() + "\"");
+        if (mixed && !job && sheets[i].layout().landscape() != sheets.front().layout().landscape()) {
+            painter.save();
+            painter.translate(printer.width(), 0);
+            painter.rotate(90);
+            renderPage(painter, sheets[i]);
+            painter.restore();
+            continue;
+        }
         renderPage(painter, sheets[i]);
     }
     if (!painter.end())
