@@ -116,6 +116,11 @@ PageLayout CertificatePaperLayout();
 PageLayout Pnd3AttachmentLayout();
 PageLayout Pnd53AttachmentLayout();
 
+// The front pages of ภ.ง.ด.3 and ภ.ง.ด.53 (the same print), A4 portrait; their
+// element names are the front page's fill contract (returns/ReturnAttachment.h).
+PageLayout Pnd3ReturnLayout();
+PageLayout Pnd53ReturnLayout();
+
 // The page at run time: the layout plus each text element's current text.
 class Page {
 public:

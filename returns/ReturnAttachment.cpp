@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "model/Error.h"
 
@@ -42,6 +43,24 @@ void SetDigits(Page& page, const std::string& prefix, const std::string& digits,
 {
     for (std::size_t i = 0; i < boxes && i < digits.size(); ++i)
         page.setText(prefix + std::to_string(i + 1), digits.substr(i, 1));
+}
+
+// The form has five boxes for the branch, the file six digits: the leading
+// digit is the one the form leaves out.
+std::string BranchBoxes(const std::string& branch)
+{
+    return branch.size() > 5 ? branch.substr(branch.size() - 5) : branch;
+}
+
+std::size_t SheetCount(const ReturnRows& rows) { return (rows.records.size() + kPayeesPerSheet - 1) / kPayeesPerSheet; }
+
+void SetFiled(Page& page, const DateValue& filed)
+{
+    if (!filed)
+        return;
+    page.setText("filing.day", std::to_string(static_cast<unsigned>(filed->day())));
+    page.setText("filing.month", ThaiMonthName(static_cast<unsigned>(filed->month())));
+    page.setText("filing.year", std::to_string(static_cast<int>(filed->year()) + kBuddhistEraOffset));
 }
 
 void SetMoney(Page& page, const std::string& name, Satang amount)
@@ -101,6 +120,11 @@ void FillPayee(Page& page, ReturnForm form, const std::string& prefix, const Ret
 PageLayout AttachmentLayout(ReturnForm form)
 {
     return form == ReturnForm::Pnd3 ? Pnd3AttachmentLayout() : Pnd53AttachmentLayout();
+}
+
+PageLayout FrontPageLayout(ReturnForm form)
+{
+    return form == ReturnForm::Pnd3 ? Pnd3ReturnLayout() : Pnd53ReturnLayout();
 }
 
 BahtSatang AttachmentAmount(Satang amount)
@@ -178,9 +202,9 @@ std::vector<std::string> CutAttachmentLines(const ReturnRows& rows, std::size_t 
     return lines;
 }
 
-std::string AttachmentTitle(const ReturnFiling& filing)
+std::string ReturnTitle(const ReturnFiling& filing)
 {
-    std::string title = filing.form == ReturnForm::Pnd3 ? "ใบแนบ ภ.ง.ด.3" : "ใบแนบ ภ.ง.ด.53";
+    std::string title = filing.form == ReturnForm::Pnd3 ? "ภ.ง.ด.3" : "ภ.ง.ด.53";
     title += " เดือน";
     title += ThaiMonthName(static_cast<unsigned>(filing.month.month()));
     title += ' ' + std::to_string(static_cast<int>(filing.month.year()) + kBuddhistEraOffset);
@@ -188,6 +212,8 @@ std::string AttachmentTitle(const ReturnFiling& filing)
         title += " ยื่นเพิ่มเติมครั้งที่ " + std::to_string(filing.additional);
     return title;
 }
+
+std::string AttachmentTitle(const ReturnFiling& filing) { return "ใบแนบ " + ReturnTitle(filing); }
 
 std::vector<Page> AttachmentSheets(const ReturnRows& rows, const AttachmentSignature& signature)
 {
@@ -222,11 +248,7 @@ std::vector<Page> AttachmentSheets(const ReturnRows& rows, const AttachmentSigna
         SetMoney(page, "totals.tax", sheet.tax);
         page.setText("signature.name", signature.name);
         page.setText("signature.position", signature.position);
-        if (signature.filed) {
-            page.setText("filing.day", std::to_string(static_cast<unsigned>(signature.filed->day())));
-            page.setText("filing.month", ThaiMonthName(static_cast<unsigned>(signature.filed->month())));
-            page.setText("filing.year", std::to_string(static_cast<int>(signature.filed->year()) + kBuddhistEraOffset));
-        }
+        SetFiled(page, signature.filed);
     }
     if (!sheets.empty()) {
         Page& lastSheet = sheets.back();
@@ -235,6 +257,90 @@ std::vector<Page> AttachmentSheets(const ReturnRows& rows, const AttachmentSigna
         SetMoney(lastSheet, "grandTotal.tax", grand.tax);
     }
     return sheets;
+}
+
+Page FrontPage(const ReturnRows& rows, const CompanyProfile& payer, const AttachmentSignature& signature)
+{
+    const ReturnFiling& filing = rows.filing;
+    Page page(FrontPageLayout(filing.form));
+    const std::string mark(kFrontPageMark);
+    SetDigits(page, "payer.number.digit", rows.payerNumber, 13);
+    SetDigits(page, "payer.branch.digit", BranchBoxes(rows.settings.branch), 5);
+    page.setText("payer.name", CollapseSpaces(payer.Name));
+    const PayeeAddress address = SplitPayeeAddress(payer.Address);
+    page.setText("payer.building", address.building);
+    page.setText("payer.room", address.room);
+    page.setText("payer.floor", address.floor);
+    page.setText("payer.village", address.village);
+    page.setText("payer.houseNo", address.houseNo);
+    page.setText("payer.moo", address.moo);
+    page.setText("payer.soi", address.soi);
+    page.setText("payer.street", address.street);
+    page.setText("payer.tambon", address.tambon);
+    page.setText("payer.amphur", address.amphur);
+    page.setText("payer.province", address.province);
+    SetDigits(page, "payer.postalCode.digit", address.postalCode, 5);
+
+    page.setText("month" + std::to_string(static_cast<unsigned>(filing.month.month())) + ".mark", mark);
+    page.setText("year", std::to_string(static_cast<int>(filing.month.year()) + kBuddhistEraOffset));
+    if (filing.additional > 0) {
+        page.setText("filing.additional.mark", mark);
+        page.setText("filing.additional.number", std::to_string(filing.additional));
+    } else {
+        page.setText("filing.normal.mark", mark);
+    }
+    for (std::size_t i = 0; i < rows.settings.sections.size(); ++i)
+        if (rows.settings.sections[i])
+            page.setText("section" + std::to_string(i + 1) + ".mark", mark);
+
+    // Mervane files the detail on the printed ใบแนบ that follow this page.
+    page.setText("attachment.mark", mark);
+    page.setText("attachment.payees", std::to_string(rows.records.size()));
+    page.setText("attachment.sheets", std::to_string(SheetCount(rows)));
+
+    const ReturnTotals totals = TotalsOf(rows);
+    Satang withSurcharge;
+    if (__builtin_add_overflow(totals.tax.value, filing.surcharge.value, &withSurcharge.value))
+        throw Error("The amounts of the return add up to more than a total can hold");
+    SetMoney(page, "summary.line1.amount", totals.amount);
+    SetMoney(page, "summary.line2.amount", totals.tax);
+    SetMoney(page, "summary.line3.amount", filing.surcharge);
+    SetMoney(page, "summary.line4.amount", withSurcharge);
+
+    page.setText("signature.name", signature.name);
+    page.setText("signature.position", signature.position);
+    SetFiled(page, signature.filed);
+    return page;
+}
+
+std::vector<Page> ReturnPages(const ReturnRows& rows, const CompanyProfile& payer, const AttachmentSignature& signature)
+{
+    if (rows.records.empty())
+        return {};
+    std::vector<Page> sheets = AttachmentSheets(rows, signature);
+    std::vector<Page> pages;
+    pages.reserve(sheets.size() + 1);
+    pages.push_back(FrontPage(rows, payer, signature));
+    std::move(sheets.begin(), sheets.end(), std::back_inserter(pages));
+    return pages;
+}
+
+std::vector<std::string> CutReturnLines(const ReturnRows& rows, std::size_t page,
+                                        const std::vector<std::string_view>& cutElements)
+{
+    if (page > 0)
+        return CutAttachmentLines(rows, page - 1, cutElements);
+    const std::string where = std::string(rows.filing.form == ReturnForm::Pnd3 ? "ภ.ง.ด.3" : "ภ.ง.ด.53") + " หน้าแบบ: ";
+    std::vector<std::string> lines;
+    for (const std::string_view element : cutElements) {
+        const std::string field = element == "payer.name" ? "ชื่อผู้มีหน้าที่หักภาษี"
+                                  : element.substr(0, 6) == "payer." ? "ที่อยู่ผู้มีหน้าที่หักภาษี"
+                                  : element == "signature.name"     ? "ชื่อผู้จ่ายเงิน"
+                                  : element == "signature.position" ? "ตำแหน่ง"
+                                                                    : std::string(element);
+        lines.push_back(where + field + "ยาวเกินช่อง พิมพ์ได้เพียงส่วนต้น");
+    }
+    return lines;
 }
 
 } // namespace mervane

@@ -2,6 +2,7 @@
 # (pdftoppm, first page, grey), every straight run of ink at least LONG mm
 # long in the department's form is a rule, and each must be drawn in ours
 # within NEAR mm across it along all of its length but NEAR mm at each end.
+# A form printed with bleed around its page is held by its trim box.
 # Prints one line per rule that is not drawn, then "checked N"; exits 1 when
 # a rule is missing, 2 when pdftoppm is.
 # Usage: python3 attachment_rules.py OFFICIAL.pdf OURS.pdf
@@ -17,12 +18,33 @@ LONG = 15 * PER_MM
 NEAR = 1 * PER_MM
 
 
-def raster(pdf, directory, name):
-    """The first page as (width, height, pixels), one grey byte a pixel."""
+def trim(pdf, size):
+    """pdftoppm's crop options for the first page's trim box, `size` pixels
+    wide and high; none when the trim box is the whole page."""
+    boxes = subprocess.run(["pdfinfo", "-box", "-f", "1", "-l", "1", pdf], check=True,
+                           capture_output=True, text=True).stdout
+    found = {}
+    for name in ("MediaBox", "TrimBox"):
+        match = re.search(name + r":\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)", boxes)
+        if not match:
+            return []
+        found[name] = [float(v) for v in match.groups()]
+    media, box = found["MediaBox"], found["TrimBox"]
+    if all(abs(a - b) < 0.5 for a, b in zip(media, box)):
+        return []
+    left = round((box[0] - media[0]) * DPI / 72)
+    top = round((media[3] - box[3]) * DPI / 72)
+    return ["-x", str(left), "-y", str(top), "-W", str(size[0]), "-H", str(size[1])]
+
+
+def raster(pdf, directory, name, size=None):
+    """The first page as (width, height, pixels), one grey byte a pixel;
+    given the size of the other page, its trim box only."""
     # Form fields (the department's "clear" button, its boxes' widgets) are
     # not the printed form.
+    crop = trim(pdf, size) if size else []
     subprocess.run(["pdftoppm", "-r", str(DPI), "-gray", "-f", "1", "-l", "1", "-singlefile",
-                    "-hide-annotations", pdf, f"{directory}/{name}"], check=True)
+                    "-hide-annotations", *crop, pdf, f"{directory}/{name}"], check=True)
     with open(f"{directory}/{name}.pgm", "rb") as f:
         data = f.read()
     magic, width, height, depth, pixels = data.split(maxsplit=4)
@@ -70,8 +92,8 @@ def main():
         return 2
     official, ours = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as directory:
-        width, height, theirs = raster(official, directory, "official")
         our_width, our_height, mine = raster(ours, directory, "ours")
+        width, height, theirs = raster(official, directory, "official", (our_width, our_height))
     if (width, height) != (our_width, our_height):
         print(f"paper differs: {width}x{height} against {our_width}x{our_height} pixels")
         return 1

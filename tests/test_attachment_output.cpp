@@ -117,6 +117,10 @@ ReturnRows Rows(ReturnForm form, int payees)
     return rows;
 }
 
+const CompanyProfile kPayer{"บริษัท ทองไทยการพิมพ์ จำกัด",
+                            "อาคารศรีจุลทรัพย์ ชั้น 12 เลขที่ 195 ถนนพระราม 1 แขวงรองเมือง เขตปทุมวัน กรุงเทพฯ 10330",
+                            "0105561000003", ""};
+
 AttachmentSignature Signature() { return {"(นางสาวน้ำผึ้ง สตางค์ทอง)", "ผู้จัดการฝ่ายบัญชี", Ymd(2026, 10, 7)}; }
 
 struct FormCase {
@@ -412,6 +416,145 @@ TEST_F(AttachmentOutput, SheetsPrintAndPreviewOnLandscapePaper)
     });
     std::vector<std::string> errors;
     PreviewSheets(nullptr, sheets, title, [&](const QString& error) { errors.push_back(error.toStdString()); });
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(errors, std::vector<std::string>());
+}
+
+// The front page as the department's print has it: each form's own, A4
+// portrait, whatever the bleed around the department's page.
+struct FrontCase {
+    const char* name;
+    ReturnForm form;
+    const char* officialPdf;
+};
+
+const FrontCase kFronts[] = {
+    {"ภ.ง.ด.3", ReturnForm::Pnd3, "pnd3-return.pdf"},
+    {"ภ.ง.ด.53", ReturnForm::Pnd53, "pnd53-return.pdf"},
+};
+
+TEST_F(AttachmentOutput, TheFrontPageComesFirstOnPortraitPaperThenTheSheets)
+{
+    for (const FrontCase& f : kFronts) {
+        SCOPED_TRACE(f.name);
+        const std::vector<Page> pages = ReturnPages(Rows(f.form, 13), kPayer, Signature());
+        ASSERT_EQ(pages.size(), 4u);
+        const QString file =
+            save(QStringLiteral("return-") + QString::fromUtf8(f.name) + ".pdf", pages, QString::fromUtf8(f.name));
+        const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                                 QStringLiteral("-l"), QStringLiteral("4"), file});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +4\n")))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595.276 x 841.89 pts \\(A4\\)"))))
+            << info.toStdString();
+        EXPECT_EQ(info.count(QRegularExpression(QStringLiteral("Page +[234] size: +841.89 x 595.276 pts \\(A4\\)"))), 3)
+            << info.toStdString();
+        // The front page prints whole: nothing of the payer is cut.
+        EXPECT_EQ(CutTexts(pages.front()), std::vector<std::string_view>());
+    }
+}
+
+TEST_F(AttachmentOutput, EveryLongRuleOfTheOfficialFrontPageIsDrawnWithinAMillimetre)
+{
+    const QString forms = QStringLiteral(MERVANE_FORMS_DIR);
+    const QString python = mervane::testing::SystemPython();
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    struct Case {
+        const char* name;
+        ReturnForm drawn;
+        const FrontCase& official;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"ภ.ง.ด.3", ReturnForm::Pnd3, kFronts[0], true},
+        {"ภ.ง.ด.53, printed with bleed", ReturnForm::Pnd53, kFronts[1], true},
+        {"ภ.ง.ด.3 against the ภ.ง.ด.53 form", ReturnForm::Pnd3, kFronts[1], false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString official = forms + QLatin1Char('/') + QString::fromLatin1(c.official.officialPdf);
+        if (!QFileInfo::exists(official))
+            GTEST_SKIP() << "the department's form is not at " << official.toStdString();
+        const Page empty(FrontPageLayout(c.drawn));
+        const QString file = save(QStringLiteral("front-rules-") + QString::fromUtf8(c.name) + ".pdf",
+                                  std::span<const Page>(&empty, 1), QString::fromUtf8(c.name));
+        int status = -1;
+        QString errors;
+        const QString report =
+            RunTool(python, {QStringLiteral(TEST_SOURCE_DIR "/attachment_rules.py"), official, file}, &status, &errors);
+        if (status == 2)
+            GTEST_SKIP() << errors.toStdString();
+        EXPECT_EQ(status, c.holds ? 0 : 1) << report.toStdString() << errors.toStdString();
+        const QRegularExpressionMatch checked = QRegularExpression(QStringLiteral("checked (\\d+)")).match(report);
+        ASSERT_TRUE(checked.hasMatch()) << report.toStdString();
+        // The frames, the section rules and the summary's cells, at the least.
+        EXPECT_GT(checked.captured(1).toInt(), 15);
+    }
+}
+
+TEST_F(AttachmentOutput, EveryTextOfTheFilledFrontPageComesBackExactly)
+{
+    for (const FrontCase& f : kFronts) {
+        SCOPED_TRACE(f.name);
+        ReturnRows rows = Rows(f.form, 13);
+        rows.filing.additional = 2;
+        rows.filing.surcharge = Satang{123456};
+        const Page front = FrontPage(rows, kPayer, Signature());
+        const QString file = save(QStringLiteral("front-text-") + QString::fromUtf8(f.name) + ".pdf",
+                                  std::span<const Page>(&front, 1), QString::fromUtf8(f.name));
+        EXPECT_EQ(CutTexts(front), std::vector<std::string_view>());
+        QStringList texts;
+        for (std::size_t i = 0; i < front.elements().size(); ++i)
+            if (const QString text = QString::fromStdString(front.textAt(i)).trimmed(); !text.isEmpty())
+                texts.append(text);
+        texts.removeDuplicates();
+        const auto readers = ExtractedByEachReader(file, texts);
+        for (const auto& [reader, extracted] : readers)
+            for (const QString& text : std::as_const(texts))
+                EXPECT_TRUE(GaveBack(reader, extracted, text)) << reader << " lacks \"" << text.toStdString() << "\"";
+        EXPECT_GT(texts.size(), 60);
+    }
+}
+
+TEST_F(AttachmentOutput, APrintedReturnTurnsThePaperForTheSheets)
+{
+    // One print job: the front page upright, the sheets across.
+    const std::vector<Page> pages = ReturnPages(Rows(ReturnForm::Pnd3, 7), kPayer, Signature());
+    ASSERT_EQ(pages.size(), 3u);
+    const QString file = dir.filePath(QStringLiteral("printed-return.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpSheetsPrinter(printer, pages, QStringLiteral("ภ.ง.ด.3"));
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        PrintSheets(printer, pages);
+    }
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                             QStringLiteral("-l"), QStringLiteral("3"), file});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages: +3\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595[.0-9]* x 84[12][.0-9]* pts"))))
+        << info.toStdString();
+    EXPECT_EQ(info.count(QRegularExpression(QStringLiteral("Page +[23] size: +84[12][.0-9]* x 595[.0-9]* pts"))), 2)
+        << info.toStdString();
+
+    // The preview has one paper for every page: that of most of them, the
+    // sheets' across, with the front page shown turned on it.
+    bool seen = false;
+    mervane::testing::WhenModalShows([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        auto* view = dialog->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(view, nullptr);
+        view->updatePreview();
+        EXPECT_EQ(view->pageCount(), 3);
+        EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+        dialog->reject();
+    });
+    std::vector<std::string> errors;
+    PreviewSheets(nullptr, pages, QStringLiteral("ภ.ง.ด.3"),
+                  [&](const QString& error) { errors.push_back(error.toStdString()); });
     EXPECT_TRUE(seen);
     EXPECT_EQ(errors, std::vector<std::string>());
 }

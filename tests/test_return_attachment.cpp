@@ -1,15 +1,19 @@
 // The printed ใบแนบ: its layouts against the department's own forms, and the
-// fill of a return's rows into sheets of six payees.
+// fill of a return's rows into sheets of six payees; the front page that goes
+// before them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 
+#include "model/Error.h"
 #include "returns/ReturnAttachment.h"
 
 namespace mervane {
@@ -389,6 +393,199 @@ TEST(AttachmentLayout, EveryLongRuleOfTheOfficialFormIsDrawnWithinAMillimetre)
         // The frame, the payee rows and the columns, at the least.
         EXPECT_GT(checked, 30);
     }
+}
+
+const CompanyProfile kPayer{"บริษัท  ทองไทยการพิมพ์ จำกัด",
+                            "อาคารศรีจุลทรัพย์ ชั้น 12 เลขที่ 195 ถนนพระราม 1 แขวงรองเมือง เขตปทุมวัน กรุงเทพฯ 10330",
+                            "0105561000003", ""};
+
+TEST(FrontPageLayout, NamesAreUniqueAndEveryElementLiesOnThePortraitPaper)
+{
+    for (const ReturnForm form : {ReturnForm::Pnd3, ReturnForm::Pnd53}) {
+        SCOPED_TRACE(form == ReturnForm::Pnd3 ? "ภ.ง.ด.3" : "ภ.ง.ด.53");
+        const PageLayout layout = FrontPageLayout(form);
+        EXPECT_FALSE(layout.landscape());
+        std::set<std::string_view> names;
+        for (const PageElement& e : layout.elements) {
+            SCOPED_TRACE(std::string(e.name));
+            EXPECT_TRUE(names.insert(e.name).second);
+            EXPECT_GE(layout.paperLeft(e), 0);
+            EXPECT_GE(layout.paperTop(e), 0);
+            EXPECT_LE(layout.paperLeft(e) + e.width, layout.width);
+            EXPECT_LE(layout.paperTop(e) + e.height, layout.height);
+        }
+        const Page page(layout);
+        for (int n = 1; n <= 12; ++n)
+            EXPECT_NO_THROW(page.text("month" + std::to_string(n) + ".mark"));
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_NO_THROW(page.text("section" + std::to_string(n) + ".mark"));
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_NO_THROW(page.text("summary.line" + std::to_string(n) + ".amount.satang"));
+        EXPECT_NO_THROW(page.text("payer.number.digit13"));
+        EXPECT_NO_THROW(page.text("payer.postalCode.digit5"));
+    }
+}
+
+TEST(FrontPage, FillsEachBoxAndLineOfTheForm)
+{
+    // Seven payees of 1 to 7 baht, withholding 1 to 7 satang: 28 baht of
+    // income and 28 satang of tax on two ใบแนบ sheets. Every variable of the
+    // page not in the table stays empty.
+    struct Case {
+        const char* name;
+        ReturnForm form;
+        unsigned month;
+        int additional;
+        std::int64_t surcharge;
+        std::array<bool, 3> sections;
+        std::map<std::string, std::string> differs; // from the common texts below
+    };
+    const std::map<std::string, std::string> common = {
+        {"payer.number.digit1", "0"},
+        {"payer.number.digit2", "1"},
+        {"payer.number.digit3", "0"},
+        {"payer.number.digit4", "5"},
+        {"payer.number.digit5", "5"},
+        {"payer.number.digit6", "6"},
+        {"payer.number.digit7", "1"},
+        {"payer.number.digit8", "0"},
+        {"payer.number.digit9", "0"},
+        {"payer.number.digit10", "0"},
+        {"payer.number.digit11", "0"},
+        {"payer.number.digit12", "0"},
+        {"payer.number.digit13", "3"},
+        {"payer.branch.digit1", "0"},
+        {"payer.branch.digit2", "0"},
+        {"payer.branch.digit3", "0"},
+        {"payer.branch.digit4", "1"},
+        {"payer.branch.digit5", "2"},
+        {"payer.name", "บริษัท ทองไทยการพิมพ์ จำกัด"},
+        {"payer.building", "ศรีจุลทรัพย์"},
+        {"payer.floor", "12"},
+        {"payer.houseNo", "195"},
+        {"payer.street", "พระราม 1"},
+        {"payer.tambon", "รองเมือง"},
+        {"payer.amphur", "ปทุมวัน"},
+        {"payer.province", "กรุงเทพมหานคร"},
+        {"payer.postalCode.digit1", "1"},
+        {"payer.postalCode.digit2", "0"},
+        {"payer.postalCode.digit3", "3"},
+        {"payer.postalCode.digit4", "3"},
+        {"payer.postalCode.digit5", "0"},
+        {"year", "2569"},
+        {"filing.normal.mark", "X"},
+        {"section1.mark", "X"},
+        {"attachment.mark", "X"},
+        {"attachment.payees", "7"},
+        {"attachment.sheets", "2"},
+        {"summary.line1.amount", "28"},
+        {"summary.line1.amount.satang", "00"},
+        {"summary.line2.amount", "0"},
+        {"summary.line2.amount.satang", "28"},
+        {"summary.line3.amount", "0"},
+        {"summary.line3.amount.satang", "00"},
+        {"summary.line4.amount", "0"},
+        {"summary.line4.amount.satang", "28"},
+        {"signature.name", "นางสาวมาลี รักงาน"},
+        {"signature.position", "ผู้จัดการฝ่ายบัญชี"},
+        {"filing.day", "7"},
+        {"filing.month", "ตุลาคม"},
+        {"filing.year", "2569"},
+    };
+    const Case cases[] = {
+        {"ภ.ง.ด.3, normal filing of September",
+         ReturnForm::Pnd3,
+         9,
+         0,
+         0,
+         {true, false, false},
+         {{"month9.mark", "X"}}},
+        {"ภ.ง.ด.53, normal filing of January",
+         ReturnForm::Pnd53,
+         1,
+         0,
+         0,
+         {true, false, false},
+         {{"month1.mark", "X"}}},
+        {"ภ.ง.ด.53, third additional filing of December with a surcharge and two sections",
+         ReturnForm::Pnd53,
+         12,
+         3,
+         1250,
+         {true, false, true},
+         {{"month12.mark", "X"},
+          {"filing.normal.mark", ""},
+          {"filing.additional.mark", "X"},
+          {"filing.additional.number", "3"},
+          {"section3.mark", "X"},
+          {"summary.line3.amount", "12"},
+          {"summary.line3.amount.satang", "50"},
+          {"summary.line4.amount", "12"},
+          {"summary.line4.amount.satang", "78"}}},
+        {"ภ.ง.ด.3, the other two sections only",
+         ReturnForm::Pnd3,
+         9,
+         0,
+         0,
+         {false, true, true},
+         {{"month9.mark", "X"}, {"section1.mark", ""}, {"section2.mark", "X"}, {"section3.mark", "X"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReturnRows rows = Rows(c.form, 7);
+        rows.filing.month = std::chrono::year{2026} / std::chrono::month{c.month};
+        rows.filing.additional = c.additional;
+        rows.filing.surcharge = Satang{c.surcharge};
+        rows.settings.branch = "000012";
+        rows.settings.sections = c.sections;
+        const Page page = FrontPage(rows, kPayer, kSigner);
+        std::map<std::string, std::string> expected = common;
+        for (const auto& [name, text] : c.differs)
+            expected[name] = text;
+        for (std::size_t i = 0; i < page.elements().size(); ++i) {
+            const PageElement& e = page.elements()[i];
+            if (e.kind != ElementKind::Variable)
+                continue;
+            SCOPED_TRACE(std::string(e.name));
+            const auto found = expected.find(std::string(e.name));
+            EXPECT_EQ(found == expected.end() ? "" : found->second, page.textAt(i));
+        }
+    }
+}
+
+TEST(FrontPage, ASurchargeBeyondWhatATotalHoldsIsRefused)
+{
+    ReturnRows rows = Rows(ReturnForm::Pnd53, 1);
+    rows.filing.surcharge = Satang{std::numeric_limits<std::int64_t>::max()};
+    EXPECT_THROW(FrontPage(rows, kPayer, kSigner), Error);
+}
+
+TEST(ReturnPages, TheFrontPageThenTheSheets)
+{
+    EXPECT_TRUE(ReturnPages(Rows(ReturnForm::Pnd3, 0), kPayer, kSigner).empty());
+    const ReturnRows rows = Rows(ReturnForm::Pnd53, 13);
+    const std::vector<Page> pages = ReturnPages(rows, kPayer, kSigner);
+    const std::vector<Page> sheets = AttachmentSheets(rows, kSigner);
+    ASSERT_EQ(sheets.size() + 1, pages.size());
+    EXPECT_EQ(FrontPageLayout(ReturnForm::Pnd53).elements.data(), pages[0].layout().elements.data());
+    EXPECT_EQ("3", pages[0].text("attachment.sheets"));
+    for (std::size_t n = 0; n < sheets.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(sheets[n].layout().elements.data(), pages[n + 1].layout().elements.data());
+        EXPECT_EQ(sheets[n].text("sheet.number"), pages[n + 1].text("sheet.number"));
+    }
+}
+
+TEST(ReturnPages, CutTextsAreNamedOnTheFrontPageAndOnEachSheet)
+{
+    ReturnRows rows = Rows(ReturnForm::Pnd53, 7);
+    rows.records[6].payeeName = "บริษัท ตัวอย่าง จำกัด";
+    EXPECT_EQ((std::vector<std::string>{"ภ.ง.ด.53 หน้าแบบ: ชื่อผู้มีหน้าที่หักภาษียาวเกินช่อง พิมพ์ได้เพียงส่วนต้น",
+                                        "ภ.ง.ด.53 หน้าแบบ: ที่อยู่ผู้มีหน้าที่หักภาษียาวเกินช่อง พิมพ์ได้เพียงส่วนต้น"}),
+              CutReturnLines(rows, 0, {"payer.name", "payer.street"}));
+    // Page 2 is the second ใบแนบ sheet, whose first payee is the seventh.
+    EXPECT_EQ((std::vector<std::string>{"1/7 บริษัท ตัวอย่าง จำกัด: ที่อยู่ยาวเกินช่องในใบแนบ พิมพ์ได้เพียงส่วนต้น"}),
+              CutReturnLines(rows, 2, {"payee1.address"}));
 }
 
 } // namespace

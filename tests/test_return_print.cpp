@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "model/CompanyProfileFile.h"
+#include "qt_test_support.h"
 #include "return_register_fixture.h"
 
 namespace mervane::testing {
@@ -184,7 +185,7 @@ TEST_F(ReturnPrint, WritesTheGoldenFileWithTheStoredCorrections)
     EXPECT_TRUE(written.contains("\r\nD|1|000002|1103700123458|"));
 }
 
-TEST_F(ReturnPrint, WritesTheAttachmentBesideTheTextFile)
+TEST_F(ReturnPrint, WritesTheFrontPageAndTheAttachmentBesideTheTextFile)
 {
     const QString pdf = out("PND3.pdf");
     const Outcome r = run({"--return", "pnd3", "--month", "09/2569", "--text", out("PND3.txt"), "--pdf", pdf});
@@ -197,9 +198,19 @@ TEST_F(ReturnPrint, WritesTheAttachmentBesideTheTextFile)
     if (!info.waitForFinished(30000) || info.exitCode() != 0)
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not here to read the attachment";
     const QString text = QString::fromUtf8(info.readAllStandardOutput());
-    EXPECT_TRUE(text.contains(QStringLiteral("ใบแนบ ภ.ง.ด.3 เดือนกันยายน 2569"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size:\\s+841.89 x 595.276 pts"))))
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Title: +ภ.ง.ด.3 เดือนกันยายน 2569\n"))))
         << text.toStdString();
+    // The front page comes first, upright; the ใบแนบ sheet follows across.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\n")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Page size:\\s+595.276 x 841.89 pts"))))
+        << text.toStdString();
+    // The front page sums what the golden file's header does: five payees,
+    // 44,500.50 baht of income and 1,525.02 of tax.
+    const QStringList pages = PdfText(pdf, QStringLiteral("-layout")).split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), 2);
+    for (const char* shown : {"สรุปรายการภาษีที่นำส่ง", "44,500", "1,525", "ใบแนบ ภ.ง.ด.3 ที่แนบมาพร้อมนี้"})
+        EXPECT_TRUE(pages[0].contains(QString::fromUtf8(shown))) << shown << "\n" << pages[0].toStdString();
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("สรุปรายการภาษีที่นำส่ง")));
 }
 
 TEST_F(ReturnPrint, AnAttachmentWhoseTextFileFailsGoesBackToWhatItWas)

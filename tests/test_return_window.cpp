@@ -269,13 +269,14 @@ TEST_F(ReturnWindowTest, AMonthWithoutCertificatesSavesNothing)
     EXPECT_TRUE(suggestions_.empty());
 }
 
-TEST_F(ReturnWindowTest, HandsTheFilledSheetsToThePreviewAndThePdf)
+TEST_F(ReturnWindowTest, HandsTheFrontPageAndTheFilledSheetsToThePreviewAndThePdf)
 {
     ReturnWindow& w = openReturn(ReturnForm::Pnd3);
     saveAs_ = dir_.filePath(QStringLiteral("pnd3.pdf"));
     click(&w, "returnPreview");
     click(&w, "returnSavePdf");
-    const std::vector<std::pair<std::string, std::size_t>> expected{{"", 1u}, {saveAs_.toStdString(), 1u}};
+    // The front page, then the one ใบแนบ sheet.
+    const std::vector<std::pair<std::string, std::size_t>> expected{{"", 2u}, {saveAs_.toStdString(), 2u}};
     EXPECT_EQ(expected, outputs_);
     EXPECT_EQ(std::vector<std::string>{"PND3_0105561000003_000000_2569_09_00_00.pdf"}, suggestions_);
     EXPECT_EQ(std::vector<std::string>{}, errors_);

@@ -613,15 +613,16 @@ void exportRegister(const Options& o)
     reg.exportFile(ids, QFile::encodeName(o.exportFile).toStdString());
 }
 
-// Where the renderer's drawing of the ใบแนบ comes in. The sheets are filled
-// and checked; nothing is written before this succeeds.
-void writeAttachmentPdf(const QString& path, std::vector<Page>& sheets, const ReturnRows& rows)
+// Where the renderer's drawing of the return (its front page, then the ใบแนบ)
+// comes in. The pages are filled and checked; nothing is written before this
+// succeeds.
+void writeAttachmentPdf(const QString& path, std::vector<Page>& pages, const ReturnRows& rows)
 {
     LoadPageFonts();
-    SaveSheetsPdf(path, sheets, QString::fromStdString(AttachmentTitle(rows.filing)));
+    SaveSheetsPdf(path, pages, QString::fromStdString(ReturnTitle(rows.filing)));
     // As with a certificate: printed, and what could not be printed whole is told.
-    for (std::size_t sheet = 0; sheet < sheets.size(); ++sheet)
-        for (const std::string& line : CutAttachmentLines(rows, sheet, CutTexts(sheets[sheet])))
+    for (std::size_t page = 0; page < pages.size(); ++page)
+        for (const std::string& line : CutReturnLines(rows, page, CutTexts(pages[page])))
             std::fprintf(stderr, "mervane-print: warning: %s\n", line.c_str());
 }
 
@@ -683,8 +684,8 @@ int makeReturn(const Options& o)
         const QDate today = QDate::currentDate();
         signature.filed = std::chrono::year{today.year()} / std::chrono::month{static_cast<unsigned>(today.month())}
                           / std::chrono::day{static_cast<unsigned>(today.day())};
-        std::vector<Page> sheets = AttachmentSheets(rows, signature);
-        writeAttachmentPdf(o.pdf, sheets, rows);
+        std::vector<Page> pages = ReturnPages(rows, profile.profile, signature);
+        writeAttachmentPdf(o.pdf, pages, rows);
     }
     if (!o.text.isEmpty()) {
         try {

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
@@ -87,7 +88,7 @@ struct PreviewSearch {
     std::string query;
     std::vector<Found> matches; // on the pages as last drawn, sheet by sheet
     std::size_t current = 0;
-    std::vector<QRectF> areas; // each match's place on its sheet, on the preview's printer
+    std::vector<QRectF> areas; // each match's place on its sheet's paper, on the preview's printer
     bool marking = false;
     bool pageFilled = false;   // the last generation's fill succeeded
     bool marksMissing = false; // the preview was laid out without the marks it should show
@@ -110,10 +111,11 @@ struct PreviewSearch {
         for (std::size_t i = 0; i < matches.size(); ++i) {
             if (matches[i].sheet != sheet)
                 continue;
-            areas[i] = MatchArea(page, matches[i].match, painter.device());
+            const QRectF area = MatchArea(page, matches[i].match, painter.device());
+            areas[i] = painter.worldTransform().mapRect(area); // where it shows, on a sheet turned or not
             if (i == current)
                 currentOnSheet = onSheet.size();
-            onSheet.push_back(areas[i]);
+            onSheet.push_back(area);
         }
         DrawMatchMarks(painter, onSheet, currentOnSheet);
     }
@@ -449,15 +451,39 @@ void SetUpSheetsPrinter(QPrinter& printer, std::span<const Page> sheets, const Q
     printer.setCreator(QStringLiteral("Mervane"));
 }
 
-void PrintSheets(QPrinter& printer, std::span<const Page> sheets)
+void PrintSheets(QPrinter& printer, std::span<const Page> sheets, const SheetDrawn& drawn)
 {
+    // The return's front page stands upright, its sheets lie across. Where
+    // they mix, a print job turns the paper for each page; the preview has
+    // one paper for all its pages, that of most of them, and shows a page of
+    // the other kind turned on it, so that only the front page is read
+    // sideways.
+    const auto across =
+        std::count_if(sheets.begin(), sheets.end(), [](const Page& sheet) { return sheet.layout().landscape(); });
+    const bool mixed = across > 0 && across < std::ssize(sheets);
+    const bool job = isPrintJob(printer);
+    const bool paperAcross =
+        job ? !sheets.empty() && sheets.front().layout().landscape() : across * 2 >= std::ssize(sheets);
+    if (mixed)
+        printer.setPageOrientation(paperAcross ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPainter painter;
     if (!painter.begin(&printer))
         throw Error("The printer \"" + printer.printerName().toStdString() + "\" cannot be used");
     for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const bool sheetAcross = sheets[i].layout().landscape();
+        if (i > 0 && mixed && job)
+            printer.setPageOrientation(sheetAcross ? QPageLayout::Landscape : QPageLayout::Portrait);
         if (i > 0 && !printer.newPage())
             throw Error("The page could not be sent to the printer \"" + printer.printerName().toStdString() + "\"");
+        painter.save();
+        if (mixed && !job && sheetAcross != paperAcross) {
+            painter.translate(printer.width(), 0);
+            painter.rotate(90);
+        }
         renderPage(painter, sheets[i]);
+        if (drawn)
+            drawn(painter, i);
+        painter.restore();
     }
     if (!painter.end())
         throw Error("The page could not be sent to the printer \"" + printer.printerName().toStdString() + "\"");
@@ -486,15 +512,13 @@ void PreviewSheets(QWidget* parent, std::span<const Page> sheets, const QString&
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [sheets, &onError, &onLeft, &search](QPrinter* device) {
                          if (search.marking) {
-                             QPainter painter;
-                             if (!painter.begin(device))
-                                 return;
                              search.find(sheets);
-                             for (std::size_t i = 0; i < sheets.size(); ++i) {
-                                 if (i > 0 && !device->newPage())
-                                     return;
-                                 renderPage(painter, sheets[i]);
-                                 search.mark(painter, sheets[i], i);
+                             try {
+                                 PrintSheets(*device, sheets, [&search, sheets](QPainter& painter, std::size_t i) {
+                                     search.mark(painter, sheets[i], i);
+                                 });
+                             } catch (const Error&) {
+                                 // the preview's own layout: its generation reported the same already
                              }
                              return;
                          }

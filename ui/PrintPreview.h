@@ -60,7 +60,10 @@ void SetUpSheetsPrinter(QPrinter& printer, std::span<const Page> sheets, const Q
 // The sheets as one job on the printer as it is set up (no dialog), a page
 // each. Throws mervane::Error when the printer cannot be opened or refuses
 // the job.
-void PrintSheets(QPrinter& printer, std::span<const Page> sheets);
+// `drawn`, when given, draws over each sheet once it is drawn, with the
+// painter set as the sheet was (turned, where the preview turns it).
+using SheetDrawn = std::function<void(QPainter& painter, std::size_t sheet)>;
+void PrintSheets(QPrinter& printer, std::span<const Page> sheets, const SheetDrawn& drawn = {});
 
 // The name the preview proposes for a saved PDF:
 // "50ทวิ-<book>-<number>-<payee>.pdf", an empty part left out. What a file

@@ -316,9 +316,9 @@ ReturnWindow::ReturnWindow(QWidget* mainWindow, CertificateRegister& certificate
 
     saveText_ = new QPushButton(QStringLiteral("บันทึกแฟ้มยื่นแบบ (.txt)"), this);
     saveText_->setObjectName(QStringLiteral("returnSaveText"));
-    preview_ = new QPushButton(QStringLiteral("ดูและพิมพ์ใบแนบ"), this);
+    preview_ = new QPushButton(QStringLiteral("ดูและพิมพ์แบบและใบแนบ"), this);
     preview_->setObjectName(QStringLiteral("returnPreview"));
-    savePdf_ = new QPushButton(QStringLiteral("บันทึกใบแนบเป็น PDF"), this);
+    savePdf_ = new QPushButton(QStringLiteral("บันทึกแบบและใบแนบเป็น PDF"), this);
     savePdf_->setObjectName(QStringLiteral("returnSavePdf"));
     auto* close = new QPushButton(QStringLiteral("ปิด"), this);
     close->setObjectName(QStringLiteral("returnClose"));
@@ -602,13 +602,13 @@ std::vector<Page> ReturnWindow::sheets() const
     const QDate today = QDate::currentDate();
     signature.filed = std::chrono::year{today.year()} / std::chrono::month{static_cast<unsigned>(today.month())}
                       / std::chrono::day{static_cast<unsigned>(today.day())};
-    return AttachmentSheets(rows_, signature);
+    return ReturnPages(rows_, payer_(), signature);
 }
 
 void ReturnWindow::noteCutTexts(const std::vector<Page>& pages)
 {
     for (std::size_t sheet = 0; sheet < pages.size(); ++sheet)
-        for (const std::string& line : CutAttachmentLines(rows_, sheet, CutTexts(pages[sheet]))) {
+        for (const std::string& line : CutReturnLines(rows_, sheet, CutTexts(pages[sheet]))) {
             auto* item = new QListWidgetItem(Q(line), failureList_);
             item->setForeground(QColor(0x9a, 0x60, 0x00));
         }
@@ -633,7 +633,7 @@ void ReturnWindow::previewAttachment()
         requireFileable();
         std::vector<Page> pages = sheets();
         noteCutTexts(pages);
-        PreviewAttachment(this, pages, Q(AttachmentTitle(rows_.filing)));
+        PreviewAttachment(this, pages, Q(ReturnTitle(rows_.filing)));
     });
 }
 
@@ -643,13 +643,13 @@ void ReturnWindow::saveAttachmentPdf()
         requireFileable();
         QString name = Q(ReturnFileName(rows_));
         name.replace(QRegularExpression(QStringLiteral("\\.txt$")), QStringLiteral(".pdf"));
-        const QString path = AskSaveFileName(this, QStringLiteral("บันทึกใบแนบเป็น PDF"), QDir::home().filePath(name),
-                                             QStringLiteral("PDF (*.pdf)"));
+        const QString path = AskSaveFileName(this, QStringLiteral("บันทึกแบบและใบแนบเป็น PDF"),
+                                             QDir::home().filePath(name), QStringLiteral("PDF (*.pdf)"));
         if (path.isEmpty())
             return;
         std::vector<Page> pages = sheets();
         noteCutTexts(pages);
-        SaveAttachmentPdf(path, pages, Q(AttachmentTitle(rows_.filing)));
+        SaveAttachmentPdf(path, pages, Q(ReturnTitle(rows_.filing)));
     });
 }
 
