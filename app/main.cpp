@@ -1,8 +1,10 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
+#include "model/Companies.h"
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
 #include "render/PageFonts.h"
@@ -14,30 +16,41 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: mervane\n"
-    "       mervane --help | --version\n"
-    "Opens the window that prepares and prints the withholding-tax certificate. The program\n"
-    "takes no other argument: its one setting is the company profile,\n"
-    "  $XDG_CONFIG_HOME/mervane/COMP.TXT (~/.config/mervane/COMP.TXT),\n"
-    "and the certificates it issues are kept in the register,\n"
-    "  $XDG_DATA_HOME/mervane/register.sqlite (~/.local/share/mervane/register.sqlite).\n"
-    "A second start on the same profile says so and ends with status 1; so does a start\n"
-    "without the page fonts. Qt's own options, such as -platform NAME, are taken.\n";
+constexpr const char* kUsage = "usage: mervane [--profile FILE]\n"
+                               "       mervane --help | --version\n"
+                               "Opens the window that prepares and prints the withholding-tax certificate. Its one\n"
+                               "setting is the company profile,\n"
+                               "  $XDG_CONFIG_HOME/mervane/COMP.TXT (~/.config/mervane/COMP.TXT),\n"
+                               "and the certificates it issues are kept in the register,\n"
+                               "  $XDG_DATA_HOME/mervane/register.sqlite (~/.local/share/mervane/register.sqlite),\n"
+                               "which the companies share.\n"
+                               "  --profile FILE  start on the company whose profile is FILE instead; further\n"
+                               "                  companies are kept in $XDG_CONFIG_HOME/mervane/companies/*.TXT,\n"
+                               "                  and the window's company button chooses among them\n"
+                               "A second start on the same profile says so and ends with status 1; so does a start\n"
+                               "without the page fonts. Qt's own options, such as -platform NAME, are taken.\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Answered before Qt starts, so that they need no display.
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    const mervane::StartArguments start = mervane::ParseStartArguments(std::vector<std::string>(argv + 1, argv + argc));
+    switch (start.action) {
+    case mervane::StartArguments::Action::Help:
         std::fputs(kUsage, stdout);
         return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    case mervane::StartArguments::Action::Version:
         std::puts("mervane " MERVANE_VERSION);
         return 0;
+    case mervane::StartArguments::Action::Refuse:
+        std::fprintf(stderr, "mervane: %s\n", start.error.c_str());
+        std::fputs(kUsage, stderr);
+        return 2;
+    case mervane::StartArguments::Action::Run:
+        break;
     }
+    const std::string profile = start.profile.empty() ? mervane::DefaultProfilePath() : start.profile;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mervane"));
     // Ties the windows to the desktop entry, whose icon the shell shows.
@@ -45,9 +58,10 @@ int main(int argc, char** argv)
     // Before any window or box: Qt's dialogs take their words when built.
     mervane::InstallQtTranslation(QLocale());
 
-    // Held until the program ends; a second start on the same profile says
-    // so and ends before it could overwrite this one's counters.
-    const mervane::ProfileClaim claim = mervane::ClaimProfile(mervane::DefaultProfilePath());
+    // Held while the program works with this profile; a second start on the
+    // same profile says so and ends before it could overwrite this one's
+    // counters.
+    mervane::ProfileClaim claim = mervane::ClaimProfile(profile);
     if (claim.heldElsewhere)
         return 1;
 
@@ -61,9 +75,10 @@ int main(int argc, char** argv)
     }
     QApplication::setWindowIcon(mervane::MervaneIcon("app"));
 
-    // Beyond --help and --version the command line is not read: the profile
-    // file is the only setting.
-    mervane::MainWindow mainWindow;
+    // The window holds the profile's lock from here on: choosing another
+    // company hands it over.
+    mervane::MainWindow mainWindow(profile);
+    mainWindow.keepClaim(std::move(claim));
     mainWindow.show();
     return QApplication::exec();
 }

@@ -63,6 +63,10 @@ IssuedCertificate certificate(int n)
     return issued;
 }
 
+// The window as the main window makes it: the current payer's certificates,
+// which are all of them here.
+std::string currentPayer() { return "0105500000001"; }
+
 CertificateRegister& benchRegister() { return mervane::bench::BenchRegister("register", kCertificates, certificate); }
 
 // Until everything posted has run and the list has painted.
@@ -77,7 +81,7 @@ void OpenRegisterWindow(benchmark::State& state)
 {
     CertificateRegister& reg = benchRegister();
     for (auto _ : state) {
-        RegisterWindow window(nullptr, reg);
+        RegisterWindow window(nullptr, reg, currentPayer);
         window.showAndRefresh();
         if (!QTest::qWaitForWindowExposed(&window))
             state.SkipWithError("the window never came on screen");
@@ -95,7 +99,7 @@ void OpenRegisterWindow(benchmark::State& state)
 void SearchKeystroke(benchmark::State& state, const char* start, Qt::Key key)
 {
     CertificateRegister& reg = benchRegister();
-    RegisterWindow window(nullptr, reg);
+    RegisterWindow window(nullptr, reg, currentPayer);
     window.showAndRefresh();
     if (!QTest::qWaitForWindowExposed(&window)) {
         state.SkipWithError("the window never came on screen");

@@ -29,6 +29,12 @@ CertificateRegister::Impl::~Impl()
     QSqlDatabase::removeDatabase(connection);
 }
 
+std::string PayerNumberText(std::string_view taxNo, std::string_view idNo)
+{
+    const std::string tax = BareNumber(std::string(taxNo));
+    return tax.empty() ? BareNumber(std::string(idNo)) : tax;
+}
+
 IssuedCertificate RoundedToSatang(const IssuedCertificate& issued)
 {
     IssuedCertificate rounded = issued;

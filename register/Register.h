@@ -67,6 +67,10 @@ struct RegisterRow {
     SatangTotal taxTotal;
     RegisterStatus status = RegisterStatus::Issued;
     std::string printedAt; // UTC, "2026-01-31T09:15:00Z"
+    // Whose certificate it is: the payer's name, and the payer's number as
+    // PayerNumberText makes it.
+    std::string payerName;
+    std::string payerNumber;
     bool operator==(const RegisterRow&) const = default;
 };
 
@@ -76,8 +80,15 @@ struct RegisterEntry {
     IssuedCertificate issued;
 };
 
+// The number that tells one payer's certificates from another's: the tax
+// number without its spaces and dashes, or the citizen number so where the
+// payer has no tax number.
+std::string PayerNumberText(std::string_view taxNo, std::string_view idNo);
+
 // What the list shows. Every condition given must hold; empty ones hold always.
 struct RegisterFilter {
+    // One payer's certificates, by PayerNumberText; none for every payer's.
+    std::optional<std::string> payerNumber;
     // A part of the payee's name or tax number, as the clerk types it (ASCII
     // letters in any case).
     std::string text;
@@ -228,8 +239,10 @@ public:
 
     // The payees whose name contains `text` (every payee for an empty text),
     // by name, each with their latest certificate's particulars; at most
-    // `limit` (0 for all).
-    std::vector<KnownPayee> payees(std::string_view text = {}, int limit = 0) const;
+    // `limit` (0 for all). Given a payer (PayerNumberText), only the payees
+    // of that payer's certificates, with the particulars of the latest of them.
+    std::vector<KnownPayee> payees(std::string_view text = {}, int limit = 0,
+                                   const std::optional<std::string>& payerNumber = std::nullopt) const;
 
     // Writes the given versions, in the given order, to a CSV file for other
     // programs: UTF-8 with a byte-order mark (which the spreadsheet needs to

@@ -85,6 +85,10 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
         }
         rest += ")";
     }
+    if (filter.payerNumber) {
+        rest += QString(" AND %1 = ?").arg(kPayerNumberColumn);
+        restValues << Q(*filter.payerNumber);
+    }
     if (filter.beforeId > 0) {
         rest += " AND id < ?";
         restValues << qlonglong(filter.beforeId);
@@ -143,16 +147,20 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
     return run(amongPayees.condition, amongPayees.values);
 }
 
-std::vector<KnownPayee> CertificateRegister::payees(std::string_view text, int limit) const
+std::vector<KnownPayee> CertificateRegister::payees(std::string_view text, int limit,
+                                                    const std::optional<std::string>& payerNumber) const
 {
     // The matching payees come from the table that holds each once; a name's
     // particulars from its latest certificate, found for each name and tax
-    // number by one step into the index of names and tax numbers.
+    // number by one step into the index of names and tax numbers. A payee the
+    // payer never paid has no such certificate, and drops out.
     const std::string key = SearchKey(text);
+    const QString ofPayer = payerNumber ? QString(" AND %1 = ?").arg(kPayerNumberColumn) : QString();
     QString sql = "SELECT PayeeName, PayeeAddress, PayeeTaxNo, PayeeIdNo FROM certificates WHERE id IN ("
                   "SELECT max(latest) FROM (SELECT p.PayeeName AS name, (SELECT max(id) FROM certificates "
-                  + impl_->backend->payeeIndexHint()
-                  + " WHERE PayeeName = p.PayeeName AND PayeeTaxNo = p.PayeeTaxNo) AS latest "
+                  + impl_->backend->payeeIndexHint() + " WHERE PayeeName = p.PayeeName AND PayeeTaxNo = p.PayeeTaxNo"
+                  + ofPayer
+                  + ") AS latest "
                     "FROM payees p WHERE p.PayeeName <> ''";
     if (!key.empty())
         sql += " AND p.PayeeNameKey LIKE ? ESCAPE '\\'";
@@ -160,6 +168,8 @@ std::vector<KnownPayee> CertificateRegister::payees(std::string_view text, int l
     if (limit > 0)
         sql += QString(" LIMIT %1").arg(limit);
     QSqlQuery q = impl_->prepare(sql, false);
+    if (payerNumber)
+        q.addBindValue(Q(*payerNumber));
     if (!key.empty())
         q.addBindValue(LikePattern(key));
     impl_->exec(q, false);

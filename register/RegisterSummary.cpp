@@ -32,6 +32,10 @@ RegisterSummary CertificateRegister::summarize(const RegisterFilter& filter) con
                                     static_cast<unsigned>(filter.month->month()))
                << QString::asprintf("%04d-%02u-01", static_cast<int>(next.year()), static_cast<unsigned>(next.month()));
     }
+    if (filter.payerNumber) {
+        sql += QString(" AND %1 = ?").arg(kPayerNumberColumn);
+        values << Q(*filter.payerNumber);
+    }
     if (filter.taxType != 0) {
         sql += " AND TaxType = ?";
         values << filter.taxType;

@@ -122,8 +122,12 @@ QVariant DateValueText(const DateValue& date)
     return QString::fromLatin1(text);
 }
 
+const char* const kPayerNumberColumn =
+    "(CASE WHEN replace(replace(PayerTaxNo, ' ', ''), '-', '') <> '' THEN replace(replace(PayerTaxNo, ' ', ''), '-', "
+    "'') ELSE replace(replace(PayerIdNo, ' ', ''), '-', '') END)";
+
 const char* const kRowColumns = "id, BookNo, RunNo, version, DateOut, PayeeName, PayeeTaxNo, TaxType, AmountTotal, "
-                                "TaxTotal, status, printed_at";
+                                "TaxTotal, status, printed_at, PayerName, PayerTaxNo, PayerIdNo";
 
 RegisterRow ReadRow(const QSqlQuery& q, const std::string& path)
 {
@@ -140,6 +144,8 @@ RegisterRow ReadRow(const QSqlQuery& q, const std::string& path)
     r.taxTotal = ReadTotal(q.value(9), path);
     r.status = ParseStatus(S(q.value(10)), path);
     r.printedAt = S(q.value(11));
+    r.payerName = S(q.value(12));
+    r.payerNumber = PayerNumberText(S(q.value(13)), S(q.value(14)));
     return r;
 }
 

@@ -26,6 +26,9 @@ Amount RoundAmount(const Amount& amount);
 // "2026-01-31", or NULL for no date.
 QVariant DateValueText(const DateValue& date);
 
+// PayerNumberText in SQL, over a certificate's PayerTaxNo and PayerIdNo.
+extern const char* const kPayerNumberColumn;
+
 // The columns ReadRow reads, in its order.
 extern const char* const kRowColumns;
 RegisterRow ReadRow(const QSqlQuery& q, const std::string& path);

@@ -473,6 +473,82 @@ TEST_F(RegisterSearch, PayeesWithTheirLatestParticulars)
     EXPECT_EQ(2u, reg_->payees("", 2).size());
 }
 
+// The register is shared by the companies: every reading can keep to one
+// payer's certificates, the payer told by its tax number, or its citizen
+// number where it has none, spaces and dashes aside.
+TEST_F(RegisterSearch, KeepsToOnePayer)
+{
+    auto add = [&](std::int32_t book, std::int32_t run, const std::string& payee, const CompanyProfile& payer,
+                   const std::string& address) {
+        IssuedCertificate i = SmallIssued(book, run, payee);
+        i.payer = payer;
+        i.certificate.PayeeAddress = address;
+        reg_->record(i);
+    };
+    const CompanyProfile second{"บริษัท ที่สอง จำกัด", "2 ถนนสาทร", "0-1055-00000-02-0", ""};
+    const CompanyProfile person{"นาย ผู้จ่าย", "3 ถนนพระราม", "", "1 1001 00200 30 0"};
+    const CompanyProfile unnumbered{"ร้าน ไม่มีเลข", "", "", ""};
+    add(8, 1, "บริษัท สยามการค้า จำกัด", second, "ที่อยู่ของที่สอง");
+    add(8, 2, "นาง บี", second, "ที่อยู่ บี");
+    add(9, 1, "นาง บี", person, "ที่อยู่ บี ใหม่");
+    add(10, 1, "นาง ซี", unnumbered, "ที่อยู่ ซี");
+
+    using Number = std::pair<int, int>;
+    struct Case {
+        const char* name;
+        std::optional<std::string> payer;
+        std::string text;
+        std::vector<Number> numbers;
+    };
+    const Case cases[] = {
+        {"every payer", std::nullopt, "", {{10, 1}, {9, 1}, {8, 2}, {8, 1}, {3, 5}, {3, 4}, {3, 3}, {3, 2}, {3, 1}}},
+        {"the first payer", "0105500000001", "", {{3, 5}, {3, 4}, {3, 3}, {3, 2}, {3, 1}}},
+        {"a tax number written with dashes", "0105500000020", "", {{8, 2}, {8, 1}}},
+        {"a citizen number where there is no tax number", "1100100200300", "", {{9, 1}}},
+        {"a payer with no number", "", "", {{10, 1}}},
+        {"a number no payer has", "0999999999999", "", {}},
+        {"with a text the trigrams find", "0105500000020", "สยาม", {{8, 1}}},
+        {"with a short text", "0105500000001", "ส", {{3, 4}, {3, 3}, {3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterFilter filter;
+        filter.payerNumber = c.payer;
+        filter.text = c.text;
+        std::vector<Number> numbers;
+        for (const RegisterRow& row : reg_->search(filter))
+            numbers.emplace_back(row.bookNo, row.runNo);
+        EXPECT_EQ(c.numbers, numbers);
+        EXPECT_EQ(static_cast<std::int64_t>(c.numbers.size()), reg_->summarize(filter).count);
+    }
+
+    const std::vector<RegisterRow> person9 = reg_->search([] {
+        RegisterFilter f;
+        f.payerNumber = "1100100200300";
+        return f;
+    }());
+    ASSERT_EQ(1u, person9.size());
+    EXPECT_EQ("นาย ผู้จ่าย", person9[0].payerName);
+    EXPECT_EQ("1100100200300", person9[0].payerNumber);
+
+    // The completion: a payer's own payees, with what that payer last printed.
+    std::vector<KnownPayee> ofSecond = reg_->payees({}, 0, std::string("0105500000020"));
+    ASSERT_EQ(2u, ofSecond.size());
+    EXPECT_EQ("นาง บี", ofSecond[0].name);
+    EXPECT_EQ("ที่อยู่ บี", ofSecond[0].address);
+    EXPECT_EQ("บริษัท สยามการค้า จำกัด", ofSecond[1].name);
+    EXPECT_EQ("ที่อยู่ของที่สอง", ofSecond[1].address);
+    EXPECT_EQ(1u, reg_->payees("สยาม", 0, std::string("0105500000020")).size());
+    EXPECT_EQ(0u, reg_->payees("สมชาย", 0, std::string("0105500000020")).size());
+    EXPECT_EQ(0u, reg_->payees({}, 0, std::string("0999999999999")).size());
+    // Every payer's: นาง บี as the person last printed her.
+    for (const KnownPayee& payee : reg_->payees()) {
+        if (payee.name == "นาง บี") {
+            EXPECT_EQ("ที่อยู่ บี ใหม่", payee.address);
+        }
+    }
+}
+
 TEST_F(RegisterSearch, ExportsCsv)
 {
     IssuedCertificate quoted = SmallIssued(4, 1, "ร้าน \"ดี\", สาขา 2");

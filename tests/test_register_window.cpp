@@ -130,6 +130,9 @@ IssuedCertificate issuedTo(std::int32_t book, std::int32_t run, const std::strin
                            int taxType, unsigned month)
 {
     IssuedCertificate issued = SmallIssued(book, run, payee);
+    // The register window lists the current company's certificates: the
+    // sample profile's.
+    issued.payer = SamplePayer();
     issued.certificate.PayeeTaxNo = taxNo;
     issued.certificate.TaxType = taxType;
     issued.certificate.DateOut = Ymd(2026, month, 10);
@@ -965,6 +968,7 @@ TEST_F(RegisterWindowTest, APayeePrintedBeforeCompletesTheNameAndFillsTheirParti
     latest.certificate.PayeeAddress = "ที่อยู่ใหม่";
     latest.certificate.PayeeIdNo = "3100500123458";
     storage().record(latest);
+    writeSampleProfile();
     MainWindow& mainWindow = openMainWindow();
 
     type(&mainWindow, "Edit1", "ลูกค้า");

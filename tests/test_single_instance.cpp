@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "model/CompanyProfileFile.h"
 #include "ui/ErrorBox.h"
 #include "ui/SingleInstance.h"
 
@@ -172,6 +176,117 @@ TEST_F(ProfileClaimTest, AFolderWhereNoLockCanBeMadeDoesNotStopTheProgram)
     EXPECT_EQ(claim.lock, nullptr);
     EXPECT_FALSE(claim.heldElsewhere);
     EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+// The program itself, started with --profile: each start locks the profile
+// it was given, so two companies run at once, and the default profile is
+// left alone.
+class ProfileStartTest : public ProfileClaimTest {
+protected:
+    void TearDown() override
+    {
+        for (QProcess* process : running_) {
+            process->kill();
+            process->waitForFinished();
+            delete process;
+        }
+        ProfileClaimTest::TearDown();
+    }
+
+    QProcess* start(const QStringList& arguments)
+    {
+        auto* process = new QProcess;
+        running_.push_back(process);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        process->setProcessEnvironment(environment);
+        process->start(QStringLiteral(MERVANE_EXE), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    // Until the program has claimed the profile: its lock names it.
+    static bool waitForLockOf(const QProcess* process, const std::string& profile)
+    {
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            QFile lock(QString::fromStdString(profile + ".lock"));
+            if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == process->processId())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    std::string profile(const char* relative)
+    {
+        const std::string file = path(relative);
+        QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
+        WriteProfileFile(file, {relative, "", "0105500000001", "", "1", "1"});
+        return file;
+    }
+
+    std::vector<QProcess*> running_;
+};
+
+TEST_F(ProfileStartTest, TwoCompaniesRunAtOnceEachHoldingItsOwnProfile)
+{
+    const std::string first = profile("companies/A.TXT");
+    const std::string second = profile("elsewhere/B.TXT");
+    QProcess* a = start({QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--profile"),
+                         QString::fromStdString(first)});
+    QProcess* b = start({QStringLiteral("--profile=") + QString::fromStdString(second), QStringLiteral("-platform"),
+                         QStringLiteral("offscreen")});
+    ASSERT_TRUE(waitForLockOf(a, first));
+    ASSERT_TRUE(waitForLockOf(b, second));
+    EXPECT_EQ(QProcess::Running, a->state());
+    EXPECT_EQ(QProcess::Running, b->state());
+
+    // Each profile is refused to a further start, as the one profile always was.
+    for (const std::string& held : {first, second}) {
+        SCOPED_TRACE(held);
+        errors_.clear();
+        ProfileClaim again = ClaimProfile(held);
+        EXPECT_TRUE(again.heldElsewhere);
+        EXPECT_EQ(errors_, std::vector<std::string>{alreadyOpen(held)});
+    }
+    // The default profile is no one's.
+    const std::string byDefault = path("config/mervane/COMP.TXT");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(byDefault + ".lock")));
+    errors_.clear();
+    ProfileClaim free = ClaimProfile(byDefault);
+    EXPECT_FALSE(free.heldElsewhere);
+    EXPECT_EQ(errors_, std::vector<std::string>{});
+}
+
+TEST_F(ProfileStartTest, AProfileOptionWithoutAFileIsRefusedWithTheUsage)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no file", {QStringLiteral("--profile")}, "mervane: --profile needs the profile file\n"},
+        {"twice",
+         {QStringLiteral("--profile=/a.TXT"), QStringLiteral("--profile=/b.TXT")},
+         "mervane: --profile is given twice\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess* process = start(c.arguments);
+        ASSERT_TRUE(process->waitForFinished(30000));
+        EXPECT_EQ(2, process->exitCode());
+        const QByteArray error = process->readAllStandardError();
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        EXPECT_TRUE(error.contains("usage: mervane [--profile FILE]")) << error.toStdString();
+        EXPECT_EQ("", process->readAllStandardOutput().toStdString());
+    }
+    QProcess* help = start({QStringLiteral("--help")});
+    ASSERT_TRUE(help->waitForFinished(30000));
+    EXPECT_EQ(0, help->exitCode());
+    EXPECT_TRUE(help->readAllStandardOutput().contains("  --profile FILE  "));
 }
 
 } // namespace

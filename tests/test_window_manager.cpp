@@ -268,7 +268,10 @@ TEST_F(WindowManagerTest, DefaultsWindowStaysAboveTheMainWindowAfterItsErrorBoxA
 
 TEST_F(WindowManagerTest, AReopenedCertificateComesToTheFrontInTheMainWindow)
 {
-    CertificateRegister(registerPath_).record(SmallIssued(9, 1, "บริษัท ในทะเบียน จำกัด"));
+    // The register window lists the current company's certificates.
+    IssuedCertificate listed = SmallIssued(9, 1, "บริษัท ในทะเบียน จำกัด");
+    listed.payer = SamplePayer();
+    CertificateRegister(registerPath_).record(listed);
     writeSampleProfile();
     MainWindow& mainWindow = openManaged();
     clickOn(control(&mainWindow, "registerButton"));

@@ -954,6 +954,8 @@ TEST_F(WindowTest, EscInThePayeeCompletionClosesTheListAndTheProgramGoesOn)
         issued.certificate.BookNo = 1;
         issued.certificate.RunNo = 1;
         issued.certificate.PayeeName = "บริษัท ลูกค้า จำกัด";
+        // The completion offers the current company's payees.
+        issued.payer = SamplePayer();
         CertificateRegister(registerPath_).record(issued);
     }
     writeSampleProfile();

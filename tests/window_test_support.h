@@ -38,6 +38,9 @@ namespace mervane::testing {
 inline const std::string kSampleName = "บริษัท ตัวอย่าง จำกัด";
 inline const std::string kSampleAddress = "12 หมู่ 3";
 
+// The payer of writeSampleProfile's profile, as its certificates carry it.
+inline CompanyProfile SamplePayer() { return {kSampleName, kSampleAddress, "1234567890", "1234567890123"}; }
+
 // The line as the program writes it, without CR LF.
 inline std::string ProfileLine(const std::string& path)
 {

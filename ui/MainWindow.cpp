@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "amounts/AmountText.h"
+#include "model/Companies.h"
 #include "model/CompanyProfileFile.h"
 #include "model/Dates.h"
 #include "model/Error.h"
@@ -24,6 +25,7 @@
 #include "page/PageFill.h"
 #include "ui/AmountEdit.h"
 #include "ui/CheckDigitWarning.h"
+#include "ui/CompanyChooser.h"
 #include "ui/DateEdit.h"
 #include "ui/DefaultsWindow.h"
 #include "ui/DividendWindow.h"
@@ -38,6 +40,7 @@
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
 #include "workflow/LocaleSettings.h"
+#include "workflow/MonthlyReturn.h"
 
 namespace mervane {
 
@@ -236,6 +239,7 @@ MainWindow::~MainWindow()
     for (const QPointer<DefaultsWindow>& defaults : defaultsWindows_)
         delete defaults.data();
     delete dividendWindow_;
+    delete companyChooser_;
     delete returnWindow_;   // before the register it reads
     delete registerWindow_; // before the register it lists
 }
@@ -268,6 +272,18 @@ void MainWindow::addRegisterControls()
     connect(returnButton_, &QPushButton::clicked, this, &MainWindow::openReturnWindow);
     auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this);
     connect(f4, &QShortcut::activated, this, &MainWindow::openReturnWindow);
+
+    // The bottom left corner is free beside the version's caption. The
+    // company's name shows above the fields, so the button needs no more
+    // than a word.
+    companyButton_ = new QPushButton(QStringLiteral("บริษัท"), this);
+    companyButton_->setObjectName(QStringLiteral("companyButton"));
+    companyButton_->setGeometry(8, 466, 56, 25);
+    companyButton_->setFocusPolicy(Qt::NoFocus);
+    companyButton_->setAutoDefault(false);
+    companyButton_->setDefault(false);
+    companyButton_->setToolTip(QStringLiteral("เลือกบริษัทที่ออกหนังสือรับรอง หรือเพิ่มบริษัท"));
+    connect(companyButton_, &QPushButton::clicked, this, &MainWindow::openCompanyChooser);
 
     // The tax number's row has no room right of its field; its sign stands
     // before the caption, the citizen number's after its field.
@@ -308,7 +324,7 @@ void MainWindow::loadKnownPayees()
     // Completion is a help, not a step of any command: a register that cannot
     // be read leaves the list as it was, and the print reports the register.
     try {
-        knownPayees_ = certificateRegister().payees();
+        knownPayees_ = certificateRegister().payees({}, 0, payerNumber());
     } catch (const Error&) {
         return;
     }
@@ -460,10 +476,27 @@ void MainWindow::saveCompanyProfile()
 
 void MainWindow::takeSavedProfile(const ProfileRecord& record)
 {
+    // A new tax number is another payer: the windows that show the current
+    // payer's certificates follow it.
+    const bool otherPayer = PayerNumberOf(record.profile) != payerNumber();
     state_.Profile = record.profile;
     companyNameLabel_->setText(QString::fromStdString(record.profile.Name));
     bookNo_->setValue(record.bookNo);
     runNo_->setValue(record.runNo);
+    if (otherPayer)
+        followPayer();
+}
+
+void MainWindow::followPayer()
+{
+    static_cast<QStringListModel*>(payeeCompleter_->model())->setStringList({});
+    knownPayees_.clear();
+    if (payeesLoaded_)
+        loadKnownPayees();
+    if (registerWindow_ && registerWindow_->isVisible())
+        registerWindow_->refresh();
+    if (returnWindow_ && returnWindow_->isVisible())
+        returnWindow_->refresh();
 }
 
 Certificate MainWindow::readCertificate() const
@@ -683,30 +716,35 @@ void MainWindow::exitProgram()
     });
 }
 
+void MainWindow::clearFields()
+{
+    for (QLineEdit* payee : {payeeName_, payeeAddress_, payeeTaxNo_, payeeIdNo_})
+        payee->clear();
+    bookNo_->clear();
+    runNo_->clear();
+    conditionText_->clear();
+    for (const IncomeRowEdits& row : incomeRows_)
+        row.taxAmount->clear();
+
+    dateOut_->clear();
+    for (const IncomeRowEdits& row : incomeRows_)
+        row.date->clear();
+
+    for (const IncomeRowEdits& row : incomeRows_)
+        row.amount->clear();
+
+    if (state_.DividendLinesExist)
+        dividendWindow_->clearEntries();
+
+    for (const IncomeRowEdits& row : incomeRows_)
+        if (row.description)
+            row.description->clear();
+}
+
 void MainWindow::clearEntries()
 {
     RunCommand(this, [this] {
-        for (QLineEdit* payee : {payeeName_, payeeAddress_, payeeTaxNo_, payeeIdNo_})
-            payee->clear();
-        bookNo_->clear();
-        runNo_->clear();
-        conditionText_->clear();
-        for (const IncomeRowEdits& row : incomeRows_)
-            row.taxAmount->clear();
-
-        dateOut_->clear();
-        for (const IncomeRowEdits& row : incomeRows_)
-            row.date->clear();
-
-        for (const IncomeRowEdits& row : incomeRows_)
-            row.amount->clear();
-
-        if (state_.DividendLinesExist)
-            dividendWindow_->clearEntries();
-
-        for (const IncomeRowEdits& row : incomeRows_)
-            if (row.description)
-                row.description->clear();
+        clearFields();
 
         // What the fields hold is no longer the reopened certificate, and
         // nothing is left to keep as a draft.
@@ -724,7 +762,7 @@ void MainWindow::openRegisterWindow()
 {
     RunCommand(this, [this] {
         if (!registerWindow_) {
-            registerWindow_ = new RegisterWindow(this, certificateRegister());
+            registerWindow_ = new RegisterWindow(this, certificateRegister(), [this] { return payerNumber(); });
             connect(registerWindow_, &RegisterWindow::reopenRequested, this,
                     [this](qint64 id) { reopenCertificate(id); });
         }
@@ -798,6 +836,107 @@ void MainWindow::openDefaultsWindow()
     // going would make active; the clerk is working in the new defaults window.
     if (opened)
         BringToFront(opened);
+}
+
+void MainWindow::keepClaim(ProfileClaim claim) { claim_ = std::move(claim); }
+
+std::string MainWindow::payerNumber() const { return PayerNumberOf(state_.Profile); }
+
+void MainWindow::openCompanyChooser()
+{
+    if (!companyChooser_) {
+        companyChooser_ = new CompanyChooser(this);
+        connect(companyChooser_, &CompanyChooser::chosen, this, [this](const QString& path) {
+            if (switchProfile(path.toStdString()))
+                companyChooser_->close();
+        });
+        connect(companyChooser_, &CompanyChooser::addRequested, this, &MainWindow::addCompany);
+    }
+    companyChooser_->showFor(profileLocation_);
+}
+
+bool MainWindow::switchProfile(const std::string& path)
+{
+    if (path == profileLocation_)
+        return true;
+    // The dividend window has this one disabled: its entries are the
+    // certificate the clerk is in the middle of.
+    if (!isEnabled()) {
+        ShowErrorBox(this, QStringLiteral("กรุณากลับจากหน้าต่างเงินปันผลก่อนเปลี่ยนบริษัท"));
+        return false;
+    }
+    // A defaults window writes the file it was opened on and hands its save
+    // to this window: it would put the old company's particulars under the
+    // new one's. One the clerk closed from its title bar is out of reach and
+    // goes; one still open holds the clerk's typing.
+    for (const QPointer<DefaultsWindow>& defaults : defaultsWindows_)
+        if (defaults && defaults->isVisible()) {
+            ShowErrorBox(this, QStringLiteral("กรุณาปิดหน้าต่างตั้งค่าเริ่มต้นก่อนเปลี่ยนบริษัท"));
+            return false;
+        }
+    // The new company's lock first: when another program has it, this one
+    // stays with its own, which it still holds.
+    ProfileClaim claim = ClaimProfile(path);
+    if (claim.heldElsewhere)
+        return false;
+
+    // As at exit: the typed certificate stays with the old company as its
+    // draft, and the old counters are saved. A save that fails keeps the
+    // window on the old company, whose file then still has its numbers.
+    syncDraft();
+    bool saved = false;
+    RunCommand(this, [this, &saved] {
+        saveCompanyProfile();
+        saved = true;
+    });
+    if (!saved)
+        return false;
+
+    for (const QPointer<DefaultsWindow>& defaults : defaultsWindows_)
+        delete defaults.data();
+    defaultsWindows_.clear();
+    // The draft now belongs to the old company's next session: nothing done
+    // here may clear it.
+    savedDraft_.reset();
+    offeredDraft_.reset();
+    draftButton_->hide();
+    reopened_.reset();
+    settled_.reset();
+    clearFields();
+    draftTimer_->stop();
+
+    profileLocation_ = path;
+    claim_ = std::move(claim); // lets the old profile go
+
+    // As at start-up, from nothing: a profile that breaks off part way must
+    // not leave the old company's particulars in the fields it did not reach.
+    state_.Profile = {};
+    companyNameLabel_->clear();
+    RunCommand(this, [this] {
+        state_.ProfilePath = profileLocation_;
+        loadCompanyProfile();
+        page_.reset();
+    });
+
+    offerDraft();
+    followPayer();
+    return true;
+}
+
+void MainWindow::addCompany()
+{
+    std::string path;
+    RunCommand(this, [&path] { path = CreateCompanyProfile(CompaniesFolder()); });
+    if (path.empty())
+        return;
+    if (!switchProfile(path)) {
+        // Nothing was typed into it: a blank company no one chose goes again.
+        QFile::remove(QString::fromStdString(path));
+        return;
+    }
+    if (companyChooser_)
+        companyChooser_->close();
+    openDefaultsWindow();
 }
 
 } // namespace mervane

@@ -15,6 +15,7 @@
 #include "page/PageFill.h"
 #include "register/Register.h"
 #include "ui/IncomeRowEdits.h"
+#include "ui/SingleInstance.h"
 #include "workflow/PrintWorkflow.h"
 
 class QCompleter;
@@ -33,6 +34,7 @@ class DefaultsWindow;
 class RegisterWindow;
 class ReturnWindow;
 class CheckDigitWarning;
+class CompanyChooser;
 struct ProfileRecord;
 
 // The main window: the clerk enters one certificate here and runs every
@@ -65,6 +67,26 @@ public:
     // The draft an earlier run left, offered quietly at the top of the
     // window: into the fields, after the same question as a reopen.
     void restoreDraft();
+    // The company button: the chooser, made on first use.
+    void openCompanyChooser();
+    // Works with the company of the profile at `path` from now on: its lock
+    // is taken first, then, as at exit, the typed certificate is kept as the
+    // old company's draft and the old counters are saved; the fields are
+    // emptied, the window reloads from the new profile as at start-up and the
+    // other windows follow. Refused, with a message and nothing changed, when
+    // another program holds the profile, while the dividend window or a
+    // defaults window of the old company is open, or when the old profile
+    // cannot be saved. True when this window now works with `path`.
+    bool switchProfile(const std::string& path);
+    // A new, blank profile in the companies folder, switched to, and the
+    // defaults window on it.
+    void addCompany();
+    // Held for as long as this window works with its profile; a switch
+    // takes the new one's and lets this one go.
+    void keepClaim(ProfileClaim claim);
+    // Whose certificates the register window, the completion and the return
+    // show: the current payer's number (PayerNumberText).
+    std::string payerNumber() const;
 
     // Whether the fields hold a certificate the clerk typed and has not
     // printed: anything besides the counters and the two choices that the
@@ -96,6 +118,7 @@ public:
     // Null until the first register command.
     RegisterWindow* registerWindow() const { return registerWindow_; }
     ReturnWindow* returnWindow() const { return returnWindow_; }
+    CompanyChooser* companyChooser() const { return companyChooser_; }
     // What the last print stamped on the page.
     PageStamp stamp() const { return printWorkflow_.stamp(); }
 
@@ -147,8 +170,16 @@ private:
 
     // A defaults window saved the profile: it is what the program now works with.
     void takeSavedProfile(const ProfileRecord& record);
+    // The current payer changed: the completion, the register window and the
+    // return window show its certificates.
+    void followPayer();
+
+    // Empties every entry field of both windows; the return form and the
+    // payer's condition stay as they were.
+    void clearFields();
 
     std::string profileLocation_;
+    ProfileClaim claim_;
     WorkingState state_;
     Page page_;
     DividendWindow* dividendWindow_ = nullptr;
@@ -156,6 +187,7 @@ private:
     std::unique_ptr<CertificateRegister> register_;
     RegisterWindow* registerWindow_ = nullptr;
     ReturnWindow* returnWindow_ = nullptr;
+    CompanyChooser* companyChooser_ = nullptr;
     PrintWorkflow printWorkflow_;
     // The version last reopened from the register, as it was printed.
     std::optional<RegisterEntry> reopened_;
@@ -192,6 +224,7 @@ private:
     QPushButton* defaultsButton_ = nullptr;
     QPushButton* registerButton_ = nullptr;
     QPushButton* returnButton_ = nullptr;
+    QPushButton* companyButton_ = nullptr;
     CheckDigitWarning* payeeTaxNoWarning_ = nullptr;
     CheckDigitWarning* payeeIdNoWarning_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
@@ -149,6 +150,8 @@ QVariant RegisterTableModel::data(const QModelIndex& index, int role) const
         return QString::fromStdString(AmountText(row.taxTotal, SystemFillSettings().separators));
     case Status:
         return statusText(row.status);
+    case Payer:
+        return QString::fromStdString(row.payerName);
     default:
         return {};
     }
@@ -173,13 +176,15 @@ QVariant RegisterTableModel::headerData(int section, Qt::Orientation orientation
         return QStringLiteral("ภาษีที่หัก");
     case Status:
         return QStringLiteral("สถานะ");
+    case Payer:
+        return QStringLiteral("ผู้จ่ายเงิน");
     default:
         return {};
     }
 }
 
-RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certificateRegister)
-    : register_(certificateRegister)
+RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certificateRegister, PayerNumber payerNumber)
+    : register_(certificateRegister), payerNumber_(std::move(payerNumber))
 {
     setObjectName(QStringLiteral("RegisterWindow"));
     setWindowTitle(QStringLiteral("ทะเบียนหนังสือรับรอง"));
@@ -221,6 +226,12 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     for (RegisterStatus status : {RegisterStatus::Issued, RegisterStatus::Void, RegisterStatus::Replaced})
         status_->addItem(statusText(status), static_cast<int>(status));
 
+    allCompanies_ = new QCheckBox(QStringLiteral("ทุกบริษัท"), this);
+    allCompanies_->setObjectName(QStringLiteral("registerAllCompanies"));
+    allCompanies_->setToolTip(QStringLiteral("หนังสือรับรองของทุกบริษัทในทะเบียน"));
+    allCompanies_->setChecked(!payerNumber_);
+    allCompanies_->setVisible(static_cast<bool>(payerNumber_));
+
     model_ = new RegisterTableModel(this);
     list_ = new QTableView(this);
     list_->setObjectName(QStringLiteral("registerList"));
@@ -236,7 +247,7 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
     list_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    const int widths[RegisterTableModel::ColumnCount] = {90, 80, 280, 90, 100, 90, 70};
+    const int widths[RegisterTableModel::ColumnCount] = {90, 80, 280, 90, 100, 90, 70, 220};
     for (int column = 0; column < RegisterTableModel::ColumnCount; ++column)
         list_->setColumnWidth(column, widths[column]);
     // The status column fits the longest of its words as the font draws
@@ -248,6 +259,7 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
         statusWidth = std::max(statusWidth, list_->fontMetrics().horizontalAdvance(statusText(status)) + cellMargins);
     list_->setColumnWidth(RegisterTableModel::Status, statusWidth);
     list_->horizontalHeader()->setStretchLastSection(true);
+    showPayerColumn();
 
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("registerCount"));
@@ -280,6 +292,7 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     filters->addWidget(month_);
     filters->addWidget(form_);
     filters->addWidget(status_);
+    filters->addWidget(allCompanies_);
     auto* commands = new QHBoxLayout;
     commands->addWidget(count_);
     commands->addWidget(totals_, 1);
@@ -293,6 +306,10 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     layout->addLayout(commands);
 
     connect(search_, &QLineEdit::textChanged, this, &RegisterWindow::refresh);
+    connect(allCompanies_, &QCheckBox::toggled, this, [this] {
+        showPayerColumn();
+        refresh();
+    });
     for (QComboBox* box : {month_, form_, status_})
         connect(box, &QComboBox::currentIndexChanged, this, &RegisterWindow::refresh);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &RegisterWindow::updateButtons);
@@ -373,7 +390,14 @@ RegisterFilter RegisterWindow::filter() const
     filter.taxType = form_->currentData().toInt();
     if (const int status = status_->currentData().toInt(); status >= 0)
         filter.statuses = {static_cast<RegisterStatus>(status)};
+    if (payerNumber_ && !allCompanies_->isChecked())
+        filter.payerNumber = payerNumber_();
     return filter;
+}
+
+void RegisterWindow::showPayerColumn()
+{
+    list_->setColumnHidden(RegisterTableModel::Payer, !allCompanies_->isChecked());
 }
 
 void RegisterWindow::refresh()

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -10,6 +11,7 @@
 
 #include "register/Register.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -26,7 +28,7 @@ namespace mervane {
 class RegisterTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Number, Date, Payee, Form, Total, Tax, Status, ColumnCount };
+    enum Column { Number, Date, Payee, Form, Total, Tax, Status, Payer, ColumnCount };
 
     // The rows of one page older than the given id (0: the newest page).
     using PageReader = std::function<std::vector<RegisterRow>(std::int64_t beforeId, int pageSize)>;
@@ -62,12 +64,17 @@ private:
 // issue, the return form and the status, with how many they are and what they
 // add up to. From it a certificate is reopened in the main window, voided, or
 // the listed rows exported to a CSV file. It does not disable the main window:
-// the clerk goes back and forth between the two, either one in front.
+// the clerk goes back and forth between the two, either one in front. The
+// register is shared by the companies: it lists the current payer's
+// certificates, or every company's with a column of their payers.
 class RegisterWindow : public QWidget {
     Q_OBJECT
 public:
     // The register belongs to the main window, which outlives this one.
-    RegisterWindow(QWidget* mainWindow, CertificateRegister& certificateRegister);
+    // `payerNumber` tells the current payer (PayerNumberText) at each search;
+    // without it every company's certificates are listed.
+    using PayerNumber = std::function<std::string()>;
+    RegisterWindow(QWidget* mainWindow, CertificateRegister& certificateRegister, PayerNumber payerNumber = {});
 
     // Lists afresh (what was printed meanwhile) and comes to the front.
     void showAndRefresh();
@@ -106,8 +113,12 @@ private:
     // Adds these months (year * 12 + month - 1) to the month filter's choices.
     void offerMonths(const std::set<int>& months);
     void updateButtons();
+    // The payer column shows while every company is listed.
+    void showPayerColumn();
 
     CertificateRegister& register_;
+    PayerNumber payerNumber_;
+    QCheckBox* allCompanies_ = nullptr;
     RegisterTableModel* model_ = nullptr;
     QLineEdit* search_ = nullptr;
     QComboBox* month_ = nullptr;

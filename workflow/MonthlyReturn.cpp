@@ -11,11 +11,7 @@
 
 namespace mervane {
 
-std::string PayerNumberOf(const CompanyProfile& payer)
-{
-    const std::string tax = BareNumber(payer.TaxNo);
-    return tax.empty() ? BareNumber(payer.IdNo) : tax;
-}
+std::string PayerNumberOf(const CompanyProfile& payer) { return PayerNumberText(payer.TaxNo, payer.IdNo); }
 
 std::string ReturnFormTitle(ReturnForm form) { return form == ReturnForm::Pnd3 ? "ภ.ง.ด.3" : "ภ.ง.ด.53"; }
 
