@@ -139,10 +139,10 @@ IssuedCertificate issuedTo(std::int32_t book, std::int32_t run, const std::strin
     return issued;
 }
 
-// The same, printed by the payer of the sample profile the windows open with.
-IssuedCertificate ofSamplePayer(IssuedCertificate issued)
+// The same, printed by another company that shares the register.
+IssuedCertificate ofAnotherPayer(IssuedCertificate issued)
 {
-    issued.payer = {kSampleName, kSampleAddress, "1234567890", "1234567890123"};
+    issued.payer = {"บริษัท ผู้จ่ายอื่น จำกัด", "1 ถนนสีลม กรุงเทพมหานคร 10500", "", "0105500000111"};
     return issued;
 }
 
@@ -293,8 +293,8 @@ TEST_F(RegisterWindowTest, ANumberIssuedWithOtherContentsAsksHowToPrint)
         questions_.clear();
         answersOffered_.clear();
         previews_ = 0;
-        storage().record(ofSamplePayer(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3)));
-        storage().record(ofSamplePayer(issuedTo(5, 28, "นาง สอง", "", 7, 3)));
+        storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
+        storage().record(issuedTo(5, 28, "นาง สอง", "", 7, 3));
         writeSampleProfile();
         MainWindow& mainWindow = openMainWindow();
         typeCertificate(mainWindow);
@@ -327,7 +327,7 @@ TEST_F(RegisterWindowTest, ANumberIssuedWithOtherContentsAsksHowToPrint)
 // 27 in the same register is no question.
 TEST_F(RegisterWindowTest, AnotherPayersNumberIsNoQuestion)
 {
-    storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
+    storage().record(ofAnotherPayer(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3)));
     writeSampleProfile();
     MainWindow& mainWindow = openMainWindow();
     typeCertificate(mainWindow);
@@ -346,7 +346,7 @@ TEST_F(RegisterWindowTest, AnotherPayersNumberIsNoQuestion)
 // Void stays void: its number is offered no replacement.
 TEST_F(RegisterWindowTest, AVoidNumberOffersOnlyTheNextFreeNumber)
 {
-    storage().record(ofSamplePayer(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3)));
+    storage().record(issuedTo(5, 27, "บริษัท เดิม จำกัด", "0105500000099", 7, 3));
     storage().markVoid(allRows().at(0).id);
     writeSampleProfile();
     MainWindow& mainWindow = openMainWindow();
