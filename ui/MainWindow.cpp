@@ -335,7 +335,7 @@ void MainWindow::takeKnownPayee(const QString& name)
 CertificateRegister& MainWindow::certificateRegister()
 {
     if (!register_)
-        register_ = std::make_unique<CertificateRegister>();
+        register_ = std::make_unique<CertificateRegister>(ChosenRegister());
     return *register_;
 }
 
