@@ -264,6 +264,9 @@ void PostgresBackend::raise(const QSqlDatabase& db, const std::string& path, con
     if (Contains(error, "password") || error.nativeErrorCode().startsWith(QLatin1String("28")))
         throw Error(what + ". The server refused the login (" + detail
                     + "). A password belongs in ~/.pgpass or the URL given on the command line.");
+    if (!db.isOpen() && error.type() == QSqlError::ConnectionError && Contains(error, "does not exist"))
+        throw Error(what + ". The server holds no such database or user (" + detail
+                    + "); its administrator makes them.");
     if (ConnectionLost(error) || !db.isOpen()) {
         dropped_ = true;
         throw Error(what + ". The server cannot be reached (" + detail + ").");

@@ -224,6 +224,11 @@ TEST_F(RegisterServer, FaultsNameTheRegisterWithoutItsPassword)
     const std::string downShown = down.shown();
     const std::string downUrl = "postgresql://" + down.user + ":down-pw@" + downShown.substr(downShown.find('@') + 1);
 
+    PostgresUrl missing = ParsePostgresUrl(url());
+    missing.database = "mervane_no_such_database";
+    const std::string missingShown = missing.shown();
+    const std::string missingUrl =
+        "postgresql://" + missing.user + ":missing-pw@" + missingShown.substr(missingShown.find('@') + 1);
     struct Case {
         const char* name;
         std::string url;
@@ -236,6 +241,8 @@ TEST_F(RegisterServer, FaultsNameTheRegisterWithoutItsPassword)
          "The server cannot be reached (", "down-pw"},
         {"permission refused", readerUrl, "Cannot read the register \"" + readerShown + "\". ",
          "The server refuses permission (", "reader-pw"},
+        {"no such database", missingUrl, "Cannot read the register \"" + missingShown + "\". ",
+         "The server holds no such database or user (", "missing-pw"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,6 +254,21 @@ TEST_F(RegisterServer, FaultsNameTheRegisterWithoutItsPassword)
     EXPECT_EQ(QStringList{"1"}, raw().column("SELECT count(*) FROM certificates"));
     admin.exec("DROP OWNED BY mervane_reader");
     admin.exec("DROP ROLE mervane_reader");
+}
+
+// A writer waits for another one as long as its busy timeout, as on a file,
+// and then says who holds the register.
+TEST_F(RegisterServer, ALockedRegisterIsAClearErrorAfterTheBusyTimeout)
+{
+    CertificateRegister reg(url(), std::chrono::milliseconds(300));
+    ServerConnection other(url());
+    other.exec("BEGIN");
+    other.exec("SELECT pg_advisory_xact_lock(" + QString::number(0x6d657276616e65LL) + ")");
+    EXPECT_EQ("Cannot write to the register \"" + reg.path()
+                  + "\". Another program holds it locked; try again in a moment.",
+              ErrorText([&] { reg.record(SmallIssued(1, 1)); }));
+    other.exec("COMMIT");
+    EXPECT_TRUE(reg.record(SmallIssued(1, 1)).recorded) << "recorded once the other one is done";
 }
 
 // A server that drops the connection: the clear message, nothing of the
