@@ -35,6 +35,10 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
   cat "$dir/initdb.log" >&2
   exit 1
 }
+# One role logs in with a password, for the tests of passwords and ~/.pgpass;
+# every other login is trusted.
+"${as[@]}" sed -i '1i host all mervane_password 127.0.0.1/32 scram-sha-256\nlocal all mervane_password scram-sha-256' \
+  "$dir/data/pg_hba.conf"
 "${as[@]}" "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
   -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off" start >/dev/null || {
   cat "$dir/server.log" >&2

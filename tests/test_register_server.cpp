@@ -256,6 +256,62 @@ TEST_F(RegisterServer, FaultsNameTheRegisterWithoutItsPassword)
     admin.exec("DROP ROLE mervane_reader");
 }
 
+// A password comes from the URL or from the password file libpq reads
+// (~/.pgpass, or PGPASSFILE); no message shows it. The tests' cluster asks
+// the role mervane_password for one (scripts/start-postgres.sh).
+TEST_F(RegisterServer, APasswordFromTheUrlOrThePasswordFileNeverShown)
+{
+    ServerConnection admin(*server_);
+    admin.exec("DROP ROLE IF EXISTS mervane_password");
+    admin.exec("CREATE ROLE mervane_password LOGIN PASSWORD 'pw-s3cret'");
+    admin.exec(QString("ALTER DATABASE %1 OWNER TO mervane_password").arg(QString::fromStdString(database_->name())));
+    PostgresUrl role = ParsePostgresUrl(url());
+    role.user = "mervane_password";
+    role.password.reset();
+    const std::string shown = role.shown();
+    const std::string hostAndDb = shown.substr(shown.find('@') + 1);
+    const QString passFile = dir_.filePath("pgpass");
+    const QByteArray oldPassFile = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", passFile.toUtf8());
+
+    const std::string asked = ErrorText([&] { CertificateRegister reg(shown); });
+    if (asked == "(no error)") {
+        admin.exec("DROP OWNED BY mervane_password");
+        GTEST_SKIP() << "the server does not ask mervane_password for a password (see scripts/start-postgres.sh)";
+    }
+    EXPECT_EQ(0u, asked.find("Cannot read the register \"" + shown + "\". The server refused the login (")) << asked;
+    EXPECT_NE(std::string::npos, asked.find("A password belongs in ~/.pgpass")) << asked;
+
+    const std::string wrong =
+        ErrorText([&] { CertificateRegister reg("postgresql://mervane_password:wrong-pw@" + hostAndDb); });
+    EXPECT_EQ(0u, wrong.find("Cannot read the register \"" + shown + "\". The server refused the login (")) << wrong;
+    EXPECT_EQ(std::string::npos, wrong.find("wrong-pw")) << wrong;
+
+    {
+        CertificateRegister reg("postgresql://mervane_password:pw-s3cret@" + hostAndDb);
+        EXPECT_EQ(shown, reg.path());
+        reg.record(SmallIssued(1, 1));
+    }
+    QFile pgpass(passFile);
+    ASSERT_TRUE(pgpass.open(QIODevice::WriteOnly));
+    pgpass.write(QString("%1:%2:%3:mervane_password:pw-s3cret\n")
+                     .arg(QString::fromStdString(role.host))
+                     .arg(role.port)
+                     .arg(QString::fromStdString(role.database))
+                     .toUtf8());
+    pgpass.close();
+    pgpass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    {
+        CertificateRegister reg(shown);
+        EXPECT_EQ(1u, reg.search({}).size()) << "logged in with the file's password";
+    }
+    qputenv("PGPASSFILE", oldPassFile);
+    if (oldPassFile.isEmpty())
+        qunsetenv("PGPASSFILE");
+    admin.exec(QString("ALTER DATABASE %1 OWNER TO CURRENT_USER").arg(QString::fromStdString(database_->name())));
+    admin.exec(QString("REASSIGN OWNED BY mervane_password TO CURRENT_USER"));
+}
+
 // A writer waits for another one as long as its busy timeout, as on a file,
 // and then says who holds the register.
 TEST_F(RegisterServer, ALockedRegisterIsAClearErrorAfterTheBusyTimeout)
