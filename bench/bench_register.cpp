@@ -5,10 +5,25 @@
 //
 //   build/bench_register --benchmark_repetitions=5 --benchmark_report_aggregates_only
 //   MERVANE_BENCH_REGISTER_SIZE=100000 build/bench_register   (a smaller register; 0 runs nothing)
-//   MERVANE_BENCH_REGISTER=/tmp/r.sqlite build/bench_register   (the register's file)
+//   MERVANE_BENCH_REGISTER=/tmp/r.sqlite build/bench_register   (the register's file or URL)
+//
+// bench_register_server runs the same on a PostgreSQL server, by default with
+// 100,000 certificates: in the database mervane_bench_<size> of the server
+// that MERVANE_TEST_POSTGRES names (scripts/start-postgres.sh), made and
+// filled when missing. Without a server it runs nothing.
+//
+//   eval "$(scripts/start-postgres.sh)"; build/bench_register_server
 #include <QCoreApplication>
-#include <QFile>
 #include <benchmark/benchmark.h>
+#ifdef MERVANE_BENCH_SERVER
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+
+#include "register/PostgresBackend.h"
+#endif
 
 #include <cstdlib>
 #include <memory>
@@ -26,7 +41,11 @@ int Certificates()
 {
     static const int count = [] {
         const char* size = std::getenv("MERVANE_BENCH_REGISTER_SIZE");
+#ifdef MERVANE_BENCH_SERVER
+        return size && *size ? std::atoi(size) : 100000;
+#else
         return size && *size ? std::atoi(size) : 1000000;
+#endif
     }();
     return count;
 }
@@ -48,14 +67,57 @@ IssuedCertificate Sample(int n)
     return i;
 }
 
-// The register's file, one for each size: built when it is missing, reused
+#ifdef MERVANE_BENCH_SERVER
+// The server's database for this size, made when it is missing; none without
+// a server.
+QString ServerRegister()
+{
+    const std::string server = qEnvironmentVariable("MERVANE_TEST_POSTGRES").toStdString();
+    if (server.empty())
+        return {};
+    PostgresUrl url = ParsePostgresUrl(server);
+    const QString name = QString("mervane_bench_%1").arg(Certificates());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "bench-admin");
+        db.setHostName(QString::fromStdString(url.host));
+        db.setPort(url.port);
+        db.setUserName(QString::fromStdString(url.user));
+        if (url.password)
+            db.setPassword(QString::fromStdString(*url.password));
+        db.setDatabaseName(QString::fromStdString(url.database));
+        if (!db.open()) {
+            std::fprintf(stderr, "bench_register_server: %s\n", qPrintable(db.lastError().text()));
+            std::exit(1);
+        }
+        QSqlQuery q(db);
+        q.exec(QString("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(name));
+        if (!q.next())
+            q.exec("CREATE DATABASE " + name);
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("bench-admin");
+    url.database = name.toStdString();
+    std::string text = url.shown();
+    if (url.password)
+        text.insert(text.find('@'), ":" + *url.password);
+    return QString::fromStdString(text);
+}
+#endif
+
+// The register's file, one for each size: built when it is empty, reused
 // as it is otherwise, with what earlier runs recorded in it.
 QString RegisterPath()
 {
     const QString kept = qEnvironmentVariable("MERVANE_BENCH_REGISTER");
     if (!kept.isEmpty())
         return kept;
+#ifdef MERVANE_BENCH_SERVER
+    static const QString server = ServerRegister();
+    return server;
+#else
     return QString(MERVANE_BENCH_CACHE_DIR "/bench-register-%1.sqlite").arg(Certificates());
+#endif
 }
 
 struct Fixture {
@@ -66,12 +128,11 @@ struct Fixture {
     Fixture()
     {
         const QString path = RegisterPath();
-        const bool build = !QFile::exists(path);
         reg = std::make_unique<CertificateRegister>(path.toStdString());
-        if (build)
-            fill();
         RegisterFilter newest;
         newest.limit = 1;
+        if (reg->search(newest).empty())
+            fill();
         const auto rows = reg->search(newest);
         next = rows.empty() ? 0 : rows.front().id;
     }
@@ -202,6 +263,14 @@ int main(int argc, char** argv)
         return 1;
     if (Certificates() <= 0)
         return 0;
+#ifdef MERVANE_BENCH_SERVER
+    if (RegisterPath().isEmpty()) {
+        std::fputs("bench_register_server: no PostgreSQL server (set MERVANE_TEST_POSTGRES, see "
+                   "scripts/start-postgres.sh); nothing is run\n",
+                   stderr);
+        return 0;
+    }
+#endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "model/UserFolders.h"
+#include "register/PostgresBackend.h"
 #include "register/RegisterImpl.h"
 #include "register/RegisterValues.h"
 #include "register/SqliteBackend.h"
@@ -50,8 +51,14 @@ std::string DefaultRegisterPath() { return XdgFolder("XDG_DATA_HOME", ".local/sh
 CertificateRegister::CertificateRegister(std::string path, std::chrono::milliseconds busyTimeout)
     : impl_(std::make_unique<Impl>())
 {
-    impl_->path = std::move(path);
-    impl_->backend = std::make_unique<SqliteBackend>();
+    if (IsServerRegister(path)) {
+        const PostgresUrl url = ParsePostgresUrl(path);
+        impl_->path = url.shown();
+        impl_->backend = std::make_unique<PostgresBackend>(url);
+    } else {
+        impl_->path = std::move(path);
+        impl_->backend = std::make_unique<SqliteBackend>();
+    }
     impl_->open(busyTimeout);
 }
 

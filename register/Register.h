@@ -1,7 +1,7 @@
 #pragma once
 // The register of issued certificates: every certificate that was printed,
-// kept in an SQLite file so that it can be found, reopened, reprinted or
-// voided later. Qt Core and Qt SQL only; no widgets.
+// kept in an SQLite file or on a PostgreSQL server so that it can be found,
+// reopened, reprinted or voided later. Qt Core and Qt SQL only; no widgets.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -152,7 +152,43 @@ std::string PayerKey(std::string_view payerTaxNo);
 // or not an absolute path.
 std::string DefaultRegisterPath();
 
+// Whether the register's location is a server's postgresql:// URL rather
+// than a file's path.
+bool IsServerRegister(std::string_view location);
+
+// Where the register is: `given` (mervane-print's --register), else the
+// environment variable MERVANE_REGISTER, else the url of [register] in
+// RegisterSettingsPath(), else DefaultRegisterPath(). Each is a file's path
+// or a postgresql:// URL.
+std::string ChosenRegister(const std::optional<std::string>& given = std::nullopt);
+
+// $XDG_CONFIG_HOME/mervane/mervane.conf (~/.config/mervane/mervane.conf).
+std::string RegisterSettingsPath();
+
+// The server's URL the setting holds; empty when it names none.
+std::string SavedRegisterUrl();
+
+// Sets the setting to a postgresql:// URL, or clears it for an empty one. A
+// URL that holds a password is refused: passwords belong in ~/.pgpass, never
+// in our files.
+void SaveRegisterUrl(const std::string& url);
+
 inline constexpr std::chrono::milliseconds kRegisterBusyTimeout{3000};
+
+// What a register holds, table by table.
+struct RegisterCounts {
+    std::int64_t certificates = 0; // every version
+    std::int64_t lines = 0;
+    std::int64_t payees = 0;
+    std::int64_t payeeCorrections = 0;
+    std::int64_t returnSettings = 0;
+    std::int64_t drafts = 0;
+    std::int64_t numberCounters = 0; // books whose numbers were taken
+    bool operator==(const RegisterCounts&) const = default;
+};
+
+// "12 certificate versions, 30 lines, 5 payees, ...".
+std::string RegisterCountsText(const RegisterCounts& counts);
 
 // An open register file. Every failure (a full disk, a file another program
 // holds locked past the busy timeout, a damaged database) is a mervane::Error
@@ -292,6 +328,12 @@ public:
     // until the first save.
     void saveReturnSettings(const std::string& payerNumber, const ReturnSettings& settings);
     std::optional<ReturnSettings> returnSettings(const std::string& payerNumber) const;
+
+    // Copies everything this register holds into `target`, which must be
+    // empty, in one transaction on the target, and checks that the target
+    // then holds as many of each as this one: otherwise nothing is written.
+    // What this register held, at one moment, as copied.
+    RegisterCounts copyTo(CertificateRegister& target) const;
 
     // The schema this program writes (PRAGMA user_version).
     static int currentSchemaVersion();

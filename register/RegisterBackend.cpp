@@ -59,6 +59,13 @@ bool FolderRefusesWriting(const std::string& path) { return ::access(Folder(path
 
 void RegisterBackend::fail(const QSqlDatabase& db, const std::string& path, const QSqlError& error, bool writing) const
 {
+    raise(db, path, error, writing);
+    // Every back end's raise throws; one that did not still fails here.
+    throw Error("Cannot use the register " + Quoted(path) + ".");
+}
+
+void RegisterBackend::raise(const QSqlDatabase& db, const std::string& path, const QSqlError& error, bool writing) const
+{
     const std::string what = writing ? "Cannot write to the register " : "Cannot read the register ";
     Failure kind = failure(error);
     if (kind == Failure::FileSystem) {
@@ -88,6 +95,8 @@ void RegisterBackend::fail(const QSqlDatabase& db, const std::string& path, cons
     }
     throw Error(what + Quoted(path) + ". " + Detail(error) + ".");
 }
+
+bool RegisterBackend::reconnect(QSqlDatabase& db) const { return db.isOpen(); }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 

@@ -21,14 +21,27 @@ namespace mervane {
 struct CertificateRegister::Impl {
     std::string path;
     std::unique_ptr<RegisterBackend> backend;
-    QSqlDatabase db;
+    // A handle: opening it again after a dropped connection changes no
+    // register the const operations see.
+    mutable QSqlDatabase db;
+    bool inTransaction = false;
 
     ~Impl();
 
     [[noreturn]] void fail(const QSqlError& error, bool writing) const { backend->fail(db, path, error, writing); }
 
+    // A connection that a server dropped is opened again before the next
+    // reading or transaction, never inside one: what the transaction did
+    // before is gone with it.
+    void ensureOpen(bool writing) const
+    {
+        if (!inTransaction && !backend->reconnect(db))
+            fail(db.lastError(), writing);
+    }
+
     QSqlQuery prepare(const QString& sql, bool writing) const
     {
+        ensureOpen(writing);
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.prepare(sql))
@@ -44,6 +57,7 @@ struct CertificateRegister::Impl {
 
     void execSql(const QString& sql, bool writing) const
     {
+        ensureOpen(writing);
         QSqlQuery q(db);
         if (!q.exec(sql))
             fail(q.lastError(), writing);
@@ -54,18 +68,26 @@ struct CertificateRegister::Impl {
     template <typename F>
     auto write(F&& body)
     {
-        execSql(backend->beginWrite(), true);
+        const QStringList begin = backend->beginWrite();
+        execSql(begin.front(), true);
+        inTransaction = true;
         try {
+            for (qsizetype i = 1; i < begin.size(); ++i)
+                execSql(begin[i], true);
             if constexpr (std::is_void_v<decltype(body())>) {
                 body();
                 execSql("COMMIT", true);
+                inTransaction = false;
             } else {
                 auto result = body();
                 execSql("COMMIT", true);
+                inTransaction = false;
                 return result;
             }
         } catch (...) {
-            QSqlQuery(db).exec("ROLLBACK");
+            inTransaction = false;
+            if (db.isOpen())
+                QSqlQuery(db).exec("ROLLBACK");
             throw;
         }
     }

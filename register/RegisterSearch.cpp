@@ -45,18 +45,23 @@ CertificateRegister::Impl::TextFilter CertificateRegister::Impl::textFilter(cons
     if (key.empty())
         return {};
     const QVariantList like{LikePattern(key), LikePattern(key)};
+    const QString op = backend->like();
+    const QString likeCondition =
+        QString(" AND (PayeeNameKey %1 ? ESCAPE '\\' OR PayeeTaxNoKey %1 ? ESCAPE '\\')").arg(op);
     if (UsesTrigrams(key)) {
         const RegisterBackend::TextIndexReading index = backend->textIndexReading(key);
-        return {" AND id IN (SELECT certificates.id FROM " + index.from + " WHERE " + index.condition
-                    + ") AND (PayeeNameKey LIKE ? ESCAPE '\\' OR PayeeTaxNoKey LIKE ? ESCAPE '\\')",
+        if (index.condition.isEmpty())
+            return {likeCondition, like};
+        return {" AND id IN (SELECT certificates.id FROM " + index.from + " WHERE " + index.condition + ")"
+                    + likeCondition,
                 QVariantList{index.value} + like};
     }
     // Among the payees, each once however many certificates they have, and
     // from the few that match to their certificates through the index of
     // names and tax numbers (CROSS JOIN keeps that order).
-    return {" AND id IN (SELECT c.id FROM payees p CROSS JOIN certificates c " + backend->payeeIndexHint()
-                + " ON c.PayeeName = p.PayeeName AND c.PayeeTaxNo = p.PayeeTaxNo WHERE "
-                + "(p.PayeeNameKey LIKE ? ESCAPE '\\' OR p.PayeeTaxNoKey LIKE ? ESCAPE '\\'))",
+    return {" AND id IN (SELECT c.id FROM payees p " + backend->orderedJoin() + " certificates c "
+                + backend->payeeIndexHint() + " ON c.PayeeName = p.PayeeName AND c.PayeeTaxNo = p.PayeeTaxNo WHERE "
+                + QString("(p.PayeeNameKey %1 ? ESCAPE '\\' OR p.PayeeTaxNoKey %1 ? ESCAPE '\\'))").arg(op),
             like};
 }
 
@@ -96,8 +101,8 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
 
     auto read = [&](const QString& from, const QString& textCondition, const QVariantList& textValues,
                     const QString& newestFirst) {
-        QString sql = QString("SELECT %1 FROM %2 WHERE 1").arg(kRowColumns, from) + textCondition + rest + " ORDER BY "
-                      + newestFirst;
+        QString sql = QString("SELECT %1 FROM %2 WHERE TRUE").arg(kRowColumns, from) + textCondition + rest
+                      + " ORDER BY " + newestFirst;
         if (filter.limit > 0)
             sql += QString(" LIMIT %1").arg(filter.limit);
         QSqlQuery q = impl_->prepare(sql, false);
@@ -116,7 +121,8 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
     const std::string key = SearchKey(filter.text);
     const QVariantList like{LikePattern(key), LikePattern(key)};
     const QString likeCondition =
-        "(certificates.PayeeNameKey LIKE ? ESCAPE '\\' OR certificates.PayeeTaxNoKey LIKE ? ESCAPE '\\')";
+        QString("(certificates.PayeeNameKey %1 ? ESCAPE '\\' OR certificates.PayeeTaxNoKey %1 ? ESCAPE '\\')")
+            .arg(impl_->backend->like());
     if (key.empty())
         return run({}, {});
     if (UsesTrigrams(key)) {
@@ -125,6 +131,8 @@ std::vector<RegisterRow> CertificateRegister::search(const RegisterFilter& filte
         // index folds the case of every script, LIKE only ASCII's: LIKE has
         // the last word, so that any length of text finds the same.
         const RegisterBackend::TextIndexReading index = impl_->backend->textIndexReading(key);
+        if (index.condition.isEmpty())
+            return read(index.from, " AND " + likeCondition, like, index.newestFirst);
         return read(index.from, " AND " + index.condition + " AND " + likeCondition, QVariantList{index.value} + like,
                     index.newestFirst);
     }
@@ -163,8 +171,8 @@ std::vector<KnownPayee> CertificateRegister::payees(std::string_view text, int l
                   + ") AS latest "
                     "FROM payees p WHERE p.PayeeName <> ''";
     if (!key.empty())
-        sql += " AND p.PayeeNameKey LIKE ? ESCAPE '\\'";
-    sql += ") GROUP BY name) ORDER BY PayeeName";
+        sql += " AND p.PayeeNameKey " + impl_->backend->like() + " ? ESCAPE '\\'";
+    sql += ") AS latest_of_each GROUP BY name) ORDER BY PayeeName";
     if (limit > 0)
         sql += QString(" LIMIT %1").arg(limit);
     QSqlQuery q = impl_->prepare(sql, false);

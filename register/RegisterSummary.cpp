@@ -12,13 +12,13 @@ namespace {
 
 // An amount column's satang as a whole number: its text is the exact decimal
 // with two places, so without the point it is the count of satang.
-QString SatangSum(const char* column) { return QString("sum(CAST(replace(%1, '.', '') AS INTEGER))").arg(column); }
+QString SatangSum(const char* column) { return QString("sum(CAST(replace(%1, '.', '') AS BIGINT))").arg(column); }
 
 } // namespace
 
 RegisterSummary CertificateRegister::summarize(const RegisterFilter& filter) const
 {
-    QString sql = QString("SELECT count(*), %1, %2 FROM certificates WHERE 1")
+    QString sql = QString("SELECT count(*), %1, %2 FROM certificates WHERE TRUE")
                       .arg(SatangSum("AmountTotal"), SatangSum("TaxTotal"));
     QVariantList values;
     // The same finding as search(), over every row it finds.

@@ -85,7 +85,14 @@ RecordResult CertificateRegister::Impl::recordOne(const IssuedCertificate& given
     QSqlQuery insert = prepare(kInsertIssued, true);
     BindIssued(insert, issued, version);
     exec(insert, true);
-    const std::int64_t id = insert.lastInsertId().toLongLong();
+    std::int64_t id = insert.lastInsertId().toLongLong();
+    if (const QString query = backend->insertedIdQuery(); !query.isEmpty()) {
+        QSqlQuery last = prepare(query, true);
+        exec(last, true);
+        if (!last.next())
+            fail(last.lastError(), true);
+        id = last.value(0).toLongLong();
+    }
 
     QSqlQuery line = prepare(kInsertSlot, true);
     for (int number = 1; number <= kSlotCount; ++number) {

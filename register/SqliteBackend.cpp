@@ -41,6 +41,8 @@ QString TrigramPhrase(const std::string& text)
 
 } // namespace
 
+RegisterBackend::Dialect SqliteBackend::dialect() const { return Dialect::Sqlite; }
+
 void SqliteBackend::connect(QSqlDatabase& db, const QString& connection, const std::string& path,
                             std::chrono::milliseconds busyTimeout) const
 {
@@ -133,14 +135,23 @@ std::string SqliteBackend::integrityProblems(const QSqlDatabase& db) const
     return problems.size() > 200 ? problems.substr(0, 200) + " …" : problems;
 }
 
-QString SqliteBackend::schemaVersionQuery() const { return "PRAGMA user_version"; }
+QString SqliteBackend::schemaVersionQuery(const QSqlDatabase&) const { return "PRAGMA user_version"; }
 
 QString SqliteBackend::schemaVersionUpdate(int version) const
 {
     return QString("PRAGMA user_version = %1").arg(version);
 }
 
-QString SqliteBackend::beginWrite() const { return "BEGIN IMMEDIATE"; }
+QStringList SqliteBackend::beginWrite() const { return {"BEGIN IMMEDIATE"}; }
+
+// A reading transaction of the write-ahead log keeps the moment of its first
+// reading.
+QString SqliteBackend::beginSnapshot() const { return "BEGIN"; }
+
+QString SqliteBackend::insertedIdQuery() const { return {}; }
+
+// An INTEGER PRIMARY KEY goes on from the largest id there is.
+QStringList SqliteBackend::afterIdsCopied() const { return {}; }
 
 bool SqliteBackend::isServer() const { return false; }
 
@@ -295,5 +306,10 @@ RegisterBackend::TextIndexReading SqliteBackend::textIndexReading(const std::str
 }
 
 QString SqliteBackend::payeeIndexHint() const { return "INDEXED BY certificates_payee"; }
+
+QString SqliteBackend::orderedJoin() const { return "CROSS JOIN"; }
+
+// SQLite's LIKE folds ASCII's case and no other script's.
+QString SqliteBackend::like() const { return "LIKE"; }
 
 } // namespace mervane

@@ -93,6 +93,15 @@ for file in "$plugins/platforms/libqxcb.so" "$plugins/platforms/libqoffscreen.so
     fail "$file is loaded at run time, but its package $owner is not in Depends ($depends)"
   fi
 done
+# The driver of a register on a server is recommended: a register file does
+# without it.
+recommends="$(dpkg-deb -f "$deb" Recommends)"
+psql_owner="$(dpkg-query -S "$(realpath "$plugins/sqldrivers/libqsqlpsql.so")" 2>/dev/null | head -1 | cut -d: -f1)"
+if [ -z "$psql_owner" ]; then
+  fail "Qt's PostgreSQL driver is not installed here, so its package cannot be checked"
+elif ! grep -Eq "(^|, )$psql_owner( |,|$)" <<<"$recommends"; then
+  fail "Qt's PostgreSQL driver's package $psql_owner is not in Recommends ($recommends)"
+fi
 
 # ---- installed with apt ----
 export HOME="$work/home"

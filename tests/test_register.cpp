@@ -1,5 +1,6 @@
 // The register of issued certificates, on real SQLite files in a temporary
-// folder.
+// folder, and what is the same on both back ends on the tests' PostgreSQL
+// server too.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,11 +22,13 @@
 
 #include "register/Register.h"
 #include "register_certificates.h"
+#include "register_server.h"
 #include "test_support.h"
 
 namespace mervane {
 namespace {
 
+using testing::Backend;
 using testing::ErrorText;
 using testing::FullIssued;
 using testing::SmallIssued;
@@ -55,6 +58,16 @@ public:
     {
         static int count = 0;
         name_ = QString("test-raw-%1").arg(++count);
+        if (IsServerRegister(path.toStdString())) {
+            const PostgresUrl url = ParsePostgresUrl(path.toStdString());
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name_);
+            db.setHostName(QString::fromStdString(url.host));
+            db.setPort(url.port);
+            db.setUserName(QString::fromStdString(url.user));
+            db.setDatabaseName(QString::fromStdString(url.database));
+            EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+            return;
+        }
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name_);
             db.setDatabaseName(path);
@@ -111,6 +124,38 @@ protected:
     bool hadXdg_ = false;
 };
 
+// The same register operations on either back end: a file under the
+// temporary XDG_DATA_HOME, or a database of its own on the test server.
+class RegisterOn : public Register, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override
+    {
+        Register::SetUp();
+        if (GetParam() == Backend::Postgres) {
+            const std::optional<std::string> server = testing::TestServer();
+            if (!server)
+                return;
+            database_.emplace(*server);
+        }
+    }
+    // What names the register: its file, or its URL.
+    std::string location() const { return database_ ? database_->url() : path().toStdString(); }
+    QString raw() const { return QString::fromStdString(location()); }
+    // An empty register again.
+    void reset()
+    {
+        if (database_)
+            database_->recreate();
+        else
+            QFile::remove(path());
+    }
+
+    std::optional<testing::ServerDatabase> database_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, RegisterOn, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         testing::BackendName);
+
 TEST_F(Register, CreatesItsFileUnderXdgDataHome)
 {
     CertificateRegister reg;
@@ -147,19 +192,19 @@ TEST_F(Register, DefaultPathFollowsXdgDataHome)
     qputenv("HOME", oldHome);
 }
 
-TEST_F(Register, ReopensExactlyWhatWasRecorded)
+TEST_P(RegisterOn, ReopensExactlyWhatWasRecorded)
 {
     const IssuedCertificate full = FullIssued();
     ASSERT_EQ(full, RoundedToSatang(full)) << "the fixture holds only amounts a field takes";
     std::int64_t id = 0;
     {
-        CertificateRegister reg;
+        CertificateRegister reg(location());
         const RecordResult r = reg.record(full);
         EXPECT_TRUE(r.recorded);
         EXPECT_EQ(1, r.version);
         id = r.id;
     }
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     const RegisterEntry e = reg.load(id);
     EXPECT_EQ(full, e.issued);
     EXPECT_EQ(full.certificate, e.issued.certificate);
@@ -170,14 +215,14 @@ TEST_F(Register, ReopensExactlyWhatWasRecorded)
     EXPECT_EQ(std::nullopt, e.row.taxTotal);
 }
 
-TEST_F(Register, AmountsAreStoredAsTheSatangThePageShows)
+TEST_P(RegisterOn, AmountsAreStoredAsTheSatangThePageShows)
 {
     IssuedCertificate i = SmallIssued(1, 1);
     i.certificate.slot(1).Amount = 0.1 + 0.2; // 0.30000000000000004
     i.certificate.slot(1).TaxAmount = 2.675;  // just below the tie: 2.67
     i.certificate.slot(2).Amount = 1.005;     // just below the tie: 1.00
     i.certificate.slot(2).TaxAmount = -0.005; // the tie goes up in magnitude: -0.01
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     const auto id = reg.record(i).id;
     const Certificate back = reg.load(id).issued.certificate;
     EXPECT_EQ(0.3, back.slot(1).Amount);
@@ -185,10 +230,14 @@ TEST_F(Register, AmountsAreStoredAsTheSatangThePageShows)
     EXPECT_EQ(1.0, back.slot(2).Amount);
     EXPECT_EQ(RoundedToSatang(i).certificate, back);
 
-    RawConnection raw(path());
-    EXPECT_EQ((QStringList{"0.30", "1.00"}), raw.column("SELECT Amount FROM certificate_lines ORDER BY Slot"));
-    EXPECT_EQ((QStringList{"2.67", "-0.01"}), raw.column("SELECT TaxAmount FROM certificate_lines ORDER BY Slot"));
-    EXPECT_EQ(QStringList{"text"}, raw.column("SELECT DISTINCT typeof(Amount) FROM certificate_lines"));
+    RawConnection rawConnection(raw());
+    EXPECT_EQ((QStringList{"0.30", "1.00"}),
+              rawConnection.column("SELECT Amount FROM certificate_lines ORDER BY Slot"));
+    EXPECT_EQ((QStringList{"2.67", "-0.01"}),
+              rawConnection.column("SELECT TaxAmount FROM certificate_lines ORDER BY Slot"));
+    const QString typeOf = GetParam() == Backend::Sqlite ? "typeof" : "pg_typeof";
+    EXPECT_EQ(QStringList{"text"},
+              rawConnection.column("SELECT DISTINCT " + typeOf + "(Amount) FROM certificate_lines"));
 }
 
 TEST_F(Register, ColumnsReadWithTheSqliteTool)
@@ -216,9 +265,9 @@ TEST_F(Register, ColumnsReadWithTheSqliteTool)
               QString::fromUtf8(sqlite.readAllStandardOutput()).toStdString());
 }
 
-TEST_F(Register, SameContentsAgainRecordNothing)
+TEST_P(RegisterOn, SameContentsAgainRecordNothing)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     const RecordResult first = reg.record(FullIssued());
     const RecordResult again = reg.record(FullIssued());
     EXPECT_FALSE(again.recorded);
@@ -227,7 +276,7 @@ TEST_F(Register, SameContentsAgainRecordNothing)
     EXPECT_EQ(1u, reg.search({}).size());
 }
 
-TEST_F(Register, OtherContentsMakeANewVersionAndReplaceTheOld)
+TEST_P(RegisterOn, OtherContentsMakeANewVersionAndReplaceTheOld)
 {
     struct Case {
         const char* name;
@@ -242,8 +291,8 @@ TEST_F(Register, OtherContentsMakeANewVersionAndReplaceTheOld)
         {"a total", [](IssuedCertificate& i) { i.taxTotal = Satang{0}; }},
     };
     for (const Case& c : cases) {
-        QFile::remove(path());
-        CertificateRegister reg;
+        reset();
+        CertificateRegister reg(location());
         const RecordResult first = reg.record(FullIssued());
         IssuedCertificate changed = FullIssued();
         c.change(changed);
@@ -259,9 +308,9 @@ TEST_F(Register, OtherContentsMakeANewVersionAndReplaceTheOld)
     }
 }
 
-TEST_F(Register, ABatchIsOneTransaction)
+TEST_P(RegisterOn, ABatchIsOneTransaction)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     IssuedCertificate bad = SmallIssued(1, 3);
     bad.certificate.slot(2).Amount = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE("(no error)", ErrorText([&] { reg.recordAll({SmallIssued(1, 1), SmallIssued(1, 2), bad}); }));
@@ -283,9 +332,9 @@ TEST_F(Register, ABatchIsOneTransaction)
     EXPECT_EQ(3u, reg.search({}).size());
 }
 
-TEST_F(Register, ANumberIssuedWithOtherContentsIsReplacedOnlyWhenAskedTo)
+TEST_P(RegisterOn, ANumberIssuedWithOtherContentsIsReplacedOnlyWhenAskedTo)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     const RecordResult first = reg.record(SmallIssued(1, 1, "นาย ก"));
     EXPECT_FALSE(reg.record(SmallIssued(1, 1, "นาย ก")).recorded) << "the same contents are a reprint";
     try {
@@ -302,9 +351,9 @@ TEST_F(Register, ANumberIssuedWithOtherContentsIsReplacedOnlyWhenAskedTo)
     EXPECT_EQ(2, reg.record(SmallIssued(1, 1, "นาย ข"), NumberReuse::Replace).version);
 }
 
-TEST_F(Register, FirstFreeRunNoAndTheCurrentVersion)
+TEST_P(RegisterOn, FirstFreeRunNoAndTheCurrentVersion)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     for (const int run : {5, 6, 8})
         reg.record(SmallIssued(1, run));
     reg.record(SmallIssued(2, 7));
@@ -330,9 +379,9 @@ TEST_F(Register, FirstFreeRunNoAndTheCurrentVersion)
     EXPECT_EQ("อื่น", current->issued.certificate.PayeeName);
 }
 
-TEST_F(Register, VoidsOnlyAnIssuedVersion)
+TEST_P(RegisterOn, VoidsOnlyAnIssuedVersion)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     const auto first = reg.record(SmallIssued(1, 1)).id;
     const auto second = reg.record(SmallIssued(1, 1, "อื่น"), NumberReuse::Replace).id;
     EXPECT_EQ("Certificate 1/1 version 1 is replaced; only an issued certificate can be voided.",
@@ -372,12 +421,14 @@ RegisterFilter Paged(RegisterFilter f, std::int64_t beforeId)
     return f;
 }
 
-class RegisterSearch : public Register {
+class RegisterSearch : public RegisterOn {
 protected:
     void SetUp() override
     {
-        Register::SetUp();
-        reg_.emplace();
+        RegisterOn::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        reg_.emplace(location());
         auto add = [&](int run, const std::string& name, const std::string& taxNo, int y, unsigned m, int form) {
             IssuedCertificate i = SmallIssued(3, run, name);
             i.certificate.PayeeTaxNo = taxNo;
@@ -405,7 +456,10 @@ protected:
     std::vector<std::int64_t> ids_;
 };
 
-TEST_F(RegisterSearch, Filters)
+INSTANTIATE_TEST_SUITE_P(Backends, RegisterSearch, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         testing::BackendName);
+
+TEST_P(RegisterSearch, Filters)
 {
     using std::chrono::December;
     using std::chrono::January;
@@ -440,7 +494,7 @@ TEST_F(RegisterSearch, Filters)
         EXPECT_EQ(c.runs, runs(c.filter)) << c.name;
 }
 
-TEST_F(RegisterSearch, RowsCarryWhatTheListShows)
+TEST_P(RegisterSearch, RowsCarryWhatTheListShows)
 {
     const auto rows = reg_->search(Filter("สมชาย"));
     ASSERT_EQ(1u, rows.size());
@@ -458,7 +512,7 @@ TEST_F(RegisterSearch, RowsCarryWhatTheListShows)
     EXPECT_EQ(20u, r.printedAt.size());
 }
 
-TEST_F(RegisterSearch, PayeesWithTheirLatestParticulars)
+TEST_P(RegisterSearch, PayeesWithTheirLatestParticulars)
 {
     IssuedCertificate moved = SmallIssued(3, 9, "นาย สมชาย ใจดี");
     moved.certificate.PayeeAddress = "ที่อยู่ใหม่";
@@ -476,7 +530,7 @@ TEST_F(RegisterSearch, PayeesWithTheirLatestParticulars)
 // The register is shared by the companies: every reading can keep to one
 // payer's certificates, the payer told by its tax number, or its citizen
 // number where it has none, spaces and dashes aside.
-TEST_F(RegisterSearch, KeepsToOnePayer)
+TEST_P(RegisterSearch, KeepsToOnePayer)
 {
     auto add = [&](std::int32_t book, std::int32_t run, const std::string& payee, const CompanyProfile& payer,
                    const std::string& address) {
@@ -549,7 +603,7 @@ TEST_F(RegisterSearch, KeepsToOnePayer)
     }
 }
 
-TEST_F(RegisterSearch, ExportsCsv)
+TEST_P(RegisterSearch, ExportsCsv)
 {
     IssuedCertificate quoted = SmallIssued(4, 1, "ร้าน \"ดี\", สาขา 2");
     quoted.certificate.PayeeAddress = "บรรทัดหนึ่ง\nบรรทัดสอง";
@@ -577,9 +631,9 @@ TEST_F(RegisterSearch, ExportsCsv)
 
 // Spaces and dashes count for nothing on either side: a tax number typed in
 // its printed groups, a name typed with or without the gap after its title.
-TEST_F(Register, SearchIgnoresSpacesAndDashes)
+TEST_P(RegisterOn, SearchIgnoresSpacesAndDashes)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     auto add = [&](int run, const std::string& name, const std::string& taxNo) {
         IssuedCertificate i = SmallIssued(1, run, name);
         i.certificate.PayeeTaxNo = taxNo;
@@ -615,7 +669,7 @@ TEST_F(Register, SearchIgnoresSpacesAndDashes)
     EXPECT_EQ(2u, reg.payees("นางสาวพิมพ์").size());
 }
 
-TEST_F(RegisterSearch, SummarizesEveryRowAFilterFinds)
+TEST_P(RegisterSearch, SummarizesEveryRowAFilterFinds)
 {
     IssuedCertificate large = SmallIssued(3, 6, "บริษัท สยามการค้า จำกัด");
     large.amountTotal = Satang{123456789};
@@ -664,9 +718,9 @@ TEST_F(RegisterSearch, SummarizesEveryRowAFilterFinds)
     EXPECT_EQ((RegisterSummary{1, Satang{0}, Satang{0}}), reg_->summarize(Filter("ไม่มียอด")));
 }
 
-TEST_F(Register, KeepsOneDraftForEachOwnerApartFromTheIssuedCertificates)
+TEST_P(RegisterOn, KeepsOneDraftForEachOwnerApartFromTheIssuedCertificates)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     const std::int64_t issued = reg.record(SmallIssued(1, 1, "บริษัท ออกแล้ว จำกัด")).id;
     Certificate typed = FullIssued().certificate;
     typed.BookNo = 1;
@@ -681,13 +735,13 @@ TEST_F(Register, KeepsOneDraftForEachOwnerApartFromTheIssuedCertificates)
     const Certificate other = SmallIssued(9, 9, "ร่าง อีกราย").certificate;
     reg.saveDraft(b, other);
     EXPECT_EQ(typed, reg.draft(a));
-    EXPECT_EQ(other, CertificateRegister().draft(b)) << "committed, as another program reads it";
+    EXPECT_EQ(other, CertificateRegister(location()).draft(b)) << "committed, as another program reads it";
 
     // The next save takes the place of the one before.
     typed.PayeeName = "นางสาว ฐิติรัตน์ ศรีสุข (แก้)";
     reg.saveDraft(a, typed);
     EXPECT_EQ(typed, reg.draft(a));
-    EXPECT_EQ(QStringList{"2"}, RawConnection(path()).column("SELECT count(*) FROM drafts"));
+    EXPECT_EQ(QStringList{"2"}, RawConnection(raw()).column("SELECT count(*) FROM drafts"));
 
     // Nothing of the issued certificates' sees a draft.
     RegisterFilter everything;
@@ -711,9 +765,9 @@ TEST_F(Register, KeepsOneDraftForEachOwnerApartFromTheIssuedCertificates)
     reg.clearDraft(a); // nothing there: nothing to do
 }
 
-TEST_F(Register, ADamagedDraftIsAClearError)
+TEST_P(RegisterOn, ADamagedDraftIsAClearError)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     reg.saveDraft("owner", SmallIssued(1, 1).certificate);
     const struct {
         const char* name;
@@ -726,10 +780,10 @@ TEST_F(Register, ADamagedDraftIsAClearError)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RawConnection raw(path());
-        raw.exec(QString("UPDATE drafts SET certificate = '%1'").arg(QString::fromUtf8(c.json)));
+        RawConnection rawConnection(raw());
+        rawConnection.exec(QString("UPDATE drafts SET certificate = '%1'").arg(QString::fromUtf8(c.json)));
         const std::string message = ErrorText([&] { reg.draft("owner"); });
-        EXPECT_EQ(0u, message.find("The register \"" + path().toStdString() + "\" is damaged (a draft: ")) << message;
+        EXPECT_EQ(0u, message.find("The register \"" + reg.path() + "\" is damaged (a draft: ")) << message;
     }
 }
 
@@ -989,7 +1043,7 @@ TEST_F(Register, ARegisterOfSchema4KeepsItsCertificatesAndNumbersGoOnAboveThem)
 }
 
 // Where a payer's first number of a book comes from, and the ones after it.
-TEST_F(Register, TakingRunningNumbers)
+TEST_P(RegisterOn, TakingRunningNumbers)
 {
     struct Held {
         std::string payer;
@@ -1019,10 +1073,10 @@ TEST_F(Register, TakingRunningNumbers)
         {"at the floor the batch's own numbers set", {}, {{27, 1}}, {27, 1, 50}, 50},
         {"a negative profile's number", {}, {}, {-3, 2}, -3},
     };
-    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CertificateRegister reg(file(QString("taking-%1.sqlite").arg(++n)));
+        reset();
+        CertificateRegister reg(location());
         // Another payer's counter of the same book is its own.
         reg.takeRunNos(other, 5, 7, 900);
         for (const Take& t : c.earlier)
@@ -1040,25 +1094,25 @@ TEST_F(Register, TakingRunningNumbers)
     }
 }
 
-TEST_F(Register, NoRunningNumberPastTheLastOne)
+TEST_P(RegisterOn, NoRunningNumberPastTheLastOne)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     const std::int32_t last = std::numeric_limits<std::int32_t>::max();
     EXPECT_EQ("Book 5 has no free running number from 2147483646 on.",
               ErrorText([&] { reg.takeRunNos(kPayer, 5, 3, last - 1); }));
     EXPECT_EQ(last - 1, reg.takeRunNos(kPayer, 5, 2, last - 1));
     EXPECT_EQ("Book 5 has no free running number from 2147483648 on.",
               ErrorText([&] { reg.takeRunNos(kPayer, 5, 1, 1); }));
-    EXPECT_EQ(QStringList{QString::number(last)}, RawConnection(path()).column("SELECT RunNo FROM number_counters"))
+    EXPECT_EQ(QStringList{QString::number(last)}, RawConnection(raw()).column("SELECT RunNo FROM number_counters"))
         << "a refused take moves nothing";
 }
 
 // Two payers in one register each number their own certificates: the same
 // book and running number is one certificate of each, and recording,
 // replacing and voiding one leaves the other's as it is.
-TEST_F(Register, EachPayerNumbersItsOwnCertificates)
+TEST_P(RegisterOn, EachPayerNumbersItsOwnCertificates)
 {
-    CertificateRegister reg;
+    CertificateRegister reg(location());
     IssuedCertificate a = SmallIssued(1, 1, "นาย ก");
     IssuedCertificate b = SmallIssued(1, 1, "นาย ข");
     b.payer.TaxNo = "0-9940-00111-22-2";

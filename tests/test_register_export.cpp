@@ -1,6 +1,7 @@
 // The register's exports read back as a spreadsheet reads them (Gnumeric's
 // ssconvert) and as another program reads the CSV; written by the register,
-// by mervane-print --export.
+// by mervane-print --export; from a register file and from one on the tests'
+// PostgreSQL server alike.
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -17,11 +18,13 @@
 
 #include "register/Register.h"
 #include "register_certificates.h"
+#include "register_server.h"
 #include "test_support.h"
 
 namespace mervane {
 namespace {
 
+using testing::Backend;
 using testing::ErrorText;
 using testing::SmallIssued;
 using testing::Ymd;
@@ -85,12 +88,19 @@ Sheet ReadAsSpreadsheet(const QString& file, bool raw)
 
 // Fields that a spreadsheet would take for formulas or numbers, each kind in
 // a column of its own, and every status; exported in this order.
-class RegisterExport : public ::testing::Test {
+class RegisterExports : public ::testing::Test {
 protected:
+    virtual Backend backend() const { return Backend::Sqlite; }
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        reg_.emplace((dir_.path() + "/mervane/register.sqlite").toStdString());
+        if (backend() == Backend::Postgres) {
+            const std::optional<std::string> server = testing::TestServer();
+            if (!server)
+                return;
+            database_.emplace(*server);
+        }
+        reg_.emplace(location());
         IssuedCertificate formula = SmallIssued(1, 1, "=1+1");
         formula.amountTotal = Satang{-123450};
         ids_.push_back(reg_->record(formula).id);
@@ -116,11 +126,25 @@ protected:
         ids_.push_back(reg_->record(bare).id);
     }
     QString file(const QString& name) const { return dir_.filePath(name); }
+    // The register's file, or its database's URL.
+    std::string location() const
+    {
+        return database_ ? database_->url() : (dir_.path() + "/mervane/register.sqlite").toStdString();
+    }
 
     QTemporaryDir dir_;
+    std::optional<testing::ServerDatabase> database_;
     std::optional<CertificateRegister> reg_;
     std::vector<std::int64_t> ids_;
 };
+
+class RegisterExport : public RegisterExports, public ::testing::WithParamInterface<Backend> {
+protected:
+    Backend backend() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, RegisterExport, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         testing::BackendName);
 
 struct CellCase {
     const char* what;
@@ -141,7 +165,7 @@ void ExpectCells(const Sheet& raw, const std::optional<Sheet>& shown, const std:
     }
 }
 
-TEST_F(RegisterExport, XlsxCellsAreTypedUnderThaiHeadings)
+TEST_P(RegisterExport, XlsxCellsAreTypedUnderThaiHeadings)
 {
     REQUIRE_SSCONVERT();
     const QString xlsx = file("register.xlsx");
@@ -181,7 +205,7 @@ TEST_F(RegisterExport, XlsxCellsAreTypedUnderThaiHeadings)
         << raw.cell(1, QStringLiteral("พิมพ์เมื่อ")).toStdString();
 }
 
-TEST_F(RegisterExport, CsvTextsStayTextAndNumbersNumbersInASpreadsheet)
+TEST_P(RegisterExport, CsvTextsStayTextAndNumbersNumbersInASpreadsheet)
 {
     REQUIRE_SSCONVERT();
     const QString csv = file("register.csv");
@@ -206,7 +230,7 @@ TEST_F(RegisterExport, CsvTextsStayTextAndNumbersNumbersInASpreadsheet)
 
 // Another program splits the lines and drops the apostrophe that begins a
 // text field; the amounts and dates are as the register keeps them.
-TEST_F(RegisterExport, CsvFieldsForOtherPrograms)
+TEST_P(RegisterExport, CsvFieldsForOtherPrograms)
 {
     const QString csv = file("register.csv");
     reg_->exportCsv(ids_, csv.toStdString());
@@ -234,7 +258,7 @@ TEST_F(RegisterExport, CsvFieldsForOtherPrograms)
     ExpectCells(sheet, std::nullopt, cases);
 }
 
-TEST_F(RegisterExport, AFailedExportLeavesNothingBehind)
+TEST_P(RegisterExport, AFailedExportLeavesNothingBehind)
 {
     const QString existing = file("kept.xlsx");
     {
@@ -306,11 +330,15 @@ struct Outcome {
     std::string err;
 };
 
-Outcome RunPrint(const QStringList& args, const QString& dataHome)
+// A register `location` other than the file under `dataHome` is given as
+// MERVANE_REGISTER.
+Outcome RunPrint(const QStringList& args, const QString& dataHome, const std::string& location = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    if (IsServerRegister(location))
+        env.insert(QStringLiteral("MERVANE_REGISTER"), QString::fromStdString(location));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MERVANE_PRINT_EXE), args);
     p.waitForFinished(60000);
@@ -327,7 +355,7 @@ std::vector<int> CsvRuns(const QString& csv)
     return runs;
 }
 
-TEST_F(RegisterExport, MervanePrintWritesTheRegisterOrAMonthOfIt)
+TEST_P(RegisterExport, MervanePrintWritesTheRegisterOrAMonthOfIt)
 {
     struct Case {
         const char* name;
@@ -342,12 +370,12 @@ TEST_F(RegisterExport, MervanePrintWritesTheRegisterOrAMonthOfIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome r = RunPrint(c.args, dir_.path());
+        const Outcome r = RunPrint(c.args, dir_.path(), location());
         ASSERT_EQ(0, r.exitCode) << r.err;
         EXPECT_EQ("", r.err);
         EXPECT_EQ(c.runs, CsvRuns(c.args[c.args.indexOf("--export") + 1]));
     }
-    const Outcome r = RunPrint({"--export", file("feb.XLSX"), "--month", "02/2026"}, dir_.path());
+    const Outcome r = RunPrint({"--export", file("feb.XLSX"), "--month", "02/2026"}, dir_.path(), location());
     ASSERT_EQ(0, r.exitCode) << r.err;
     EXPECT_TRUE(ReadAll(file("feb.XLSX")).startsWith("PK\x03\x04"));
     if (HaveSsconvert()) {
@@ -357,7 +385,7 @@ TEST_F(RegisterExport, MervanePrintWritesTheRegisterOrAMonthOfIt)
     }
 }
 
-TEST_F(RegisterExport, MervanePrintExportCommandLineErrors)
+TEST_F(RegisterExports, MervanePrintExportCommandLineErrors)
 {
     const QString out = file("out.csv");
     struct Case {

@@ -1,6 +1,7 @@
 // What the register gives the monthly return: the certificates of a payer's
 // month, the clerk's corrections to payees and the payer's filing settings;
-// and the files a small register makes, byte for byte.
+// and the files a small register makes, byte for byte; on a register file and
+// on the tests' PostgreSQL server alike.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "register/Register.h"
+#include "register_server.h"
 #include "return_register_fixture.h"
 #include "returns/ReturnFile.h"
 #include "test_support.h"
@@ -29,10 +31,20 @@ std::string ReadFile(const std::string& path)
     return bytes.str();
 }
 
-class RegisterReturns : public ::testing::Test {
+class RegisterReturns : public ::testing::TestWithParam<Backend> {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    std::string path() const { return (dir_.path() + "/register.sqlite").toStdString(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        if (GetParam() == Backend::Postgres) {
+            const std::optional<std::string> server = TestServer();
+            if (!server)
+                return;
+            database_.emplace(*server);
+        }
+    }
+    // The register's file, or its database's URL.
+    std::string path() const { return database_ ? database_->url() : (dir_.path() + "/register.sqlite").toStdString(); }
 
     void fill(CertificateRegister& reg) { FillReturnRegister(reg); }
 
@@ -49,9 +61,12 @@ protected:
     }
 
     QTemporaryDir dir_;
+    std::optional<ServerDatabase> database_;
 };
 
-TEST_F(RegisterReturns, GivesTheLatestIssuedVersionsOfThePayersMonth)
+INSTANTIATE_TEST_SUITE_P(Backends, RegisterReturns, ::testing::Values(Backend::Sqlite, Backend::Postgres), BackendName);
+
+TEST_P(RegisterReturns, GivesTheLatestIssuedVersionsOfThePayersMonth)
 {
     CertificateRegister reg(path());
     fill(reg);
@@ -83,7 +98,7 @@ TEST_F(RegisterReturns, GivesTheLatestIssuedVersionsOfThePayersMonth)
     EXPECT_EQ(2000.0, september.at(2).certificate.slot(14).Amount);
 }
 
-TEST_F(RegisterReturns, KeepsTheClerksCorrectionsAndSettings)
+TEST_P(RegisterReturns, KeepsTheClerksCorrectionsAndSettings)
 {
     PayeeParts parts{{"บริษัท", "สยาม จำกัด", ""}, {}};
     parts.address.building = "สยามทาวเวอร์";
@@ -116,7 +131,7 @@ TEST_F(RegisterReturns, KeepsTheClerksCorrectionsAndSettings)
     EXPECT_EQ(1u, reg.payeeCorrections().size());
 }
 
-TEST_F(RegisterReturns, WritesTheGoldenFilesByteForByte)
+TEST_P(RegisterReturns, WritesTheGoldenFilesByteForByte)
 {
     CertificateRegister reg(path());
     fill(reg);

@@ -27,9 +27,16 @@ inline constexpr const char* kPrintUsage =
     "  the Buddhist year. --branch is the payer's branch (000000, the head office, unless the return\n"
     "  window set another); --additional N makes it additional filing N (1 to 99). While any check\n"
     "  fails, no file is written.\n"
+    "       mervane-print --copy-register FROM TO\n"
+    "--copy-register copies every certificate, version, payee, correction, return setting, draft\n"
+    "  and number taken of the register FROM into the empty register TO (each a file or a\n"
+    "  postgresql:// URL), in one transaction, and checks the counts; on any failure nothing is written.\n"
     "       mervane-print --help | --version\n"
     "The profile is $XDG_CONFIG_HOME/mervane/COMP.TXT (~/.config/mervane/COMP.TXT) unless --profile\n"
-    "  is given; the register is $XDG_DATA_HOME/mervane/register.sqlite (~/.local/share/mervane/).\n"
+    "  is given. The register is --register FILE|URL, such as postgresql://user@host:5432/mervane\n"
+    "  (any command above takes it), else $MERVANE_REGISTER, else url= under [register] in\n"
+    "  $XDG_CONFIG_HOME/mervane/mervane.conf, else $XDG_DATA_HOME/mervane/register.sqlite\n"
+    "  (~/.local/share/mervane/). A server's password comes from the URL or ~/.pgpass.\n"
     "The exit status is 0 when everything asked was done, 1 otherwise, with the reason on stderr.\n";
 
 } // namespace mervane

@@ -48,6 +48,7 @@
 #include "model/Error.h"
 #include "page/Elements.h"
 #include "page/PageFill.h"
+#include "register/Register.h"
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 #include "returns/ReturnAttachment.h"
@@ -88,6 +89,8 @@ struct Options {
     std::optional<std::string> branch;
     int additional = 0;
     QString text;
+    std::optional<std::string> registerLocation;
+    QStringList copyRegister; // FROM and TO
 };
 
 // "01/2026" or "1/2569": a year from 2400 on is the Buddhist era's, as the
@@ -156,6 +159,11 @@ Options parseOptions(const QStringList& args)
         if (a == "--profile") {
             o.profile = value().toStdString();
             o.profileGiven = true;
+        } else if (a == "--register")
+            o.registerLocation = value().toStdString();
+        else if (a == "--copy-register") {
+            o.copyRegister << value();
+            o.copyRegister << value();
         } else if (a == "--locale") {
             o.locale = value();
             // QLocale takes any name and falls back to C; a mistyped name
@@ -212,6 +220,11 @@ Options parseOptions(const QStringList& args)
             o.input = a;
         else
             throw UsageError("only one input file is read; \"" + PrintableText(a) + "\" is one too many");
+    }
+    if (!o.copyRegister.isEmpty()) {
+        if (args.size() != 4)
+            throw UsageError("--copy-register FROM TO takes nothing else");
+        return o;
     }
     if (o.returnForm) {
         checkReturnOptions(o, dpiGiven);
@@ -569,10 +582,10 @@ void voidInRegister(const Options& o)
     const std::int32_t run = parts.size() == 2 ? parts[1].toInt(&runOk) : 0;
     if (!bookOk || !runOk)
         throw UsageError("--void takes a book and running number such as 5/27, not \"" + PrintableText(number) + "\"");
-    const std::string path = DefaultRegisterPath();
+    const std::string path = ChosenRegister(o.registerLocation);
     const std::string name = std::to_string(book) + "/" + std::to_string(run);
     // A register that is not there holds nothing to void; none is made.
-    if (!std::filesystem::exists(path))
+    if (!IsServerRegister(path) && !std::filesystem::exists(path))
         throw Error("The register \"" + path + "\" holds no certificate " + name + ".");
     CertificateRegister reg(path);
     // Each payer numbers its own certificates: the profile names whose, and
@@ -590,18 +603,40 @@ void voidInRegister(const Options& o)
     }
     const std::optional<RegisterEntry> current = reg.current(payer, book, run);
     if (!current)
-        throw Error("The register \"" + path + "\" holds no certificate " + name + ".");
+        throw Error("The register \"" + reg.path() + "\" holds no certificate " + name + ".");
     if (current->row.status == RegisterStatus::Void)
         throw Error("Certificate " + name + " is void already.");
     reg.markVoid(current->row.id);
+}
+
+// --copy-register FROM TO: everything FROM holds into TO, which must be
+// empty. A register file that the copy made and could not fill is taken away
+// again.
+void copyRegister(const std::string& from, const std::string& to)
+{
+    if (!IsServerRegister(from) && !std::filesystem::exists(from))
+        throw Error("The register \"" + from + "\" does not exist; there is nothing to copy.");
+    const bool made = !IsServerRegister(to) && !std::filesystem::exists(to);
+    try {
+        const CertificateRegister source(from);
+        CertificateRegister target(to);
+        const RegisterCounts counts = source.copyTo(target);
+        std::printf("Copied \"%s\" to \"%s\": %s.\n", source.path().c_str(), target.path().c_str(),
+                    RegisterCountsText(counts).c_str());
+    } catch (const Error&) {
+        if (made)
+            for (const char* suffix : {"", "-wal", "-shm"})
+                std::filesystem::remove(to + suffix);
+        throw;
+    }
 }
 
 // All versions, or those of a month, newest first as the register window
 // lists them. A register that does not exist yet is not made by asking.
 void exportRegister(const Options& o)
 {
-    const std::string path = DefaultRegisterPath();
-    if (!QFileInfo::exists(QString::fromStdString(path)))
+    const std::string path = ChosenRegister(o.registerLocation);
+    if (!IsServerRegister(path) && !QFileInfo::exists(QString::fromStdString(path)))
         throw Error("Cannot open the register \"" + path + "\". Nothing has been recorded yet");
     CertificateRegister reg(path);
     RegisterFilter filter;
@@ -649,9 +684,9 @@ int makeReturn(const Options& o)
     filing.month = *o.month;
     filing.additional = o.additional;
     const std::string what = ReturnFormTitle(filing.form) + " " + ReturnMonthText(filing.month);
-    const std::string path = DefaultRegisterPath();
+    const std::string path = ChosenRegister(o.registerLocation);
     // A register that is not there holds no month; none is made by asking.
-    if (!QFileInfo::exists(QString::fromStdString(path)))
+    if (!IsServerRegister(path) && !QFileInfo::exists(QString::fromStdString(path)))
         throw Error("The register \"" + path + "\" holds no certificate of " + what + "; nothing is written");
     const CertificateRegister reg(path);
     ReturnSource source = LoadReturnSource(reg, profile.profile, filing);
@@ -704,6 +739,10 @@ int run(const QStringList& args)
     const Options o = parseOptions(args);
     if (o.returnForm)
         return makeReturn(o);
+    if (!o.copyRegister.isEmpty()) {
+        copyRegister(o.copyRegister[0].toStdString(), o.copyRegister[1].toStdString());
+        return 0;
+    }
     if (!o.voidNumber.isEmpty()) {
         voidInRegister(o);
         return 0;
@@ -731,7 +770,7 @@ int run(const QStringList& args)
     // register once before anything is written, so that a bad one leaves no
     // output behind; then read again to write.
     Batch batch(o.input, inputName, profile);
-    PrintedBatch printed(o.record ? std::optional(DefaultRegisterPath()) : std::nullopt,
+    PrintedBatch printed(o.record ? std::optional(ChosenRegister(o.registerLocation)) : std::nullopt,
                          o.replace ? NumberReuse::Replace : NumberReuse::Refuse);
     printed.check([&](const PrintedBatch::Check& check) {
         batch.forEach([&](std::size_t number, const InputCertificate& input) {

@@ -364,7 +364,7 @@ void MainWindow::showNextRunNo()
 CertificateRegister& MainWindow::certificateRegister()
 {
     if (!register_)
-        register_ = std::make_unique<CertificateRegister>();
+        register_ = std::make_unique<CertificateRegister>(ChosenRegister());
     return *register_;
 }
 

@@ -27,6 +27,7 @@
 #include "page/PageFill.h"
 #include "ui/ErrorBox.h"
 #include "ui/QuestionBox.h"
+#include "ui/RegisterServerDialog.h"
 #include "ui/UiFont.h"
 #include "ui/WindowBuilder.h"
 #include "workflow/LocaleSettings.h"
@@ -279,9 +280,12 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     void_->setObjectName(QStringLiteral("registerVoid"));
     export_ = new QPushButton(QStringLiteral("ส่งออก"), this);
     export_->setObjectName(QStringLiteral("registerExport"));
+    auto* server = new QPushButton(QStringLiteral("เซิร์ฟเวอร์…"), this);
+    server->setObjectName(QStringLiteral("registerServer"));
+    connect(server, &QPushButton::clicked, this, [this] { RegisterServerDialog(this).exec(); });
     auto* close = new QPushButton(QStringLiteral("ปิด"), this);
     close->setObjectName(QStringLiteral("registerClose"));
-    for (QPushButton* button : {reopen_, void_, export_, close}) {
+    for (QPushButton* button : {reopen_, void_, export_, server, close}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -299,6 +303,7 @@ RegisterWindow::RegisterWindow(QWidget* mainWindow, CertificateRegister& certifi
     commands->addWidget(reopen_);
     commands->addWidget(void_);
     commands->addWidget(export_);
+    commands->addWidget(server);
     commands->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
