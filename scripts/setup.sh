@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libharfbuzz-dev zlib1g-dev libqpdf-dev libqt6sql6-sqlite sqlite3 libxlsxwriter-dev
+  qt6-base-dev libgl-dev libharfbuzz-dev libdeflate-dev libqpdf-dev libqt6sql6-sqlite sqlite3 libxlsxwriter-dev
   fonts-tlwg-waree-ttf fonts-tlwg-garuda-ttf fonts-liberation2
   poppler-utils mupdf-tools qpdf nodejs hyperfine
   # The PDF test searches our files as Evince and Okular do, through poppler's
