@@ -106,8 +106,11 @@ Planner::Planner(const ShapedText& shape) : shape_(shape)
                 pen = at.x() + advance;
         }
     }
-    std::stable_sort(glyphs_.begin(), glyphs_.end(),
-                     [](const Glyph& a, const Glyph& b) { return a.cluster < b.cluster; });
+    // Most texts are in cluster order already: one piece, or stacks that
+    // end the text.
+    const auto byCluster = [](const Glyph& a, const Glyph& b) { return a.cluster < b.cluster; };
+    if (!std::is_sorted(glyphs_.begin(), glyphs_.end(), byCluster))
+        std::stable_sort(glyphs_.begin(), glyphs_.end(), byCluster);
 }
 
 PdfTextPlan Planner::plan()
