@@ -206,6 +206,7 @@ void indexClusters(ShapedText& entry, const std::string& text)
     if (starts.empty())
         return;
     const std::vector<int> units = utf16Offsets(text);
+    entry.clusters.reserve(qsizetype(starts.size()));
     for (std::size_t i = 0; i < starts.size(); ++i) {
         const int from = i == 0 ? 0 : units[std::size_t(starts[i])];
         const int to = i + 1 < starts.size() ? units[std::size_t(starts[i + 1])] : units.back();
@@ -371,9 +372,14 @@ private:
 PageRenderer::PageRenderer() = default;
 PageRenderer::~PageRenderer() = default;
 
-std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKey& key) const
+PageRenderer::ShapeKeyView PageRenderer::viewOf(const ShapeKey& key)
 {
-    std::size_t hash = std::hash<std::string>()(key.text);
+    return {key.face, key.size, key.bold, key.italic, key.dpiX, key.dpiY, key.text, key.leaderRight, key.wordsEnd};
+}
+
+std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKeyView& key) const
+{
+    std::size_t hash = std::hash<std::string_view>()(key.text);
     const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2); };
     mix(std::size_t(key.face));
     mix(std::hash<double>()(key.size));
@@ -386,10 +392,12 @@ std::size_t PageRenderer::ShapeKeyHash::operator()(const ShapeKey& key) const
 std::shared_ptr<const ShapedText> PageRenderer::shaped(const PageElement& element, const std::string& text,
                                                        const Leader& leader, int dpiX, int dpiY)
 {
+    const ShapeKeyView look{element.font, element.fontSize, element.bold,   element.italic, dpiX, dpiY,
+                            text,         leader.right,     leader.wordsEnd};
+    if (const auto found = shapes_.find(look); found != shapes_.end())
+        return found->second;
     ShapeKey key{element.font, element.fontSize, element.bold,   element.italic, dpiX, dpiY,
                  text,         leader.right,     leader.wordsEnd};
-    if (const auto found = shapes_.find(key); found != shapes_.end())
-        return found->second;
 
     // Enough for a page's labels and the values of many pages; past it the
     // store starts over rather than grow with the batch.
@@ -397,6 +405,14 @@ std::shared_ptr<const ShapedText> PageRenderer::shaped(const PageElement& elemen
     if (shapes_.size() >= kMaxShapes)
         shapes_.clear();
     auto entry = std::make_shared<const ShapedText>(shape(element, text, leader, dpiX, dpiY));
+    if (element.fit.narrows() && element.fit.minScale > 0) {
+        // A few bytes besides its text each: enough for a month's returns.
+        constexpr std::size_t kMaxExtents = 1 << 16;
+        if (extents_.size() >= kMaxExtents)
+            extents_.clear();
+        extents_.insert_or_assign(key,
+                                  Extent{!entry->pieces.isEmpty(), entry->advance, entry->inkLeft, entry->inkRight});
+    }
     return shapes_.emplace(std::move(key), std::move(entry)).first->second;
 }
 
@@ -408,6 +424,7 @@ const std::vector<PageRenderer::Leader>& PageRenderer::leadersOf(std::span<const
         return leaders_;
     leadersLayout_ = elements.data();
     leaders_.assign(elements.size(), kNoLeader);
+    designShapes_.assign(elements.size(), nullptr);
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const PageElement& label = elements[i];
         if (!label.isText() || label.align != Align::Left || label.text.find(kDots) == std::string_view::npos)
@@ -632,11 +649,19 @@ bool PageRenderer::printsWhole(const PageElement& element, const std::string& te
     // cut: there is nothing to measure.
     if (!element.fit.narrows() || element.fit.minScale <= 0 || text.empty())
         return true;
-    const std::shared_ptr<const ShapedText> shape = shaped(element, text, kNoLeader, dpiX, dpiY);
-    if (shape->pieces.isEmpty())
+    const ShapeKeyView look{element.font, element.fontSize, element.bold,      element.italic, dpiX, dpiY,
+                            text,         kNoLeader.right,  kNoLeader.wordsEnd};
+    Extent extent{};
+    if (const auto found = extents_.find(look); found != extents_.end()) {
+        extent = found->second;
+    } else {
+        const std::shared_ptr<const ShapedText> shape = shaped(element, text, kNoLeader, dpiX, dpiY);
+        extent = {!shape->pieces.isEmpty(), shape->advance, shape->inkLeft, shape->inkRight};
+    }
+    if (!extent.drawn)
         return true;
     const Room room = roomOf(kAnyOrigin, element, DeviceScale{dpiX / kMicronsPerInch, dpiY / kMicronsPerInch});
-    return scaleToFit(*shape, room) >= element.fit.minScale;
+    return scaleToFit(extent.advance, extent.inkLeft, extent.inkRight, room) >= element.fit.minScale;
 }
 
 std::vector<std::size_t> PageRenderer::cutElements(const Page& page, int dpiX, int dpiY)
@@ -659,10 +684,10 @@ TextFitting FitText(const PageElement& element, double advance, double inkLeft, 
 }
 
 void PageRenderer::placeText(PageScene& scene, const PageLayout& layout, std::size_t index, const PageElement& element,
-                             const std::string& text, const Leader& leader, bool fixed)
+                             std::shared_ptr<const ShapedText> shapedText, const Leader& leader, bool fixed)
 {
     const DeviceScale scale{scene.dpiX / kMicronsPerInch, scene.dpiY / kMicronsPerInch};
-    Fitted fit = fitted(element, shaped(element, text, leader, scene.dpiX, scene.dpiY), scene.dpiX, scene.dpiY);
+    Fitted fit = fitted(element, std::move(shapedText), scene.dpiX, scene.dpiY);
     if (fit.cut)
         scene.cut.push_back(index);
     std::shared_ptr<const ShapedText> shape = std::move(fit.shape);
@@ -742,13 +767,27 @@ PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY)
     const auto elements = page.elements();
     scene.items.reserve(elements.size() + elements.size() / 2);
     const std::vector<Leader>& leaders = leadersOf(elements);
+    if (designDpi_ != std::pair(dpiX, dpiY)) {
+        designShapes_.assign(elements.size(), nullptr);
+        designDpi_ = {dpiX, dpiY};
+    }
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const PageElement& element = elements[i];
         if (element.isText()) {
             // A label whose text was changed is no longer the design's dotted line.
             const std::string& text = page.textAt(i);
             const bool design = text == element.text;
-            placeText(scene, layout, i, element, text, design ? leaders[i] : kNoLeader,
+            const Leader& leader = design ? leaders[i] : kNoLeader;
+            std::shared_ptr<const ShapedText> shape;
+            if (design) {
+                std::shared_ptr<const ShapedText>& kept = designShapes_[i];
+                if (!kept)
+                    kept = shaped(element, text, leader, dpiX, dpiY);
+                shape = kept;
+            } else {
+                shape = shaped(element, text, leader, dpiX, dpiY);
+            }
+            placeText(scene, layout, i, element, std::move(shape), leader,
                       design && element.kind == ElementKind::Label);
             continue;
         }

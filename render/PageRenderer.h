@@ -6,7 +6,9 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "page/Layout.h"
@@ -75,8 +77,35 @@ private:
         double wordsEnd;
         bool operator==(const ShapeKey&) const = default;
     };
+    // A key to look for without copying the text: every lookup of a page
+    // would otherwise copy and free it.
+    struct ShapeKeyView {
+        FontFace face;
+        double size;
+        bool bold;
+        bool italic;
+        int dpiX;
+        int dpiY;
+        std::string_view text;
+        double leaderRight;
+        double wordsEnd;
+        bool operator==(const ShapeKeyView&) const = default;
+    };
+    static ShapeKeyView viewOf(const ShapeKey& key);
     struct ShapeKeyHash {
-        std::size_t operator()(const ShapeKey& key) const;
+        using is_transparent = void;
+        std::size_t operator()(const ShapeKeyView& key) const;
+        std::size_t operator()(const ShapeKey& key) const { return (*this)(viewOf(key)); }
+    };
+    struct ShapeKeyEqual {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const
+        {
+            return view(a) == view(b);
+        }
+        static ShapeKeyView view(const ShapeKeyView& key) { return key; }
+        static ShapeKeyView view(const ShapeKey& key) { return viewOf(key); }
     };
     class Resolution; // a device that is only a resolution, for Qt's text layout
 
@@ -103,11 +132,27 @@ private:
     };
     Fitted fitted(const PageElement& element, std::shared_ptr<const ShapedText> shape, int dpiX, int dpiY);
     void placeText(PageScene& scene, const PageLayout& layout, std::size_t index, const PageElement& element,
-                   const std::string& text, const Leader& leader, bool fixed);
+                   std::shared_ptr<const ShapedText> shapedText, const Leader& leader, bool fixed);
 
-    std::unordered_map<ShapeKey, std::shared_ptr<const ShapedText>, ShapeKeyHash> shapes_;
+    std::unordered_map<ShapeKey, std::shared_ptr<const ShapedText>, ShapeKeyHash, ShapeKeyEqual> shapes_;
     const PageElement* leadersLayout_ = nullptr; // the layout leaders_ belongs to
     std::vector<Leader> leaders_;
+    // The extent of each text shaped for an element whose text may be cut,
+    // kept well past the shapes themselves: whether a page's texts print
+    // whole is asked after a whole return's sheets were placed, when their
+    // shapes are long gone from the store.
+    struct Extent {
+        bool drawn; // it has glyphs
+        double advance;
+        double inkLeft;
+        double inkRight;
+    };
+    std::unordered_map<ShapeKey, Extent, ShapeKeyHash, ShapeKeyEqual> extents_;
+    // The elements' design texts as shaped at designDpi_, by index in the
+    // layout leaders_ belongs to: the same on every page, and most of a
+    // page's texts, so a page does not look each of them up.
+    std::vector<std::shared_ptr<const ShapedText>> designShapes_;
+    std::pair<int, int> designDpi_{0, 0};
     TextShaper shaper_;
     std::unique_ptr<Resolution> resolution_;
 };

@@ -47,9 +47,9 @@ TextShaper::~TextShaper()
         hb_buffer_destroy(buffer_);
 }
 
-const TextShaper::Face& TextShaper::face(const QString& fontFile)
+TextShaper::Face& TextShaper::face(const QString& fontFile)
 {
-    if (const auto found = faces_.constFind(fontFile); found != faces_.constEnd())
+    if (const auto found = faces_.find(fontFile); found != faces_.end())
         return *found;
     hb_blob_t* blob = hb_blob_create_from_file_or_fail(QFile::encodeName(fontFile).constData());
     if (!blob)
@@ -58,6 +58,8 @@ const TextShaper::Face& TextShaper::face(const QString& fontFile)
     hb_blob_destroy(blob);
     Face f;
     f.unitsPerEm = hb_face_get_upem(hbFace);
+    f.extents.resize(hb_face_get_glyph_count(hbFace));
+    f.extentsKnown.resize(f.extents.size(), false);
     f.font = hb_font_create(hbFace);
     hb_face_destroy(hbFace);
     // Positions in the font's own units: unhinted, like the design metrics the
@@ -78,10 +80,26 @@ const QRawFont& TextShaper::rawFont(const QFont& font, double pixelSize)
     return *rawFonts_.insert(key, raw);
 }
 
+hb_glyph_extents_t TextShaper::extents(Face& f, quint32 glyph)
+{
+    hb_glyph_extents_t ink{};
+    if (glyph >= f.extents.size()) {
+        hb_font_get_glyph_extents(f.font, glyph, &ink);
+        return ink;
+    }
+    std::array<qint32, 4>& known = f.extents[glyph];
+    if (!f.extentsKnown[glyph]) {
+        hb_font_get_glyph_extents(f.font, glyph, &ink);
+        known = {ink.x_bearing, ink.y_bearing, ink.width, ink.height};
+        f.extentsKnown[glyph] = true;
+    }
+    return {known[0], known[1], known[2], known[3]};
+}
+
 std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const QFont& font, double pixelSize,
                                                   const std::string& utf8)
 {
-    const Face& f = face(fontFile);
+    Face& f = face(fontFile);
     if (!buffer_)
         buffer_ = hb_buffer_create();
     hb_buffer_clear_contents(buffer_);
@@ -105,7 +123,7 @@ std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const
         g.x = pen + positions[i].x_offset;
         g.y = positions[i].y_offset;
         g.mark = positions[i].x_advance == 0;
-        hb_font_get_glyph_extents(f.font, g.glyph, &g.ink);
+        g.ink = extents(f, g.glyph);
         placed.append(g);
         pen += positions[i].x_advance;
     }
@@ -121,6 +139,11 @@ std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const
     std::map<double, SizeRun> bySize;
     for (const Placed& g : std::as_const(placed)) {
         SizeRun& run = bySize[-g.scale];
+        if (run.glyphs.isEmpty()) {
+            run.glyphs.reserve(placed.size());
+            run.places.reserve(placed.size());
+            run.clusters.reserve(placed.size());
+        }
         run.glyphs.append(g.glyph);
         run.places.append(QPointF(g.x * scale, -g.y * scale));
         run.clusters.append(int(g.cluster));

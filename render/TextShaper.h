@@ -6,12 +6,15 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct hb_font_t;
 struct hb_buffer_t;
+struct hb_glyph_extents_t;
 
 namespace mervane {
 
@@ -52,9 +55,16 @@ private:
     struct Face {
         hb_font_t* font = nullptr;
         double unitsPerEm = 0;
+        // Each glyph's ink as asked for the first time, by glyph id: a month's
+        // pages ask for the same few hundred glyphs a quarter of a million
+        // times, and HarfBuzz works each one out anew.
+        // (x bearing, y bearing, width, height, as HarfBuzz has them)
+        std::vector<std::array<qint32, 4>> extents;
+        std::vector<bool> extentsKnown;
     };
     struct Placed;
-    const Face& face(const QString& fontFile);
+    Face& face(const QString& fontFile);
+    static hb_glyph_extents_t extents(Face& f, quint32 glyph);
     void compactStacks(const Face& f, QList<Placed>& glyphs) const;
     const QRawFont& rawFont(const QFont& font, double pixelSize);
 

@@ -13,6 +13,15 @@ bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == 
 
 bool StartsWith(std::string_view text, std::size_t pos, std::string_view word)
 {
+    if (word.empty())
+        return true;
+    if (pos > text.size() || text.size() - pos < word.size())
+        return false;
+    // The first byte, and the third, which tells Thai letters apart (all of
+    // them begin with the same byte), before the whole word: a month's
+    // addresses are looked at for every marker at every letter.
+    if (text[pos] != word[0] || (word.size() >= 3 && text[pos + 2] != word[2]))
+        return false;
     return text.substr(pos, word.size()) == word;
 }
 

@@ -23,6 +23,7 @@
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
 #include "render/pdf/PdfDocument.h"
+#include "render/pdf/PdfFile.h"
 #include "thai_corpus.h"
 
 using namespace mervane;
@@ -803,4 +804,33 @@ TEST_F(PdfDocumentTest, TheThaiCorpusComesBackExactly)
         for (const std::string& value : corpus)
             EXPECT_TRUE(GaveBack(reader, extracted, QString::fromStdString(value)))
                 << reader << " lacks \"" << value << "\"";
+}
+
+TEST(PdfNumbers, AreRoundedToTheirPlacesWithoutTrailingZerosExponentOrMinusZero)
+{
+    struct Case {
+        const char* name;
+        double value;
+        int places;
+        const char* written;
+    } cases[] = {
+        {"zero", 0, 2, "0"},
+        {"a negative that rounds to zero", -0.004, 2, "0"},
+        {"a whole number", 1200, 2, "1200"},
+        {"trailing zeros dropped", 1.5, 3, "1.5"},
+        {"rounded to the nearest", 2.346, 2, "2.35"},
+        {"rounded up to a whole", 2.999, 2, "3"},
+        {"a negative fraction below one", -0.5, 2, "-0.5"},
+        {"a negative with a whole part", -12.25, 2, "-12.25"},
+        {"leading zeros of the fraction kept", 3.05, 2, "3.05"},
+        {"nine places", 0.000000001, 9, "0.000000001"},
+        {"no places", 7.6, 0, "8"},
+        {"large", 9876543.21, 2, "9876543.21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "x ";
+        pdf::AppendNumber(out, c.value, c.places);
+        EXPECT_EQ(out, std::string("x ") + c.written);
+    }
 }

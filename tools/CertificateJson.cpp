@@ -489,6 +489,7 @@ public:
     int peek()
     {
         if (at_ == buffer_.size()) {
+            keepCaptured();
             buffer_.resize(1 << 16);
             const qint64 n = input_.read(buffer_.data(), buffer_.size());
             buffer_.resize(n > 0 ? qsizetype(n) : 0);
@@ -501,11 +502,8 @@ public:
     int take()
     {
         const int c = peek();
-        if (c >= 0) {
+        if (c >= 0)
             ++at_;
-            if (capturing_)
-                captured_ += char(c);
-        }
         return c;
     }
     void skipSpace()
@@ -517,18 +515,30 @@ public:
     {
         captured_.clear();
         capturing_ = true;
+        capturedFrom_ = at_;
     }
     QByteArray captured()
     {
+        keepCaptured();
         capturing_ = false;
         return captured_;
     }
 
 private:
+    // The bytes taken since the capture started or the buffer was last
+    // kept, at once rather than a byte at a time.
+    void keepCaptured()
+    {
+        if (capturing_)
+            captured_.append(buffer_.constData() + capturedFrom_, at_ - capturedFrom_);
+        capturedFrom_ = 0;
+    }
+
     QIODevice& input_;
     QByteArray buffer_;
     qsizetype at_ = 0;
     QByteArray captured_;
+    qsizetype capturedFrom_ = 0;
     bool capturing_ = false;
 };
 

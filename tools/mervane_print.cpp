@@ -380,8 +380,10 @@ private:
 
 // The certificates of the input, read anew on every pass and one at a time,
 // so that memory stays flat whatever the batch's length. Every pass must read
-// the bytes the first read. An input that is not a plain batch (a single
-// certificate) is read whole once and kept.
+// the bytes the first read. A batch of up to a month's certificates is kept
+// from the first reading instead, which spares a month's run its parsing
+// again (a few megabytes, against a tenth of its time); an input that is not
+// a plain batch (a single certificate) is read whole once and kept.
 class Batch {
 public:
     Batch(const QString& path, const std::string& name, const ProfileRecord& profile)
@@ -390,6 +392,10 @@ public:
 
     void forEach(const EachCertificate& each)
     {
+        if (kept_) {
+            passKept(each);
+            return;
+        }
         if (!whole_ && stream(each))
             return;
         for (std::size_t i = 0; i < whole_->size(); ++i)
@@ -405,8 +411,19 @@ private:
         const std::unique_ptr<QFile> file = openInput(path_, id);
         HashedInput input(*file);
         bool streamed = false;
+        // On the first reading, the certificates are kept while they are few.
+        std::optional<std::vector<InputCertificate>> kept;
+        if (!digest_)
+            kept.emplace();
+        const auto keep = [&](std::size_t number, const InputCertificate& certificate) {
+            if (kept && kept->size() < kMostKept)
+                kept->push_back(certificate);
+            else
+                kept.reset();
+            each(number, certificate);
+        };
         try {
-            streamed = StreamCertificatesJson(input, name_, profile_, each);
+            streamed = StreamCertificatesJson(input, name_, profile_, keep);
         } catch (const Error&) {
             // A fault further on in the file (malformed JSON, say) is named
             // first, as when the whole input was read before any fill.
@@ -416,20 +433,47 @@ private:
         }
         if (streamed && (!digest_ || *digest_ == input.digest())) {
             digest_ = input.digest();
+            kept_ = std::move(kept);
             return true;
         }
         if (digest_)
-            throw Error("The input \"" + name_ + "\" changed while it was being read; run again");
+            inputChanged();
         // Not a plain batch: the full parse reads it, or names what is wrong.
         whole_ = ParseCertificatesJson(readInput(path_, id), name_, profile_);
         return false;
     }
+
+    // The kept certificates, and the input's bytes read again to be held to
+    // the first reading's, as a streamed pass reads them: from the file
+    // opened when the pass starts.
+    void passKept(const EachCertificate& each)
+    {
+        FileId id;
+        const std::unique_ptr<QFile> file = openInput(path_, id);
+        for (std::size_t i = 0; i < kept_->size(); ++i)
+            each(i + 1, (*kept_)[i]);
+        HashedInput input(*file);
+        std::vector<char> buffer(std::size_t(1) << 16);
+        while (input.read(buffer.data(), qint64(buffer.size())) > 0) {
+        }
+        if (input.digest() != *digest_)
+            inputChanged();
+    }
+
+    [[noreturn]] void inputChanged() const
+    {
+        throw Error("The input \"" + name_ + "\" changed while it was being read; run again");
+    }
+
+    // A month of a large office, and a few megabytes.
+    static constexpr std::size_t kMostKept = 3000;
 
     QString path_;
     std::string name_;
     ProfileRecord profile_;
     std::optional<QByteArray> digest_;
     std::optional<std::vector<InputCertificate>> whole_;
+    std::optional<std::vector<InputCertificate>> kept_;
 };
 
 std::string isoDate(const std::chrono::year_month_day& date)

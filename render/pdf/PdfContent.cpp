@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "render/pdf/PdfFile.h"
@@ -102,6 +103,7 @@ double TextStarts::past(std::size_t index) const
         for (const GlyphPiece& piece : other->shape->pieces) {
             const QList<QPointF> positions = piece.run.positions();
             const QList<quint32> ids = piece.run.glyphIndexes();
+            std::optional<QRawFont> font; // taken from the run only when a width is needed
             for (qsizetype g = 0; g < positions.size(); ++g) {
                 const double from = other->origin.x() + piece.x + piece.stretch * positions[g].x();
                 // Only a glyph that starts within two sizes before the
@@ -109,11 +111,12 @@ double TextStarts::past(std::size_t index) const
                 // not worth looking up.
                 if (from >= start || from < start - 2 * size)
                     continue;
-                const double advance = piece.run.rawFont()
-                                           .advancesForGlyphIndexes({ids.value(g)}, QRawFont::UseDesignMetrics)
-                                           .value(0)
-                                           .x();
-                const double to = from + piece.stretch * advance;
+                if (!font)
+                    font = piece.run.rawFont();
+                const quint32 id = ids.value(g);
+                QPointF advance;
+                font->advancesForGlyphIndexes(&id, &advance, 1, QRawFont::UseDesignMetrics);
+                const double to = from + piece.stretch * advance.x();
                 // A letter the text starts well inside of (a value on a
                 // dotted line, over a period) leaves poppler's lines alone;
                 // moving the text that far would split its first word.

@@ -116,7 +116,7 @@ void PdfDocument::addPage(const PageScene& scene)
     }
 
     const int contentId = w.file.reserve();
-    w.file.writeStream(contentId, "", content, pdf::PdfFile::Packing::Fast);
+    w.file.writeStream(contentId, "", content);
 
     std::string page = "<</Type/Page/Parent " + std::to_string(w.pagesId) + " 0 R/MediaBox[0 0 ";
     AppendNumber(page, scene.paper.width() * 72 / scene.dpiX, 3);

@@ -1,8 +1,9 @@
 #include "render/pdf/PdfFile.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include <libdeflate.h>
 
 #include "model/Error.h"
 
@@ -10,42 +11,48 @@ namespace mervane::pdf {
 
 namespace {
 
-// Level 3 is the last of zlib's fast levels: a month of pages costs about
-// half of what level 6 costs, for a tenth more bytes. Levels 1 and 2 save
-// little more time and cost more bytes.
-constexpr int kFastLevel = 3;
-constexpr int kSmallLevel = Z_DEFAULT_COMPRESSION;
+// libdeflate's fastest level deflates a month's pages in about half of
+// zlib's level 3 instructions and a few percent smaller; the slower levels
+// would make a one-certificate file (its fonts, mostly) 4 % smaller for a
+// twelfth of a cold run's instructions.
+constexpr int kLevel = 1;
 
 } // namespace
 
 void AppendNumber(std::string& out, double value, int decimals)
 {
-    static constexpr double kScales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    const double scale = kScales[decimals];
-    const long long scaled = std::llround(value * scale);
+    static constexpr long long kScales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+    const long long scale = kScales[decimals];
+    const long long scaled = std::llround(value * double(scale));
     if (scaled == 0) {
         out += '0';
         return;
     }
-    char digits[32];
-    long long whole = scaled / (long long)scale;
-    long long fraction = std::llabs(scaled % (long long)scale);
-    if (scaled < 0)
-        out += '-';
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, std::llabs(whole));
-    out.append(digits, end);
-    if (fraction == 0)
-        return;
-    int places = decimals;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --places;
+    // Written backwards into a buffer and appended at once: a page has a
+    // few thousand numbers.
+    char text[32];
+    char* const end = text + sizeof text;
+    char* at = end;
+    const unsigned long long magnitude = scaled < 0 ? 0ULL - (unsigned long long)scaled : (unsigned long long)scaled;
+    unsigned long long whole = magnitude / (unsigned long long)scale;
+    unsigned long long fraction = magnitude % (unsigned long long)scale;
+    if (fraction != 0) {
+        int places = decimals;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --places;
+        }
+        for (; places > 0; --places, fraction /= 10)
+            *--at = char('0' + fraction % 10);
+        *--at = '.';
     }
-    char tail[16];
-    tail[0] = '.';
-    for (int i = places; i > 0; --i, fraction /= 10)
-        tail[i] = char('0' + fraction % 10);
-    out.append(tail, std::size_t(places) + 1);
+    do {
+        *--at = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (scaled < 0)
+        *--at = '-';
+    out.append(at, std::size_t(end - at));
 }
 
 void AppendUtf16Hex(std::string& out, const QString& text, bool bom)
@@ -68,11 +75,8 @@ PdfFile::PdfFile(const QString& path) : path_(path), file_(path)
 {
     if (!file_.open(QIODevice::WriteOnly))
         fail(file_.errorString());
-    // A smaller hash than zlib's default: the streams are a few kilobytes, and
-    // the hash table is cleared for each of them.
-    constexpr int kMemLevel = 5;
-    zipLevel_ = kSmallLevel;
-    if (deflateInit2(&zip_, zipLevel_, Z_DEFLATED, MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    compressor_ = libdeflate_alloc_compressor(kLevel);
+    if (!compressor_)
         fail(QStringLiteral("The compressor could not start."));
     // A binary comment line tells transfer programs that the file is not text.
     write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
@@ -80,7 +84,7 @@ PdfFile::PdfFile(const QString& path) : path_(path), file_(path)
 
 PdfFile::~PdfFile()
 {
-    deflateEnd(&zip_);
+    libdeflate_free_compressor(compressor_);
     // Unless finish() committed it, the temporary file goes with file_.
 }
 
@@ -119,20 +123,12 @@ void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view 
     std::string_view body = data;
     std::string_view filter;
     if (packing != Packing::Plain) {
-        deflateReset(&zip_);
-        if (const int level = packing == Packing::Fast ? kFastLevel : kSmallLevel; level != zipLevel_) {
-            if (deflateParams(&zip_, level, Z_DEFAULT_STRATEGY) != Z_OK)
-                fail(QStringLiteral("The compressor could not start."));
-            zipLevel_ = level;
-        }
-        compressed_.resize(deflateBound(&zip_, uLong(data.size())));
-        zip_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        zip_.avail_in = uInt(data.size());
-        zip_.next_out = reinterpret_cast<Bytef*>(compressed_.data());
-        zip_.avail_out = uInt(compressed_.size());
-        if (deflate(&zip_, Z_FINISH) != Z_STREAM_END)
+        compressed_.resize(libdeflate_zlib_compress_bound(compressor_, data.size()));
+        const std::size_t size =
+            libdeflate_zlib_compress(compressor_, data.data(), data.size(), compressed_.data(), compressed_.size());
+        if (size == 0)
             fail(QStringLiteral("A stream could not be compressed."));
-        compressed_.resize(zip_.total_out);
+        compressed_.resize(size);
         body = compressed_;
         filter = "/Filter/FlateDecode";
     }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <zlib.h>
+struct libdeflate_compressor;
 
 namespace mervane::pdf {
 
@@ -37,13 +37,12 @@ public:
     void writeObject(int id, std::string_view body);
     // How a stream's data is stored.
     enum class Packing {
-        Small, // written once a file (fonts, forms): the smallest
-        Fast,  // written for every page: a page costs the batch its time
-        Plain, // metadata that archives read as it stands
+        Deflated, // pages, fonts and forms
+        Plain,    // metadata that archives read as it stands
     };
     // Writes a stream object: `dictionary` holds the entries other than
     // /Length and /Filter, without the brackets.
-    void writeStream(int id, std::string_view dictionary, std::string_view data, Packing packing = Packing::Small);
+    void writeStream(int id, std::string_view dictionary, std::string_view data, Packing packing = Packing::Deflated);
     // The cross-reference table and trailer, then the file moved into place.
     // The trailer's /ID is a digest of everything written before it, so that
     // readers that know files by it (pdf.js's view history) tell ours apart.
@@ -59,8 +58,7 @@ private:
     qint64 written_ = 0;
     QCryptographicHash digest_{QCryptographicHash::Md5};
     std::vector<qint64> offsets_; // by object number - 1; -1 while unwritten
-    z_stream zip_{};
-    int zipLevel_ = 0;
+    libdeflate_compressor* compressor_ = nullptr;
     std::string buffer_;     // the object being written
     std::string compressed_; // its stream, deflated
 };

@@ -1,7 +1,6 @@
 #include "render/pdf/PdfTextPlan.h"
 
 #include <QRawFont>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -20,17 +19,38 @@ struct Glyph {
     bool moved = false; // lowered, or a mark moved along the line
 };
 
-// The code points of a cluster's text, each as a string.
-QStringList codePoints(const QString& text)
+// A stretch of `text` that shares its characters: every text a plan gives is
+// a part of its shape's text, and a copy for each of a page's thousand codes
+// was most of the planning's cost.
+QString slice(const QString& text, qsizetype from, qsizetype length)
 {
-    QStringList points;
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    length = std::clamp<qsizetype>(length, 0, text.size() - from);
+    return QString::fromRawData(text.constData() + from, length);
+}
+
+// The code points of a cluster's text, each as a string.
+std::vector<QString> codePoints(const QString& text)
+{
+    std::vector<QString> points;
+    points.reserve(std::size_t(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype length =
             text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
-        points.append(text.mid(i, length));
+        points.push_back(slice(text, i, length));
         i += length - 1;
     }
     return points;
+}
+
+// Code points from..to - 1 together, which lie one after another in the text.
+QString joinedPoints(const std::vector<QString>& points, int from, int to)
+{
+    if (from >= to)
+        return QString();
+    const QString& last = points[std::size_t(to - 1)];
+    const QChar* start = points[std::size_t(from)].constData();
+    return QString::fromRawData(start, last.constData() + last.size() - start);
 }
 
 // How far along the line a mark may stand from the reader's pen, as a
@@ -44,10 +64,12 @@ public:
 
 private:
     void planCluster(std::size_t at, std::size_t end);
+    ShownCluster& plainCluster();
     void showOnLine(ShownCluster& shown, const Glyph& glyph, const QString& text);
     bool sizesMixed(std::size_t at, std::size_t end, double& fullSize) const;
-    void assignPoints(std::size_t at, std::size_t end, const QStringList& points);
-    void span(std::size_t at, std::size_t end, const QString& clusterText, const QStringList& points, double fullSize);
+    void assignPoints(std::size_t at, std::size_t end, const std::vector<QString>& points);
+    void span(std::size_t at, std::size_t end, const QString& clusterText, const std::vector<QString>& points,
+              double fullSize);
 
     const ShapedText& shape_;
     std::vector<QRawFont> fonts_; // by piece
@@ -58,6 +80,10 @@ private:
 Planner::Planner(const ShapedText& shape) : shape_(shape)
 {
     fonts_.reserve(std::size_t(shape.pieces.size()));
+    std::size_t glyphCount = 0;
+    for (const GlyphPiece& piece : shape.pieces)
+        glyphCount += std::size_t(piece.clusters.size());
+    glyphs_.reserve(glyphCount);
     for (int p = 0; p < shape.pieces.size(); ++p) {
         const GlyphPiece& piece = shape.pieces[p];
         fonts_.push_back(piece.run.rawFont());
@@ -80,8 +106,11 @@ Planner::Planner(const ShapedText& shape) : shape_(shape)
                 pen = at.x() + advance;
         }
     }
-    std::stable_sort(glyphs_.begin(), glyphs_.end(),
-                     [](const Glyph& a, const Glyph& b) { return a.cluster < b.cluster; });
+    // Most texts are in cluster order already: one piece, or stacks that
+    // end the text.
+    const auto byCluster = [](const Glyph& a, const Glyph& b) { return a.cluster < b.cluster; };
+    if (!std::is_sorted(glyphs_.begin(), glyphs_.end(), byCluster))
+        std::stable_sort(glyphs_.begin(), glyphs_.end(), byCluster);
 }
 
 PdfTextPlan Planner::plan()
@@ -99,28 +128,36 @@ PdfTextPlan Planner::plan()
 void Planner::planCluster(std::size_t at, std::size_t end)
 {
     const TextCluster cluster = shape_.clusters.value(glyphs_[at].cluster);
-    const QString clusterText = shape_.text.mid(cluster.from, cluster.length);
+    const QString clusterText = slice(shape_.text, cluster.from, cluster.length);
     const qsizetype count = qsizetype(end - at);
     if (count == 1 && cluster.length == 1) {
         // The common case: one glyph for one character.
-        ShownCluster shown;
-        showOnLine(shown, glyphs_[at], clusterText);
-        plan_.clusters.push_back(std::move(shown));
+        showOnLine(plainCluster(), glyphs_[at], clusterText);
         return;
     }
-    const QStringList points = codePoints(clusterText);
+    const std::vector<QString> points = codePoints(clusterText);
     double fullSize = 0;
     const bool mixed = sizesMixed(at, end, fullSize);
-    if (count == points.size() && !mixed) {
+    if (std::size_t(count) == points.size() && !mixed) {
         // A glyph for each character: each stands for its own.
-        ShownCluster shown;
+        ShownCluster& shown = plainCluster();
         for (qsizetype k = 0; k < count; ++k)
-            showOnLine(shown, glyphs_[at + std::size_t(k)], points[k]);
-        plan_.clusters.push_back(std::move(shown));
+            showOnLine(shown, glyphs_[at + std::size_t(k)], points[std::size_t(k)]);
         return;
     }
     assignPoints(at, end, points);
     span(at, end, clusterText, points, fullSize);
+}
+
+// Clusters that need no span share one entry: a vector of codes for each
+// letter was most of a plan's allocations.
+ShownCluster& Planner::plainCluster()
+{
+    if (plan_.clusters.empty() || plan_.clusters.back().actualText) {
+        plan_.clusters.emplace_back();
+        plan_.clusters.back().glyphs.reserve(glyphs_.size());
+    }
+    return plan_.clusters.back();
 }
 
 // A mark drawn lower than the font put it (over a tall consonant whose mark
@@ -161,13 +198,14 @@ bool Planner::sizesMixed(std::size_t at, std::size_t end, double& fullSize) cons
 // character from pdf.js. So each glyph that is the font's own glyph for one
 // of the characters stands for it, and the characters left go to glyphs
 // left; a glyph still left over stands for nothing.
-void Planner::assignPoints(std::size_t at, std::size_t end, const QStringList& points)
+void Planner::assignPoints(std::size_t at, std::size_t end, const std::vector<QString>& points)
 {
-    std::vector<bool> taken(std::size_t(points.size()), false);
+    std::vector<bool> taken(points.size(), false);
     for (std::size_t k = at; k < end; ++k) {
         const QRawFont& font = fonts_[std::size_t(glyphs_[k].placed.piece)];
-        for (int c = 0; c < points.size(); ++c)
-            if (!taken[std::size_t(c)] && font.glyphIndexesForString(points[c]).value(0) == glyphs_[k].placed.id) {
+        for (int c = 0; c < int(points.size()); ++c)
+            if (!taken[std::size_t(c)]
+                && font.glyphIndexesForString(points[std::size_t(c)]).value(0) == glyphs_[k].placed.id) {
                 glyphs_[k].firstPoint = c;
                 taken[std::size_t(c)] = true;
                 break;
@@ -185,7 +223,7 @@ void Planner::assignPoints(std::size_t at, std::size_t end, const QStringList& p
     }
     std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto next = left.begin();
-    for (int c = 0; c < points.size() && next != left.end(); ++c) {
+    for (int c = 0; c < int(points.size()) && next != left.end(); ++c) {
         if (taken[std::size_t(c)])
             continue;
         glyphs_[next->second].firstPoint = c;
@@ -199,7 +237,7 @@ void Planner::assignPoints(std::size_t at, std::size_t end, const QStringList& p
 // take instead. A glyph that stands for nothing is drawn as its outline, and
 // so is one drawn smaller: its text goes at the cluster's full size,
 // invisible, where the reader's pen is.
-void Planner::span(std::size_t at, std::size_t end, const QString& clusterText, const QStringList& points,
+void Planner::span(std::size_t at, std::size_t end, const QString& clusterText, const std::vector<QString>& points,
                    double fullSize)
 {
     std::vector<Glyph> standing;
@@ -216,12 +254,12 @@ void Planner::span(std::size_t at, std::size_t end, const QString& clusterText, 
     standing.front().firstPoint = 0;
 
     ShownCluster shown{clusterText, {}};
+    shown.glyphs.reserve(standing.size());
     for (std::size_t k = 0; k < standing.size(); ++k) {
         const int from = standing[k].firstPoint;
         const int to = k + 1 < standing.size() ? standing[k + 1].firstPoint : int(points.size());
         const bool invisible = standing[k].placed.size != fullSize || standing[k].moved;
-        shown.glyphs.push_back(
-            {standing[k].placed, points.mid(from, to - from).join(QString()), invisible ? fullSize : 0});
+        shown.glyphs.push_back({standing[k].placed, joinedPoints(points, from, to), invisible ? fullSize : 0});
         if (invisible)
             plan_.outlines.push_back(standing[k].placed);
     }

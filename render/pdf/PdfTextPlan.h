@@ -35,7 +35,8 @@ struct ShownGlyph {
     double carrierSize = 0;
 };
 
-// The codes of one cluster.
+// The codes of one cluster, or of clusters one after another that need no
+// span.
 struct ShownCluster {
     // Set: the codes lie in a span that gives this, the cluster's text, to
     // the readers that honour it.
@@ -46,13 +47,15 @@ struct ShownCluster {
 struct PdfTextPlan {
     // In cluster order, whichever piece holds a glyph: a reader going by the
     // content's order reads the text in order. A cluster none of whose
-    // glyphs stands for text has no entry.
+    // glyphs stands for text has no codes.
     std::vector<ShownCluster> clusters;
     // Drawn as outline forms after the text, in this order: glyphs that
     // stand for no text, and those whose text is shown invisibly.
     std::vector<PlanGlyph> outlines;
 };
 
+// The plan's texts share the characters of shape.text: the shape must
+// outlive the plan.
 PdfTextPlan PlanPdfText(const ShapedText& shape);
 
 // The plans of the texts a document shows, made once for each shaped text:
