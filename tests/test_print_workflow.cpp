@@ -46,6 +46,14 @@ struct ScriptedQuestions : PrintQuestions {
         return takeBuddhistYear;
     }
     void takeDates(const Certificate& certificate) override { datesTaken.push_back(certificate); }
+
+    bool printUnrecordedAnswer = false;
+    std::vector<std::pair<std::string, std::int32_t>> unrecordedAsked; // why, the number typed
+    bool printUnrecorded(const std::string& why, std::int32_t typedRunNo) override
+    {
+        unrecordedAsked.emplace_back(why, typedRunNo);
+        return printUnrecordedAnswer;
+    }
 };
 
 void PrintTo(const ScriptedQuestions::Asked& a, std::ostream* os)
@@ -62,6 +70,7 @@ struct Desk {
     int recordedNotices = 0;
     std::unique_ptr<CertificateRegister> reg;
     bool registerBroken = false;
+    bool onServer = false;
     std::optional<RegisterEntry> reopened;
     PrintWorkflow workflow{page,
                            state,
@@ -77,7 +86,11 @@ struct Desk {
                            },
                            [this] { ++recordedNotices; }};
 
-    Desk() { state.Profile = {"บริษัท ผู้จ่าย จำกัด", "1 ถนนสีลม", "0105500000001", ""}; }
+    Desk()
+    {
+        state.Profile = {"บริษัท ผู้จ่าย จำกัด", "1 ถนนสีลม", "0105500000001", ""};
+        workflow.setNumbersFromServer([this] { return onServer; });
+    }
 
     // The print command with the clerk printing from the preview.
     PrintStart printAndLeave(const Certificate& certificate, ScriptedQuestions& questions)
@@ -344,6 +357,48 @@ TEST(PrintWorkflow, AVoidedCertificateReprintedAsItWasStaysVoid)
     EXPECT_EQ(RegisterStatus::Void, desk.reopened->row.status);
     EXPECT_EQ(1u, desk.reg->search({}).size());
     EXPECT_EQ("ยกเลิก", desk.page.text(element::kStamp));
+}
+
+// A server's register out of reach gives no number: the clerk is asked, and
+// either nothing happens at all, or the certificate prints under the number
+// typed and nothing is recorded. A register file out of reach asks nothing:
+// the print goes on unrecorded, as it always did.
+TEST(PrintWorkflow, AServerOutOfReachPrintsOnlyAsTheClerkAnswers)
+{
+    struct Case {
+        const char* name;
+        bool onServer;
+        bool answer;
+        bool asked, cancelled, filled;
+    };
+    const Case cases[] = {
+        {"server, the clerk says no", true, false, true, true, false},
+        {"server, the clerk prints the number typed", true, true, true, false, true},
+        {"a register file", false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        desk.onServer = c.onServer;
+        desk.registerBroken = true;
+        ScriptedQuestions questions;
+        questions.printUnrecordedAnswer = c.answer;
+        const PrintStart start = desk.workflow.start(SmallIssued(1, 27, "นาย ก").certificate, questions, desk.reopened);
+        EXPECT_EQ(c.asked ? 1u : 0u, questions.unrecordedAsked.size());
+        if (c.asked) {
+            EXPECT_EQ("The register is out of reach", questions.unrecordedAsked[0].first);
+            EXPECT_EQ(27, questions.unrecordedAsked[0].second);
+        }
+        EXPECT_EQ(c.cancelled, start.cancelled);
+        EXPECT_EQ(c.filled ? 1 : 0, desk.saves) << "the profile is saved only by a fill";
+        EXPECT_EQ(c.filled ? "นาย ก" : "", desk.page.text(element::kPayeeName));
+        EXPECT_EQ(c.cancelled, start.noRunNo.has_value());
+        EXPECT_EQ(c.filled, start.registerFailure.has_value());
+        if (c.filled) {
+            EXPECT_EQ(std::nullopt, desk.workflow.pageLeft()) << "nothing is recorded, nothing fails";
+            EXPECT_EQ(0, desk.recordedNotices);
+        }
+    }
 }
 
 } // namespace

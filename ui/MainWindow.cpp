@@ -206,6 +206,7 @@ MainWindow::MainWindow(const std::string& profileLocation)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Mervane"));
+    printWorkflow_.setNumbersFromServer([] { return IsServerRegister(ChosenRegister()); });
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowIcon(MervaneIcon("app"));
@@ -637,6 +638,17 @@ public:
 
     void takeDates(const Certificate& certificate) override { showDates_(certificate); }
 
+    bool printUnrecorded(const std::string& why, std::int32_t typedRunNo) override
+    {
+        const QString question = QStringLiteral("รับเลขที่จากทะเบียนไม่ได้\n%1\n\n"
+                                                "พิมพ์ด้วยเลขที่ %2 ที่กรอกไว้ โดยไม่บันทึกลงทะเบียนหรือไม่? "
+                                                "เลขที่นี้อาจซ้ำกับที่เครื่องอื่นพิมพ์")
+                                     .arg(QString::fromStdString(why))
+                                     .arg(typedRunNo);
+        return AskChoice(window_, question, {QStringLiteral("ไม่พิมพ์"), QStringLiteral("พิมพ์เลขที่ %1").arg(typedRunNo)})
+               == 1;
+    }
+
 private:
     QWidget* window_;
     SpinEdit* runNo_;
@@ -655,9 +667,6 @@ void MainWindow::print()
     // The dates come back with the rest of the certificate as it was read.
     WindowPrintQuestions questions(this, runNo_, [this](const Certificate& corrected) { showCertificate(corrected); });
     const PrintStart start = printWorkflow_.start(readCertificate(), questions, reopened_);
-    if (start.noRunNo)
-        ShowErrorBox(this,
-                     QStringLiteral("ไม่ได้พิมพ์: รับเลขที่จากทะเบียนไม่ได้\n%1").arg(QString::fromStdString(*start.noRunNo)));
     if (start.cancelled)
         return;
     if (start.registerFailure)

@@ -36,15 +36,30 @@ PrintStart PrintWorkflow::start(const Certificate& typed, PrintQuestions& questi
     Certificate certificate = typed;
     correctYears(certificate, questions);
     Decision decision;
+    // Nothing is recorded in a register out of reach.
+    const auto unrecorded = [&](const std::string& why) {
+        result.registerFailure = why;
+        decision = {PageStamp::None, std::nullopt};
+    };
+    // Two clerks printing the number typed, with the server out of reach,
+    // may print the same one: that is the clerk's choice, never ours.
+    const auto noNumber = [&](const std::string& why) {
+        if (questions.printUnrecorded(why, certificate.RunNo)) {
+            unrecorded(why);
+            return;
+        }
+        result.cancelled = true;
+        result.noRunNo = why;
+    };
     try {
         decision = decide(certificate, questions, reopened, result);
     } catch (const NoRunNoTaken& error) {
-        result.cancelled = true;
-        result.noRunNo = error.what();
-        return result;
+        noNumber(error.what());
     } catch (const Error& error) {
-        result.registerFailure = error.what();
-        decision = {PageStamp::None, std::nullopt}; // nothing to record in a register out of reach
+        if (numbersFromServer_ && numbersFromServer_())
+            noNumber(error.what());
+        else
+            unrecorded(error.what());
     }
     if (result.cancelled)
         return result;

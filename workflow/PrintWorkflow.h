@@ -48,6 +48,10 @@ public:
     // The clerk took other years: the fields must show the dates of
     // `certificate` before the fill returns, as with takeRunNo.
     virtual void takeDates(const Certificate& certificate) = 0;
+    // The numbers come from a server's register, and it gave none (`why`).
+    // True prints the certificate under the running number typed,
+    // `typedRunNo`, without recording it; false prints nothing.
+    virtual bool printUnrecorded(const std::string& why, std::int32_t typedRunNo) = 0;
 };
 
 // What the page shows after a fill of `certificate`: the payer block and the
@@ -88,6 +92,12 @@ public:
     // reopened, if the fields still hold it: its status is brought up to date.
     PrintStart start(const Certificate& certificate, PrintQuestions& questions, std::optional<RegisterEntry>& reopened);
 
+    // `onServer` says whether the register is on a server, without opening
+    // it: a server's register that cannot be opened has no number to give
+    // either, and a print then goes on only as the clerk answers
+    // PrintQuestions::printUnrecorded.
+    void setNumbersFromServer(std::function<bool()> onServer) { numbersFromServer_ = std::move(onServer); }
+
     // One generation of the page, as each layout of the preview and the print
     // job asks for it: the fill (and the save) again, and the stamp of start().
     void fill(const Certificate& certificate);
@@ -122,6 +132,7 @@ private:
     WorkingState& state_;
     std::function<FillSettings()> settings_;
     std::function<void()> saveProfile_;
+    std::function<bool()> numbersFromServer_;
     std::function<CertificateRegister&()> openRegister_;
     std::function<void()> onRecorded_;
     PageStamp stamp_ = PageStamp::None;
