@@ -34,7 +34,8 @@ const std::array<CopiedTable, 7> kTables{{
      "Tambon, Amphur, Province, PostalCode",
      "PayeeNo", &RegisterCounts::payeeCorrections},
     {"return_settings",
-     "PayerNo, saved_at, Branch, Department, Section1, Section2, Section3, LargeTaxpayer, BranchType, UserId",
+     "PayerNo, saved_at, Branch, Department, Section1, Section2, Section3, LargeTaxpayer, BranchType, UserId, "
+     "SignerPosition",
      "PayerNo", &RegisterCounts::returnSettings},
     {"drafts", "owner, saved_at, certificate", "owner", &RegisterCounts::drafts},
     // The numbers taken go with the register, so that none is given twice

@@ -140,7 +140,7 @@ void CertificateRegister::saveReturnSettings(const std::string& payerNumber, con
         impl_->exec(gone, true);
         QSqlQuery insert = impl_->prepare(
             "INSERT INTO return_settings (PayerNo, saved_at, Branch, Department, Section1, Section2, Section3, "
-            "LargeTaxpayer, BranchType, UserId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "LargeTaxpayer, BranchType, UserId, SignerPosition) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             true);
         insert.addBindValue(Q(payerNumber));
         insert.addBindValue(Now());
@@ -151,6 +151,7 @@ void CertificateRegister::saveReturnSettings(const std::string& payerNumber, con
         insert.addBindValue(settings.largeTaxpayer ? 1 : 0);
         insert.addBindValue(Q(settings.branchType));
         insert.addBindValue(Q(settings.userId));
+        insert.addBindValue(Q(settings.signerPosition));
         impl_->exec(insert, true);
     });
 }
@@ -158,7 +159,7 @@ void CertificateRegister::saveReturnSettings(const std::string& payerNumber, con
 std::optional<ReturnSettings> CertificateRegister::returnSettings(const std::string& payerNumber) const
 {
     QSqlQuery q = impl_->prepare("SELECT Branch, Department, Section1, Section2, Section3, LargeTaxpayer, BranchType, "
-                                 "UserId FROM return_settings WHERE PayerNo = ?",
+                                 "UserId, SignerPosition FROM return_settings WHERE PayerNo = ?",
                                  false);
     q.addBindValue(Q(payerNumber));
     impl_->exec(q, false);
@@ -172,6 +173,7 @@ std::optional<ReturnSettings> CertificateRegister::returnSettings(const std::str
     s.largeTaxpayer = q.value(5).toInt() == 1;
     s.branchType = S(q.value(6));
     s.userId = S(q.value(7));
+    s.signerPosition = S(q.value(8));
     return s;
 }
 

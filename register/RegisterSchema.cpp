@@ -253,6 +253,12 @@ const std::vector<SchemaStep>& SchemaSteps()
                   PRIMARY KEY (PayerTaxNo, BookNo)
                 ))"},
          }},
+        // The position of who signs the return is the payer's, kept with its
+        // other settings.
+        {6,
+         {
+             "ALTER TABLE return_settings ADD COLUMN SignerPosition TEXT NOT NULL DEFAULT ''",
+         }},
     };
     return steps;
 }

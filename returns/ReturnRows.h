@@ -29,6 +29,9 @@ struct ReturnSettings {
     bool largeTaxpayer = false;
     std::string branchType; // "V", "S" or empty
     std::string userId;     // the media registration reference
+    // The position of who signs the return, under the payer's name in
+    // brackets (ผู้จัดการ, กรรมการผู้จัดการ): one line, empty when not set.
+    std::string signerPosition;
     bool operator==(const ReturnSettings&) const = default;
 };
 

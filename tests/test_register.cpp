@@ -995,6 +995,8 @@ const char* const kSchemaVersion4[] = {
     "'3-4012-00345-67-8', '', '2026-02-01', 2, NULL, '', 'ผู้จ่าย', 'ที่อยู่ผู้จ่าย', '0-1055-00000-00-1', '', "
     "'200.00', '6.00', 'หกบาทถ้วน')",
     "INSERT INTO certificate_lines VALUES (9, '01', '2026-02-01', '200.00', '6.00', '')",
+    "INSERT INTO return_settings VALUES ('0105500000001', '2026-02-01T03:04:05Z', '000001', 'บัญชี', 1, 0, 1, 0, "
+    "'V', 'REG9')",
     "PRAGMA user_version = 4",
 };
 
@@ -1016,7 +1018,8 @@ TEST_F(Register, ARegisterOfSchema4KeepsItsCertificatesAndNumbersGoOnAboveThem)
 {
     WriteSchemaVersion4(path());
     CertificateRegister reg;
-    EXPECT_EQ(QStringList{"5"}, RawConnection(path()).column("PRAGMA user_version"));
+    EXPECT_EQ(QStringList{QString::number(CertificateRegister::currentSchemaVersion())},
+              RawConnection(path()).column("PRAGMA user_version"));
     EXPECT_EQ(QStringList{"ok"}, RawConnection(path()).column("PRAGMA integrity_check"));
     const RegisterEntry e = reg.load(9);
     EXPECT_EQ(57, e.row.runNo);
@@ -1040,6 +1043,15 @@ TEST_F(Register, ARegisterOfSchema4KeepsItsCertificatesAndNumbersGoOnAboveThem)
     EXPECT_EQ(1u, reg.payees("นาย ง").size()) << "the payees follow the certificates";
     EXPECT_EQ(1u, reg.search(Filter("นายง")).size());
     EXPECT_EQ(1, reg.takeRunNos("0994000111222", 3, 1, 1));
+
+    // The return's settings keep what they held, with no signer's position.
+    ReturnSettings settings;
+    settings.branch = "000001";
+    settings.department = "บัญชี";
+    settings.sections = {true, false, true};
+    settings.branchType = "V";
+    settings.userId = "REG9";
+    EXPECT_EQ(settings, reg.returnSettings("0105500000001"));
 }
 
 // Where a payer's first number of a book comes from, and the ones after it.
@@ -1222,7 +1234,7 @@ protected:
         Register::SetUp();
         mountPoint_ = dir_.path() + "/small";
         QDir().mkpath(mountPoint_);
-        if (::geteuid() != 0 || ::mount("tmpfs", mountPoint_.toUtf8().constData(), "tmpfs", 0, "size=176k") != 0) {
+        if (::geteuid() != 0 || ::mount("tmpfs", mountPoint_.toUtf8().constData(), "tmpfs", 0, "size=256k") != 0) {
             if (std::getenv("MERVANE_REQUIRE_TMPFS"))
                 FAIL() << "cannot mount a small tmpfs (needs root)";
             GTEST_SKIP() << "cannot mount a small tmpfs (needs root); set MERVANE_REQUIRE_TMPFS to fail instead";

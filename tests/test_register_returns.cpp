@@ -111,6 +111,7 @@ TEST_P(RegisterReturns, KeepsTheClerksCorrectionsAndSettings)
     settings.largeTaxpayer = true;
     settings.branchType = "V";
     settings.userId = "U-12";
+    settings.signerPosition = "ผู้จัดการฝ่ายบัญชี";
     {
         CertificateRegister reg(path());
         EXPECT_EQ(std::nullopt, reg.returnSettings(kPayerNumber));

@@ -53,6 +53,8 @@ protected:
         });
         SetAttachmentOutputHook([this](const QString& path, std::vector<Page>& sheets) {
             outputs_.emplace_back(path.toStdString(), sheets.size());
+            for (const Page& sheet : sheets)
+                signerPositions_.push_back(sheet.text("signature.position"));
         });
     }
 
@@ -93,6 +95,7 @@ protected:
     QString saveAs_;
     std::vector<std::string> suggestions_;
     std::vector<std::pair<std::string, std::size_t>> outputs_; // path (empty: the preview), sheets
+    std::vector<std::string> signerPositions_;                 // on each page handed out
 };
 
 TEST_F(ReturnWindowTest, OpensFromTheMainWindowBesideItsButtons)
@@ -244,9 +247,14 @@ TEST_F(ReturnWindowTest, KeepsThePayersSettingsAndChecksThem)
     EXPECT_EQ(std::vector<std::string>{"ผู้จ่ายเงิน: USER_ID (เลขอ้างอิงการลงทะเบียน) ว่างอยู่ ต้องกรอก"}, w.failures());
     EXPECT_EQ("PND53_0105561000003_000012_2569_09_00_00.txt", ReturnFileName(w.rows()));
 
+    auto* position = control<QLineEdit>(&w, "returnSignerPosition");
+    position->setText(QStringLiteral("  กรรมการ   ผู้จัดการ "));
+    emit position->editingFinished();
+
     ReturnSettings expected;
     expected.branch = "000012";
     expected.sections = {true, true, false};
+    expected.signerPosition = "กรรมการ ผู้จัดการ";
     {
         const CertificateRegister reg(registerPath_);
         EXPECT_EQ(std::optional(expected), reg.returnSettings(kPayerNumber));
@@ -255,6 +263,13 @@ TEST_F(ReturnWindowTest, KeepsThePayersSettingsAndChecksThem)
     w.choose(ReturnForm::Pnd3, kSeptember);
     EXPECT_EQ("(2) มาตรา 48 ทวิ", control<QCheckBox>(&w, "returnSection2")->text().toStdString());
     EXPECT_EQ("000012", branch->text().toStdString());
+    EXPECT_EQ("กรรมการ ผู้จัดการ", position->text().toStdString());
+    // The front page and the sheet carry the position under the payer's name.
+    userId->setText(QStringLiteral("REG0001"));
+    emit userId->editingFinished();
+    click(&w, "returnPreview");
+    EXPECT_EQ(std::vector<std::string>{}, errors_);
+    EXPECT_EQ((std::vector<std::string>{"กรรมการ ผู้จัดการ", "กรรมการ ผู้จัดการ"}), signerPositions_);
 }
 
 TEST_F(ReturnWindowTest, AMonthWithoutCertificatesSavesNothing)

@@ -760,6 +760,7 @@ int makeReturn(const Options& o)
     if (!o.pdf.isEmpty()) {
         AttachmentSignature signature;
         signature.name = profile.profile.Name;
+        signature.position = rows.settings.signerPosition;
         const QDate today = QDate::currentDate();
         signature.filed = std::chrono::year{today.year()} / std::chrono::month{static_cast<unsigned>(today.month())}
                           / std::chrono::day{static_cast<unsigned>(today.day())};

@@ -286,6 +286,9 @@ ReturnWindow::ReturnWindow(QWidget* mainWindow, CertificateRegister& certificate
     userId_ = new QLineEdit(this);
     userId_->setObjectName(QStringLiteral("returnUserId"));
     userId_->setMaxLength(20);
+    signerPosition_ = new QLineEdit(this);
+    signerPosition_->setObjectName(QStringLiteral("returnSignerPosition"));
+    signerPosition_->setMaxLength(60);
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         sections_[i] = new QCheckBox(this);
         sections_[i]->setObjectName(QStringLiteral("returnSection%1").arg(i + 1));
@@ -344,6 +347,7 @@ ReturnWindow::ReturnWindow(QWidget* mainWindow, CertificateRegister& certificate
     left->addRow(QStringLiteral("สาขาที่"), branch_);
     left->addRow(QStringLiteral("แผนกที่นำส่ง"), department_);
     left->addRow(QStringLiteral("เลขอ้างอิงการลงทะเบียน"), userId_);
+    left->addRow(QStringLiteral("ตำแหน่งผู้ลงนาม"), signerPosition_);
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("นำส่งภาษีตาม"), settings));
     for (QCheckBox* section : sections_)
@@ -378,7 +382,7 @@ ReturnWindow::ReturnWindow(QWidget* mainWindow, CertificateRegister& certificate
     connect(year_, &QSpinBox::valueChanged, this, &ReturnWindow::refresh);
     connect(additional_, &QSpinBox::valueChanged, this, &ReturnWindow::rebuild);
     connect(surcharge_, &QLineEdit::editingFinished, this, &ReturnWindow::rebuild);
-    for (QLineEdit* edit : {branch_, department_, userId_})
+    for (QLineEdit* edit : {branch_, department_, userId_, signerPosition_})
         connect(edit, &QLineEdit::editingFinished, this, &ReturnWindow::takeSettings);
     for (QCheckBox* box : sections_)
         connect(box, &QCheckBox::toggled, this, &ReturnWindow::takeSettings);
@@ -550,12 +554,14 @@ void ReturnWindow::showSettings()
 {
     const ReturnSettings& s = source_.settings;
     std::vector<std::unique_ptr<QSignalBlocker>> quiet;
-    for (QObject* control : std::initializer_list<QObject*>{branch_, department_, userId_, sections_[0], sections_[1],
-                                                            sections_[2], largeTaxpayer_, branchType_})
+    for (QObject* control :
+         std::initializer_list<QObject*>{branch_, department_, userId_, signerPosition_, sections_[0], sections_[1],
+                                         sections_[2], largeTaxpayer_, branchType_})
         quiet.push_back(std::make_unique<QSignalBlocker>(control));
     branch_->setText(Q(s.branch));
     department_->setText(Q(s.department));
     userId_->setText(Q(s.userId));
+    signerPosition_->setText(Q(s.signerPosition));
     for (std::size_t i = 0; i < sections_.size(); ++i)
         sections_[i]->setChecked(s.sections[i]);
     largeTaxpayer_->setChecked(s.largeTaxpayer);
@@ -568,6 +574,7 @@ void ReturnWindow::takeSettings()
     s.branch = branch_->text().trimmed().toStdString();
     s.department = CollapseSpaces(department_->text().toStdString());
     s.userId = userId_->text().trimmed().toStdString();
+    s.signerPosition = CollapseSpaces(signerPosition_->text().toStdString());
     for (std::size_t i = 0; i < sections_.size(); ++i)
         s.sections[i] = sections_[i]->isChecked();
     s.largeTaxpayer = largeTaxpayer_->isChecked();
@@ -599,6 +606,7 @@ std::vector<Page> ReturnWindow::sheets() const
 {
     AttachmentSignature signature;
     signature.name = payer_().Name;
+    signature.position = source_.settings.signerPosition;
     const QDate today = QDate::currentDate();
     signature.filed = std::chrono::year{today.year()} / std::chrono::month{static_cast<unsigned>(today.month())}
                       / std::chrono::day{static_cast<unsigned>(today.day())};

@@ -124,6 +124,7 @@ private:
     QLineEdit* branch_ = nullptr;
     QLineEdit* department_ = nullptr;
     QLineEdit* userId_ = nullptr;
+    QLineEdit* signerPosition_ = nullptr;
     std::array<QCheckBox*, 3> sections_{};
     QCheckBox* largeTaxpayer_ = nullptr;
     QComboBox* branchType_ = nullptr;
