@@ -12,6 +12,7 @@
 #include "page/Elements.h"
 #include "register_certificates.h"
 #include "test_support.h"
+#include "workflow/PrintBatch.h"
 #include "workflow/PrintWorkflow.h"
 
 namespace mervane {
@@ -398,6 +399,38 @@ TEST(PrintWorkflow, AServerOutOfReachPrintsOnlyAsTheClerkAnswers)
             EXPECT_EQ(std::nullopt, desk.workflow.pageLeft()) << "nothing is recorded, nothing fails";
             EXPECT_EQ(0, desk.recordedNotices);
         }
+    }
+}
+
+// The numbers the register gave a batch's certificates without a RunNo, as the
+// message of a record that failed after the output names them.
+TEST(PrintedBatch, SaysWhichNumbersTheRegisterGave)
+{
+    struct Given {
+        std::int32_t book, run;
+        bool hasRunNo;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Given> batch;
+        std::string taken;
+    };
+    const Case cases[] = {
+        {"every number given", {{5, 1, true}, {5, 2, true}}, ""},
+        {"one book", {{5, 27, false}, {5, 27, false}, {5, 27, false}}, "5/27 to 5/29"},
+        {"one each of two books", {{6, 1, false}, {5, 27, false}}, "5/27, 6/1"},
+        {"above the numbers the batch gives", {{5, 27, false}, {5, 40, true}, {5, 27, false}}, "5/41 to 5/42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        PrintedBatch batch(dir.filePath("register.sqlite").toStdString(), NumberReuse::Refuse);
+        batch.check([&](const PrintedBatch::Check& check) {
+            for (std::size_t i = 0; i < c.batch.size(); ++i)
+                check(i + 1, SmallIssued(c.batch[i].book, c.batch[i].run, "นาย " + std::to_string(i)),
+                      c.batch[i].hasRunNo);
+        });
+        EXPECT_EQ(c.taken, batch.takenNumbers());
     }
 }
 

@@ -611,7 +611,14 @@ void recordInRegister(const Options& o, const Filler& filler, Batch& batch, Prin
             filler.state, filler.settings);
     } catch (const Error& e) {
         const QString output = o.pdf.isEmpty() ? o.pngPrefix + "-*.png" : o.pdf;
-        throw Error(PrintableText(output) + " is written, but the batch is not recorded. " + e.what());
+        // Printed under numbers the register gave, the certificates would
+        // take new ones in a run again: the clerk is told which they carry.
+        const std::string taken = printed.takenNumbers();
+        throw Error(PrintableText(output) + " is written, but the batch is not recorded. " + e.what()
+                    + (taken.empty() ? std::string()
+                                     : " The certificates without RunNo carry " + taken
+                                           + " in the batch's order; give them those numbers as RunNo to record "
+                                             "them with --record."));
     }
 }
 

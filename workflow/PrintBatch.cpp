@@ -102,8 +102,23 @@ void PrintedBatch::takeRunNos()
         }
         for (std::size_t i = 0; i < taking.places.size(); ++i)
             runNos_[taking.places[i] - 1] = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
+        taken_[book] = {first, static_cast<std::int32_t>(first + static_cast<std::int64_t>(taking.places.size()) - 1)};
     }
     taking_.clear();
+}
+
+std::string PrintedBatch::takenNumbers() const
+{
+    std::string text;
+    for (const auto& [book, range] : taken_) {
+        if (!text.empty())
+            text += ", ";
+        const std::string prefix = std::to_string(book) + "/";
+        text += prefix + std::to_string(range.first);
+        if (range.second != range.first)
+            text += " to " + prefix + std::to_string(range.second);
+    }
+    return text;
 }
 
 Certificate PrintedBatch::numbered(std::size_t index, Certificate certificate) const

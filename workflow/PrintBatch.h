@@ -55,6 +55,12 @@ public:
     // The certificate at `index` under the number check() gave it.
     Certificate numbered(std::size_t index, Certificate certificate) const;
 
+    // The numbers the register gave the certificates without a running
+    // number of their own, in the batch's order, book by book: "5/27 to
+    // 5/29, 6/1"; empty when it gave none. Once those pages are printed
+    // they stand for the certificates, recorded or not.
+    std::string takenNumbers() const;
+
     // The last reading, once the output is written: RecordPrintedBatch into
     // the register, which must be given.
     void record(const std::function<void(const CertificateVisitor&)>& forEach, const WorkingState& state,
@@ -77,6 +83,8 @@ private:
         std::vector<std::size_t> places;
     };
     std::map<std::int32_t, Taking> taking_;
+    // Per book, the first and the last number the register gave.
+    std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> taken_;
     // Per book, above the highest running number the batch gives.
     std::map<std::int32_t, std::int64_t> givenAbove_;
     std::string payer_;
