@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "page/PageFill.h"
 #include "pdf_readers.h"
@@ -591,6 +592,100 @@ TEST_F(PdfDocumentTest, PagesDrawAsQPainterDrawsTheScene)
     const auto [marksInked, marksDiffering] = compare(4300, 4800);
     EXPECT_GT(marksInked, 300);
     EXPECT_LT(marksDiffering, marksInked / 20) << "of " << marksInked << " inked pixels";
+}
+
+// The on-curve points of a simple glyph as the font file gives them, in font
+// units, y down (as an outline form draws them); empty for a composite glyph.
+std::set<std::pair<int, int>> designPoints(const QRawFont& font, quint32 glyph)
+{
+    const QByteArray head = font.fontTable("head"), loca = font.fontTable("loca"), glyf = font.fontTable("glyf");
+    const auto u16 = [](const QByteArray& t, qsizetype at) { return int(quint8(t[at]) << 8 | quint8(t[at + 1])); };
+    const auto s16 = [&](const QByteArray& t, qsizetype at) { return int(qint16(u16(t, at))); };
+    const bool longOffsets = s16(head, 50) != 0;
+    const qsizetype start = longOffsets ? qsizetype(quint32(u16(loca, 4 * glyph)) << 16 | u16(loca, 4 * glyph + 2))
+                                        : qsizetype(u16(loca, 2 * glyph)) * 2;
+    const QByteArray g = glyf.mid(start);
+    const int contours = s16(g, 0);
+    if (contours <= 0)
+        return {};
+    const int points = u16(g, 10 + 2 * (contours - 1)) + 1;
+    qsizetype at = 12 + 2 * contours + u16(g, 10 + 2 * contours);
+    std::vector<quint8> flags;
+    while (int(flags.size()) < points) {
+        const quint8 flag = quint8(g[at++]);
+        flags.push_back(flag);
+        for (int repeat = (flag & 8) ? quint8(g[at++]) : 0; repeat > 0; --repeat)
+            flags.push_back(flag);
+    }
+    const auto coordinates = [&](quint8 shortBit, quint8 sameBit) {
+        std::vector<int> out;
+        int value = 0;
+        for (const quint8 flag : flags) {
+            if (flag & shortBit)
+                value += (flag & sameBit) ? quint8(g[at++]) : -quint8(g[at++]);
+            else if (!(flag & sameBit)) {
+                value += s16(g, at);
+                at += 2;
+            }
+            out.push_back(value);
+        }
+        return out;
+    };
+    const std::vector<int> xs = coordinates(2, 16);
+    const std::vector<int> ys = coordinates(4, 32);
+    std::set<std::pair<int, int>> out;
+    for (int i = 0; i < points; ++i)
+        if (flags[std::size_t(i)] & 1)
+            out.insert({xs[std::size_t(i)], -ys[std::size_t(i)]});
+    return out;
+}
+
+TEST_F(PdfDocumentTest, MarksDrawnAsOutlinesKeepTheFontsOwnPoints)
+{
+    // A mark the font moved is drawn as its outline. That outline is the
+    // font's design, unhinted, as every reader draws the embedded glyphs: a
+    // font's hinting at one pixel a unit moved its points by several units.
+    struct Case {
+        const char* name;
+        const char* font;
+        QString text;
+    } const cases[] = {
+        {"MAI HAN-AKAT and MAI THO over PO PLA", "Waree.ttf", QStringLiteral("ปั้น")},
+        {"marks over FO FAN and PO PLA", "Waree.ttf", QStringLiteral("ฟ้าปู่ฝั่ง")},
+        {"the oblique face", "Garuda-Oblique.ttf", QStringLiteral("ปั้นฟ้า")},
+    };
+    static const QRegularExpression streamPattern(QStringLiteral("stream\\n(.*?)endstream"),
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression outlinePattern(QStringLiteral("^((h )?(-?[0-9.]+ )+[mlc]\\n)+h f\\*?\\n$"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageScene scene = emptyScene();
+        const auto shaped = shapeText(c.text, fontFile(c.font), 300);
+        scene.items.push_back(textItem(shaped, {1000, 1500}, 0));
+        const QString file = write("marks.pdf", {scene});
+        std::set<std::pair<int, int>> design;
+        const QRawFont& font = shaped->pieces.first().run.rawFont();
+        for (const quint32 glyph : shaped->pieces.first().run.glyphIndexes())
+            design.merge(designPoints(font, glyph));
+        int forms = 0, lines = 0;
+        for (const auto& stream : streamPattern.globalMatch(objectsOf(file, path("marks-qdf.pdf")))) {
+            const QString content = stream.captured(1);
+            if (!outlinePattern.match(content).hasMatch())
+                continue;
+            ++forms;
+            for (const QString& line : content.split(QLatin1Char('\n'))) {
+                if (!line.endsWith(QLatin1String(" l")))
+                    continue;
+                const QStringList numbers = line.split(QLatin1Char(' '));
+                const std::pair<int, int> point(numbers[numbers.size() - 3].toInt(),
+                                                numbers[numbers.size() - 2].toInt());
+                ++lines;
+                EXPECT_TRUE(design.contains(point)) << line.toStdString();
+            }
+        }
+        EXPECT_GT(forms, 0);
+        EXPECT_GT(lines, 0);
+    }
 }
 
 TEST_F(PdfDocumentTest, FailedWritesLeaveTheOldFile)

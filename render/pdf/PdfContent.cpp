@@ -431,7 +431,7 @@ void PdfContent::outline(const TextObject& object, const PlanGlyph& glyph)
 {
     const GlyphPiece& piece = object.item.shape->pieces[glyph.piece];
     const int face = object.faces[std::size_t(glyph.piece)];
-    const int form = fonts_.outlineForm(face, object.fonts[std::size_t(glyph.piece)], glyph.id);
+    const int form = fonts_.outlineForm(face, glyph.id);
     xobjects_.insert(form);
     const double scale = glyph.size / fonts_.unitsPerEm(face);
     out_ += "q ";

@@ -67,7 +67,13 @@ std::string subsetTag(const QString& name, const std::vector<quint32>& glyphs, c
 
 PdfFonts::PdfFonts(PdfFile& file) : file_(file) {}
 
-PdfFonts::~PdfFonts() = default;
+PdfFonts::~PdfFonts()
+{
+    for (const Face& f : faces_) {
+        hb_font_destroy(f.drawn);
+        hb_face_destroy(f.tables);
+    }
+}
 
 void PdfFonts::fail(const QString& family, const char* why) const
 {
@@ -131,14 +137,12 @@ quint16 PdfFonts::code(int face, quint32 glyph, QStringView text)
     return code;
 }
 
-int PdfFonts::outlineForm(int face, const QRawFont& font, quint32 glyph)
+int PdfFonts::outlineForm(int face, quint32 glyph)
 {
     Face& f = faces_[std::size_t(face)];
     if (const auto found = f.outlines.constFind(glyph); found != f.outlines.constEnd())
         return *found;
-    QRawFont unitSized = font;
-    unitSized.setPixelSize(f.unitsPerEm);
-    const QPainterPath path = unitSized.pathForGlyph(glyph);
+    const QPainterPath path = outlineOf(f, glyph);
     std::string content;
     const auto point = [&content](const QPointF& p) {
         AppendNumber(content, p.x(), 1);
@@ -184,29 +188,85 @@ int PdfFonts::outlineForm(int face, const QRawFont& font, quint32 glyph)
     return id;
 }
 
-void PdfFonts::writeAll()
-{
-    for (int i = 0; i < int(faces_.size()); ++i)
-        writeFace(faces_[std::size_t(i)]);
-}
-
-void PdfFonts::writeFace(const Face& f)
+hb_face_t* PdfFonts::tablesOf(Face& f)
 {
     // The face rebuilt from the tables Qt holds for it: a face Qt fell back to
-    // is embedded the same way as the page's own fonts.
-    std::vector<QByteArray> tables; // the blobs point into these
-    tables.reserve(std::size(kTables));
-    hb_face_t* builder = hb_face_builder_create();
+    // is embedded and drawn the same way as the page's own fonts.
+    if (f.tables)
+        return f.tables;
+    f.tables = hb_face_builder_create();
+    f.tableBytes.reserve(std::size(kTables));
     for (const char* tag : kTables) {
-        tables.push_back(f.font.fontTable(tag));
-        const QByteArray& bytes = tables.back();
+        f.tableBytes.push_back(f.font.fontTable(tag));
+        const QByteArray& bytes = f.tableBytes.back();
         if (bytes.isEmpty())
             continue;
         hb_blob_t* blob =
             hb_blob_create(bytes.constData(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-        hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
+        hb_face_builder_add_table(f.tables, hb_tag_from_string(tag, 4), blob);
         hb_blob_destroy(blob);
     }
+    return f.tables;
+}
+
+// In font units, y down, unhinted: as the embedded font draws the glyph in
+// any reader. (The font engine, asked at one pixel a unit, ran the font's
+// hinting at that size, which moved some points by several units, and set up
+// that size anew for every glyph.)
+QPainterPath PdfFonts::outlineOf(Face& f, quint32 glyph)
+{
+    if (!f.drawn) {
+        f.drawn = hb_font_create(tablesOf(f));
+        hb_font_set_scale(f.drawn, int(f.unitsPerEm), int(f.unitsPerEm));
+    }
+    static hb_draw_funcs_t* const funcs = [] {
+        hb_draw_funcs_t* made = hb_draw_funcs_create();
+        hb_draw_funcs_set_move_to_func(
+            made,
+            [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, float x, float y, void*) {
+                static_cast<QPainterPath*>(path)->moveTo(x, -y);
+            },
+            nullptr, nullptr);
+        hb_draw_funcs_set_line_to_func(
+            made,
+            [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, float x, float y, void*) {
+                static_cast<QPainterPath*>(path)->lineTo(x, -y);
+            },
+            nullptr, nullptr);
+        hb_draw_funcs_set_quadratic_to_func(
+            made,
+            [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+                static_cast<QPainterPath*>(path)->quadTo(cx, -cy, x, -y);
+            },
+            nullptr, nullptr);
+        hb_draw_funcs_set_cubic_to_func(
+            made,
+            [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
+               float y, void*) { static_cast<QPainterPath*>(path)->cubicTo(c1x, -c1y, c2x, -c2y, x, -y); },
+            nullptr, nullptr);
+        hb_draw_funcs_set_close_path_func(
+            made,
+            [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, void*) {
+                static_cast<QPainterPath*>(path)->closeSubpath();
+            },
+            nullptr, nullptr);
+        hb_draw_funcs_make_immutable(made);
+        return made;
+    }();
+    QPainterPath path;
+    hb_font_get_glyph_shape(f.drawn, glyph, funcs, &path);
+    return path;
+}
+
+void PdfFonts::writeAll()
+{
+    for (Face& f : faces_)
+        writeFace(f);
+}
+
+void PdfFonts::writeFace(Face& f)
+{
+    hb_face_t* const builder = tablesOf(f);
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (input) {
         // Hinting instructions are for pixels on a screen; a PDF reader sets
@@ -223,7 +283,6 @@ void PdfFonts::writeFace(const Face& f)
             hb_subset_plan_destroy(plan);
         if (input)
             hb_subset_input_destroy(input);
-        hb_face_destroy(builder);
         fail(f.font.familyName(), "could not be subset.");
     }
     const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan);
@@ -245,7 +304,6 @@ void PdfFonts::writeFace(const Face& f)
     hb_face_destroy(subset);
     hb_subset_plan_destroy(plan);
     hb_subset_input_destroy(input);
-    hb_face_destroy(builder);
 
     const int mapId = file_.reserve();
     file_.writeStream(mapId, "", cidToGid);

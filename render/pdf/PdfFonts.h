@@ -1,10 +1,14 @@
 #pragma once
 #include <QByteArray>
 #include <QHash>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QString>
 
 #include <vector>
+
+struct hb_face_t;
+struct hb_font_t;
 
 namespace mervane::pdf {
 
@@ -36,7 +40,7 @@ public:
     // A glyph as a form of its outline in font units (y down, from its
     // origin), for a glyph that must show but stand for no text; its object
     // number. Written the first time it is asked for.
-    int outlineForm(int face, const QRawFont& font, quint32 glyph);
+    int outlineForm(int face, quint32 glyph);
     double unitsPerEm(int face) const { return faces_[std::size_t(face)].unitsPerEm; }
 
     // Writes every font, subset to what was used.
@@ -56,8 +60,15 @@ private:
         std::vector<QString> texts;          // by code
         std::vector<int> widths;             // by code
         QHash<quint32, int> outlines;        // outline forms by glyph
+        // The tables a PDF reader draws from, fetched from the font engine
+        // once for the outlines and the subset: the face points into them.
+        std::vector<QByteArray> tableBytes;
+        hb_face_t* tables = nullptr;
+        hb_font_t* drawn = nullptr;
     };
-    void writeFace(const Face& face);
+    static hb_face_t* tablesOf(Face& face);
+    static QPainterPath outlineOf(Face& face, quint32 glyph);
+    void writeFace(Face& face);
     [[noreturn]] void fail(const QString& family, const char* why) const;
 
     PdfFile& file_;
