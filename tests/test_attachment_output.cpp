@@ -135,6 +135,19 @@ const FormCase kForms[] = {
     {"ใบแนบ ภ.ง.ด.53", ReturnForm::Pnd53, "pnd53-attachment.pdf", "ใบแนบ ภ.ง.ด.53 เดือน กันยายน 2569"},
 };
 
+// The front page as the department's print has it: each form's own, A4
+// portrait, whatever the bleed around the department's page.
+struct FrontCase {
+    const char* name;
+    ReturnForm form;
+    const char* officialPdf;
+};
+
+const FrontCase kFronts[] = {
+    {"ภ.ง.ด.3", ReturnForm::Pnd3, "pnd3-return.pdf"},
+    {"ภ.ง.ด.53", ReturnForm::Pnd53, "pnd53-return.pdf"},
+};
+
 class AttachmentOutput : public ::testing::Test {
 protected:
     void SetUp() override
@@ -205,11 +218,11 @@ TEST_F(AttachmentOutput, EveryTextOfAFilledSheetComesBackExactly)
     }
 }
 
-TEST_F(AttachmentOutput, EveryLongRuleOfTheOfficialFormIsDrawnWithinAMillimetre)
+TEST_F(AttachmentOutput, EveryLongRuleOfTheOfficialFormsIsDrawnWithinAMillimetre)
 {
     // Both rasterised: every rule of the department's form 15 mm long or
-    // more must be in our drawing of the empty sheet, within 1 mm across it,
-    // along its whole length. The other form's sheet must fail, or the check
+    // more must be in our drawing of the empty page, within 1 mm across it,
+    // along its whole length. The other form's page must fail, or the check
     // would hold anything.
     const QString forms = QStringLiteral(MERVANE_FORMS_DIR);
     const QString python = mervane::testing::SystemPython();
@@ -217,21 +230,26 @@ TEST_F(AttachmentOutput, EveryLongRuleOfTheOfficialFormIsDrawnWithinAMillimetre)
         GTEST_SKIP() << "python3 is not installed";
     struct Case {
         const char* name;
-        ReturnForm drawn;
-        const FormCase& official;
+        PageLayout drawn;
+        const char* officialPdf;
         bool holds;
+        int atLeast; // rules checked: the frames, the rows and the columns at the least
     };
     const Case cases[] = {
-        {"ใบแนบ ภ.ง.ด.3", ReturnForm::Pnd3, kForms[0], true},
-        {"ใบแนบ ภ.ง.ด.53", ReturnForm::Pnd53, kForms[1], true},
-        {"ใบแนบ ภ.ง.ด.53 against the ภ.ง.ด.3 form", ReturnForm::Pnd53, kForms[0], false},
+        {"ใบแนบ ภ.ง.ด.3", AttachmentLayout(ReturnForm::Pnd3), kForms[0].officialPdf, true, 30},
+        {"ใบแนบ ภ.ง.ด.53", AttachmentLayout(ReturnForm::Pnd53), kForms[1].officialPdf, true, 30},
+        {"ใบแนบ ภ.ง.ด.53 against the ภ.ง.ด.3 form", AttachmentLayout(ReturnForm::Pnd53), kForms[0].officialPdf, false,
+         30},
+        {"ภ.ง.ด.3", FrontPageLayout(ReturnForm::Pnd3), kFronts[0].officialPdf, true, 15},
+        {"ภ.ง.ด.53, printed with bleed", FrontPageLayout(ReturnForm::Pnd53), kFronts[1].officialPdf, true, 15},
+        {"ภ.ง.ด.3 against the ภ.ง.ด.53 form", FrontPageLayout(ReturnForm::Pnd3), kFronts[1].officialPdf, false, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString official = forms + QLatin1Char('/') + QString::fromLatin1(c.official.officialPdf);
+        const QString official = forms + QLatin1Char('/') + QString::fromLatin1(c.officialPdf);
         if (!QFileInfo::exists(official))
             GTEST_SKIP() << "the department's form is not at " << official.toStdString();
-        const Page empty(AttachmentLayout(c.drawn));
+        const Page empty(c.drawn);
         const QString file = save(QStringLiteral("rules-") + QString::fromUtf8(c.name) + ".pdf",
                                   std::span<const Page>(&empty, 1), QString::fromUtf8(c.name));
         int status = -1;
@@ -243,8 +261,7 @@ TEST_F(AttachmentOutput, EveryLongRuleOfTheOfficialFormIsDrawnWithinAMillimetre)
         EXPECT_EQ(status, c.holds ? 0 : 1) << report.toStdString() << errors.toStdString();
         const QRegularExpressionMatch checked = QRegularExpression(QStringLiteral("checked (\\d+)")).match(report);
         ASSERT_TRUE(checked.hasMatch()) << report.toStdString();
-        // The frame, the payee rows and the columns, at the least.
-        EXPECT_GT(checked.captured(1).toInt(), 30);
+        EXPECT_GT(checked.captured(1).toInt(), c.atLeast);
     }
 }
 
@@ -420,19 +437,6 @@ TEST_F(AttachmentOutput, SheetsPrintAndPreviewOnLandscapePaper)
     EXPECT_EQ(errors, std::vector<std::string>());
 }
 
-// The front page as the department's print has it: each form's own, A4
-// portrait, whatever the bleed around the department's page.
-struct FrontCase {
-    const char* name;
-    ReturnForm form;
-    const char* officialPdf;
-};
-
-const FrontCase kFronts[] = {
-    {"ภ.ง.ด.3", ReturnForm::Pnd3, "pnd3-return.pdf"},
-    {"ภ.ง.ด.53", ReturnForm::Pnd53, "pnd53-return.pdf"},
-};
-
 TEST_F(AttachmentOutput, TheFrontPageComesFirstOnPortraitPaperThenTheSheets)
 {
     for (const FrontCase& f : kFronts) {
@@ -450,45 +454,6 @@ TEST_F(AttachmentOutput, TheFrontPageComesFirstOnPortraitPaperThenTheSheets)
             << info.toStdString();
         // The front page prints whole: nothing of the payer is cut.
         EXPECT_EQ(CutTexts(pages.front()), std::vector<std::string_view>());
-    }
-}
-
-TEST_F(AttachmentOutput, EveryLongRuleOfTheOfficialFrontPageIsDrawnWithinAMillimetre)
-{
-    const QString forms = QStringLiteral(MERVANE_FORMS_DIR);
-    const QString python = mervane::testing::SystemPython();
-    if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
-    struct Case {
-        const char* name;
-        ReturnForm drawn;
-        const FrontCase& official;
-        bool holds;
-    };
-    const Case cases[] = {
-        {"ภ.ง.ด.3", ReturnForm::Pnd3, kFronts[0], true},
-        {"ภ.ง.ด.53, printed with bleed", ReturnForm::Pnd53, kFronts[1], true},
-        {"ภ.ง.ด.3 against the ภ.ง.ด.53 form", ReturnForm::Pnd3, kFronts[1], false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString official = forms + QLatin1Char('/') + QString::fromLatin1(c.official.officialPdf);
-        if (!QFileInfo::exists(official))
-            GTEST_SKIP() << "the department's form is not at " << official.toStdString();
-        const Page empty(FrontPageLayout(c.drawn));
-        const QString file = save(QStringLiteral("front-rules-") + QString::fromUtf8(c.name) + ".pdf",
-                                  std::span<const Page>(&empty, 1), QString::fromUtf8(c.name));
-        int status = -1;
-        QString errors;
-        const QString report =
-            RunTool(python, {QStringLiteral(TEST_SOURCE_DIR "/attachment_rules.py"), official, file}, &status, &errors);
-        if (status == 2)
-            GTEST_SKIP() << errors.toStdString();
-        EXPECT_EQ(status, c.holds ? 0 : 1) << report.toStdString() << errors.toStdString();
-        const QRegularExpressionMatch checked = QRegularExpression(QStringLiteral("checked (\\d+)")).match(report);
-        ASSERT_TRUE(checked.hasMatch()) << report.toStdString();
-        // The frames, the section rules and the summary's cells, at the least.
-        EXPECT_GT(checked.captured(1).toInt(), 15);
     }
 }
 
