@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "amounts/AmountText.h"
 #include "amounts/IncomeRows.h"
@@ -60,6 +62,28 @@ std::string IncomeLineWording(int slot)
     default:
         return "เงินปันผล";
     }
+}
+
+std::optional<Satang> ParseSurcharge(std::string_view text)
+{
+    std::string bare;
+    for (const char c : text)
+        if (c != ',')
+            bare += c;
+    const std::size_t first = bare.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return Satang{0};
+    bare = bare.substr(first, bare.find_last_not_of(" \t") - first + 1);
+    const std::size_t point = bare.find('.');
+    const std::string baht = bare.substr(0, point);
+    const std::string satang = point == std::string::npos ? std::string() : bare.substr(point + 1);
+    const auto digits = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (baht.empty() || baht.size() > 15 || !digits(baht) || !digits(satang) || satang.size() > 2
+        || (point != std::string::npos && satang.empty()))
+        return std::nullopt;
+    return Satang{std::stoll(baht) * 100 + (satang.empty() ? 0 : std::stoi(satang) * (satang.size() == 1 ? 10 : 1))};
 }
 
 std::string BareNumber(const std::string& number)

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Certificate.h"
@@ -104,6 +105,11 @@ struct ReturnSource {
 std::string BareNumber(const std::string& number);
 
 ReturnRows BuildReturnRows(const ReturnSource& source);
+
+// The surcharge as the clerk writes it: "12.50", "1,250", "0.5" (up to 15
+// digits of baht and 2 of satang, commas between the digits left out);
+// nothing written is none owed. None for any other text.
+std::optional<Satang> ParseSurcharge(std::string_view text);
 
 struct ReturnTotals {
     Satang amount;

@@ -115,7 +115,11 @@ TEST_F(ReturnPrint, RefusesWithAMessageAndWritesNoFile)
          usage},
         {"a certificate's input",
          {"--return", "pnd3", "--month", "09/2569", "--text", text, "batch.json"},
-         "mervane-print: --return takes only --profile, --month, --branch, --additional, --text and --pdf",
+         "mervane-print: --return takes only --profile, --month, --branch, --additional, --surcharge, --text and --pdf",
+         usage},
+        {"a surcharge that is no amount",
+         {"--return", "pnd3", "--month", "09/2569", "--surcharge", "12.5.0", "--text", text},
+         "mervane-print: --surcharge takes the surcharge in baht, such as 12.50, not \"12.5.0\"",
          usage},
         {"a month without the form",
          {"--return", "pnd53", "--month", "10/2569", "--text", text},
@@ -175,13 +179,14 @@ TEST_F(ReturnPrint, WritesTheGoldenFileWithTheStoredCorrections)
     EXPECT_EQ(ReadAll(QStringLiteral(TEST_DATA_DIR "/returns/pnd3.txt")), ReadAll(text));
     EXPECT_EQ("PND3.txt", outFiles());
 
-    // The branch on the command line goes into the header and every record.
+    // The branch on the command line goes into the header and every record,
+    // the surcharge into the header's totals.
     const Outcome branch = run({"--return", "pnd3", "--month", "9/2569", "--branch", "000002", "--additional", "2",
-                                "--text", out("branch.txt")});
+                                "--surcharge", "1,250.5", "--text", out("branch.txt")});
     EXPECT_EQ(0, branch.exitCode) << branch.err;
     const QByteArray written = ReadAll(out("branch.txt"));
     EXPECT_TRUE(written.startsWith("\xEF\xBB\xBFH|0000|0105561000003|000002|1|PND3|0105561000003|000002|"));
-    EXPECT_TRUE(written.contains("|09|2569||02|5|"));
+    EXPECT_TRUE(written.contains("|09|2569||02|5|44500.50|1525.02|1250.50|2775.52|"));
     EXPECT_TRUE(written.contains("\r\nD|1|000002|1103700123458|"));
 }
 

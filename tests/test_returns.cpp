@@ -49,6 +49,36 @@ ReturnSource Source(ReturnForm form, std::vector<Certificate> certificates)
     return s;
 }
 
+// The surcharge as the clerk writes it, in the window or on the command line.
+TEST(ReturnSurcharge, ReadsBahtAndSatangAndNothingElse)
+{
+    struct Case {
+        const char* text;
+        std::optional<Satang> surcharge;
+    };
+    const Case cases[] = {
+        {"", Satang{0}},
+        {"  ", Satang{0}},
+        {"12.50", Satang{1250}},
+        {" 12.5 ", Satang{1250}},
+        {"1,250", Satang{125000}},
+        {"1,250.05", Satang{125005}},
+        {"0", Satang{0}},
+        {"999999999999999.99", Satang{99999999999999999}},
+        {"1000000000000000", std::nullopt},
+        {"12.", std::nullopt},
+        {".5", std::nullopt},
+        {"12.505", std::nullopt},
+        {"-1", std::nullopt},
+        {"12 บาท", std::nullopt},
+        {"1e3", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.surcharge, ParseSurcharge(c.text));
+    }
+}
+
 TEST(ReturnRate, WorksOutTheRateAndTakesTheOfficialOneWhereTheTaxAgrees)
 {
     struct Case {

@@ -6,6 +6,7 @@
 //   mervane-print --void BOOK/RUN
 //   mervane-print --export FILE.xlsx|FILE.csv [--month MM/YYYY]
 //   mervane-print [--profile FILE] --return pnd3|pnd53 --month MM/YYYY [--branch NNNNNN] [--additional N]
+//                 [--surcharge AMOUNT]
 //                 [--text FILE] [--pdf FILE]
 //
 // Every certificate is read, filled and checked against the register before
@@ -88,6 +89,8 @@ struct Options {
     std::optional<ReturnForm> returnForm;
     std::optional<std::string> branch;
     int additional = 0;
+    Satang surcharge{0};
+    bool surchargeGiven = false;
     QString text;
     std::optional<std::string> registerLocation;
     QStringList copyRegister; // FROM and TO
@@ -133,7 +136,8 @@ void checkReturnOptions(const Options& o, bool dpiGiven)
 {
     if (!o.input.isEmpty() || !o.pngPrefix.isEmpty() || o.record || o.replace || !o.voidNumber.isEmpty()
         || !o.exportFile.isEmpty() || !o.locale.isEmpty() || dpiGiven)
-        throw UsageError("--return takes only --profile, --month, --branch, --additional, --text and --pdf");
+        throw UsageError(
+            "--return takes only --profile, --month, --branch, --additional, --surcharge, --text and --pdf");
     if (!o.month)
         throw UsageError("--return needs --month MM/YYYY, the year Buddhist");
     if (o.text.isEmpty() && o.pdf.isEmpty())
@@ -214,6 +218,14 @@ Options parseOptions(const QStringList& args)
             if (!ok || o.additional < 1 || o.additional > 99 || !n.at(0).isDigit())
                 throw UsageError("--additional takes the additional filing's number, 1 to 99, not \"" + PrintableText(n)
                                  + "\"");
+        } else if (a == "--surcharge") {
+            const QString amount = value();
+            const std::optional<Satang> surcharge = ParseSurcharge(amount.toStdString());
+            if (!surcharge)
+                throw UsageError("--surcharge takes the surcharge in baht, such as 12.50, not \""
+                                 + PrintableText(amount) + "\"");
+            o.surcharge = *surcharge;
+            o.surchargeGiven = true;
         } else if (a.startsWith("--"))
             throw UsageError("unknown option " + PrintableText(a));
         else if (o.input.isEmpty())
@@ -230,8 +242,8 @@ Options parseOptions(const QStringList& args)
         checkReturnOptions(o, dpiGiven);
         return o;
     }
-    if (!o.text.isEmpty() || o.branch || o.additional != 0)
-        throw UsageError("--text, --branch and --additional apply to --return only");
+    if (!o.text.isEmpty() || o.branch || o.additional != 0 || o.surchargeGiven)
+        throw UsageError("--text, --branch, --additional and --surcharge apply to --return only");
     if (!o.voidNumber.isEmpty()) {
         if (!o.input.isEmpty() || !o.pdf.isEmpty() || !o.pngPrefix.isEmpty() || o.record || o.replace
             || !o.exportFile.isEmpty() || o.month)
@@ -734,6 +746,7 @@ int makeReturn(const Options& o)
     filing.form = *o.returnForm;
     filing.month = *o.month;
     filing.additional = o.additional;
+    filing.surcharge = o.surcharge;
     const std::string what = ReturnFormTitle(filing.form) + " " + ReturnMonthText(filing.month);
     const std::string path = ChosenRegister(o.registerLocation);
     // A register that is not there holds no month; none is made by asking.

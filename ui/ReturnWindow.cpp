@@ -113,20 +113,7 @@ std::optional<int> ParseRate(const QString& text)
 }
 
 // "12.50" or "1,250": an amount of satang; none for other text.
-std::optional<Satang> ParseAmount(const QString& text)
-{
-    QString bare = text.trimmed();
-    bare.remove(',');
-    if (bare.isEmpty())
-        return Satang{0};
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^(\\d{1,15})(?:\\.(\\d{1,2}))?$")).match(bare);
-    if (!m.hasMatch())
-        return std::nullopt;
-    QString satang = m.captured(2);
-    while (satang.size() < 2)
-        satang += '0';
-    return Satang{m.captured(1).toLongLong() * 100 + satang.toInt()};
-}
+std::optional<Satang> ParseAmount(const QString& text) { return ParseSurcharge(text.toStdString()); }
 
 QString ConditionText(int payerCondition)
 {
