@@ -148,6 +148,26 @@ const FrontCase kFronts[] = {
     {"ภ.ง.ด.53", ReturnForm::Pnd53, "pnd53-return.pdf"},
 };
 
+// Every text of `pages` prints whole, so that all of it is there to find,
+// and comes back from each reader of `file` exactly; more than `atLeast`
+// distinct texts, or the check would hold an empty page.
+void ExpectEveryTextBack(const QString& file, std::span<const Page> pages, qsizetype atLeast)
+{
+    QStringList texts;
+    for (const Page& page : pages) {
+        EXPECT_EQ(CutTexts(page), std::vector<std::string_view>());
+        for (std::size_t i = 0; i < page.elements().size(); ++i)
+            if (const QString text = QString::fromStdString(page.textAt(i)).trimmed(); !text.isEmpty())
+                texts.append(text);
+    }
+    texts.removeDuplicates();
+    const auto readers = ExtractedByEachReader(file, texts);
+    for (const auto& [reader, extracted] : readers)
+        for (const QString& text : std::as_const(texts))
+            EXPECT_TRUE(GaveBack(reader, extracted, text)) << reader << " lacks \"" << text.toStdString() << "\"";
+    EXPECT_GT(texts.size(), atLeast);
+}
+
 class AttachmentOutput : public ::testing::Test {
 protected:
     void SetUp() override
@@ -201,20 +221,7 @@ TEST_F(AttachmentOutput, EveryTextOfAFilledSheetComesBackExactly)
         const std::vector<Page> sheets = AttachmentSheets(Rows(f.form, 13), Signature());
         const QString file =
             save(QStringLiteral("text-") + QString::fromUtf8(f.name) + ".pdf", sheets, QString::fromUtf8(f.title));
-        QStringList texts;
-        for (const Page& sheet : sheets) {
-            // Every text prints whole, so that all of it is there to find.
-            EXPECT_EQ(CutTexts(sheet), std::vector<std::string_view>());
-            for (std::size_t i = 0; i < sheet.elements().size(); ++i)
-                if (const QString text = QString::fromStdString(sheet.textAt(i)).trimmed(); !text.isEmpty())
-                    texts.append(text);
-        }
-        texts.removeDuplicates();
-        const auto readers = ExtractedByEachReader(file, texts);
-        for (const auto& [reader, extracted] : readers)
-            for (const QString& text : std::as_const(texts))
-                EXPECT_TRUE(GaveBack(reader, extracted, text)) << reader << " lacks \"" << text.toStdString() << "\"";
-        EXPECT_GT(texts.size(), 150);
+        ExpectEveryTextBack(file, sheets, 150);
     }
 }
 
@@ -467,17 +474,7 @@ TEST_F(AttachmentOutput, EveryTextOfTheFilledFrontPageComesBackExactly)
         const Page front = FrontPage(rows, kPayer, Signature());
         const QString file = save(QStringLiteral("front-text-") + QString::fromUtf8(f.name) + ".pdf",
                                   std::span<const Page>(&front, 1), QString::fromUtf8(f.name));
-        EXPECT_EQ(CutTexts(front), std::vector<std::string_view>());
-        QStringList texts;
-        for (std::size_t i = 0; i < front.elements().size(); ++i)
-            if (const QString text = QString::fromStdString(front.textAt(i)).trimmed(); !text.isEmpty())
-                texts.append(text);
-        texts.removeDuplicates();
-        const auto readers = ExtractedByEachReader(file, texts);
-        for (const auto& [reader, extracted] : readers)
-            for (const QString& text : std::as_const(texts))
-                EXPECT_TRUE(GaveBack(reader, extracted, text)) << reader << " lacks \"" << text.toStdString() << "\"";
-        EXPECT_GT(texts.size(), 60);
+        ExpectEveryTextBack(file, std::span<const Page>(&front, 1), 60);
     }
 }
 
