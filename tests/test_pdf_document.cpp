@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <hb.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <map>
@@ -928,4 +930,46 @@ TEST(PdfNumbers, AreRoundedToTheirPlacesWithoutTrailingZerosExponentOrMinusZero)
         pdf::AppendNumber(out, c.value, c.places);
         EXPECT_EQ(out, std::string("x ") + c.written);
     }
+}
+
+// Pages are written on a thread of their own: a page the disk has no room
+// for must still fail the document with the file's own message, from
+// whichever later call hears of it, and leave the old file alone. Needs root
+// for the mount; MERVANE_REQUIRE_TMPFS turns the skip into a failure.
+TEST_F(PdfDocumentTest, APageTheDiskHasNoRoomForFailsTheDocumentAndKeepsTheOldFile)
+{
+    const QString small = path("small");
+    ASSERT_TRUE(QDir().mkpath(small));
+    if (::geteuid() != 0 || ::mount("tmpfs", small.toUtf8().constData(), "tmpfs", 0, "size=256k") != 0) {
+        if (std::getenv("MERVANE_REQUIRE_TMPFS"))
+            FAIL() << "cannot mount a small tmpfs (needs root)";
+        GTEST_SKIP() << "cannot mount a small tmpfs (needs root); set MERVANE_REQUIRE_TMPFS to fail instead";
+    }
+    const QString target = small + QStringLiteral("/old.pdf");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    {
+        QFile filler(small + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+
+    const std::string error = mervane::testing::ErrorText([&] {
+        PdfDocument document(target);
+        for (int page = 0; page < 50; ++page)
+            document.addPage(caseScene());
+        document.commit();
+    });
+    EXPECT_TRUE(error.starts_with("Cannot create file \"" + target.toStdString() + "\". ")) << error;
+    EXPECT_GT(error.size(), ("Cannot create file \"" + target.toStdString() + "\". ").size()) << "a reason";
+    QFile old(target);
+    EXPECT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray("old contents"), old.readAll());
+    EXPECT_EQ((QStringList{"filler", "old.pdf"}), QDir(small).entryList(QDir::Files, QDir::Name));
+    ::umount2(small.toUtf8().constData(), MNT_DETACH);
 }

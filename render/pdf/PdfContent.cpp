@@ -134,14 +134,14 @@ double TextStarts::past(std::size_t index) const
     return std::isnan(past) ? past : past + size * kCarrierLead;
 }
 
-void PdfContent::add(const SceneItem& item, double textFrom)
+void PdfContent::add(const SceneItem& item, const PreparedText* prepared, double textFrom)
 {
     if (const auto* f = std::get_if<SceneFill>(&item.what))
         fill(*f);
     else if (const auto* e = std::get_if<SceneEllipse>(&item.what))
         ellipse(*e);
-    else if (const auto* t = std::get_if<SceneText>(&item.what))
-        text(*t, textFrom);
+    else if (const auto* t = std::get_if<SceneText>(&item.what); t && prepared)
+        text(*t, *prepared, textFrom);
     else if (const auto* l = std::get_if<SceneLine>(&item.what))
         line(*l);
 }
@@ -243,12 +243,12 @@ void PdfContent::line(const SceneLine& line)
 // One text object as written so far: what a glyph must change before it is
 // shown.
 struct PdfContent::TextObject {
-    TextObject(std::string& stream, const SceneText& text, PdfFonts& pdfFonts) : out(stream), item(text)
+    TextObject(std::string& stream, const SceneText& text, const PreparedText& prepared, PdfFonts& pdfFonts)
+        : out(stream), item(text)
     {
-        for (const GlyphPiece& piece : text.shape->pieces) {
-            fonts.push_back(piece.run.rawFont());
-            faces.push_back(pdfFonts.face(fonts.back()));
-        }
+        faces.reserve(prepared.faces.size());
+        for (const auto& tables : prepared.faces)
+            faces.push_back(pdfFonts.face(tables));
     }
     void closeArray()
     {
@@ -261,8 +261,7 @@ struct PdfContent::TextObject {
 
     std::string& out;
     const SceneText& item;
-    std::vector<QRawFont> fonts; // by piece
-    std::vector<int> faces;      // by piece, in PdfFonts
+    std::vector<int> faces; // by piece, in PdfFonts
     int face = -1;
     double size = -1, stretch = 0;
     double lineX = 0, lineY = 0; // where the text matrix starts, device units
@@ -303,12 +302,12 @@ void PdfContent::TextObject::setLine(double glyphStretch, double x, double y)
     pen = 0;
 }
 
-void PdfContent::text(const SceneText& item, double textFrom)
+void PdfContent::text(const SceneText& item, const PreparedText& prepared, double textFrom)
 {
     if (!item.shape || item.shape->pieces.isEmpty())
         return;
-    TextObject object(out_, item, fonts_);
-    const PdfTextPlan* plan = &plans_.of(item.shape);
+    TextObject object(out_, item, prepared, fonts_);
+    const PdfTextPlan* plan = &prepared.plan;
     PdfTextPlan moved; // the plan with its first glyph moved, for this place only
     if (!std::isnan(textFrom) && !plan->clusters.empty() && !plan->clusters.front().glyphs.empty()) {
         // The first glyph drawn as its outline where it is, its text given

@@ -11,7 +11,7 @@
 namespace mervane::pdf {
 
 class PdfFonts;
-class PdfTextPlans;
+struct PreparedText;
 struct PlanGlyph;
 struct ShownGlyph;
 
@@ -20,11 +20,13 @@ struct ShownGlyph;
 // (y down) to points (y up).
 class PdfContent {
 public:
-    PdfContent(std::string& out, PdfFonts& fonts, PdfTextPlans& plans) : out_(out), fonts_(fonts), plans_(plans) {}
+    PdfContent(std::string& out, PdfFonts& fonts) : out_(out), fonts_(fonts) {}
 
-    // `textFrom`: where the readers must take a text item's text to start,
+    // `text`: a text item's text as prepared (PdfTextPlans), needed for a
+    // text item. `textFrom`: where the readers must take its text to start,
     // in device units (see TextStarts); NaN: where its first glyph is.
-    void add(const SceneItem& item, double textFrom = std::numeric_limits<double>::quiet_NaN());
+    void add(const SceneItem& item, const PreparedText* text = nullptr,
+             double textFrom = std::numeric_limits<double>::quiet_NaN());
     // The faces the operators so far use, by index in PdfFonts.
     const std::set<int>& faces() const { return faces_; }
     // The forms they draw, by object number (named /X<number>).
@@ -35,7 +37,7 @@ private:
     void ellipse(const SceneEllipse& ellipse);
     void line(const SceneLine& line);
     struct TextObject;
-    void text(const SceneText& text, double textFrom);
+    void text(const SceneText& text, const PreparedText& prepared, double textFrom);
     void show(TextObject& object, const ShownGlyph& shown);
     void setTextState(TextObject& object, bool invisible, double rise);
     void outline(const TextObject& object, const PlanGlyph& glyph);
@@ -44,7 +46,6 @@ private:
 
     std::string& out_;
     PdfFonts& fonts_;
-    PdfTextPlans& plans_;
     std::set<int> faces_;
     std::set<int> xobjects_;
     QColor fillColour_; // invalid: not known in this stream

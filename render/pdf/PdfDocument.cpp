@@ -1,7 +1,12 @@
 #include "render/pdf/PdfDocument.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -38,31 +43,79 @@ void appendResources(std::string& out, const std::set<int>& faces, const std::se
 
 } // namespace
 
+// A page as the writing thread takes it: the scene, and for each of its
+// items what only the thread that placed it may work out.
+struct PreparedPage {
+    PageScene scene;
+    std::vector<std::shared_ptr<const pdf::PreparedText>> texts; // by item; null but for text
+    std::vector<double> textFrom;                                // by item (TextStarts)
+};
+
+// The pages are written on a thread of their own while the next ones are
+// placed: writing a page (its content, the compression, the file) costs
+// about as much as placing it. What the writing needs of the font engine,
+// which is not for two threads at once, is taken on the placing thread
+// (PreparedPage); the writing thread has the file and the fonts' codes to
+// itself until it is joined.
 struct PdfDocument::Writer {
-    explicit Writer(const QString& path) : file(path), fonts(file)
+    explicit Writer(const QString& path) : file(path), fonts(file), catalogue(file), plans(catalogue)
     {
         catalogId = file.reserve();
         pagesId = file.reserve();
     }
+    ~Writer()
+    {
+        {
+            std::lock_guard lock(mutex);
+            waiting.clear();
+        }
+        stop();
+    }
 
     // A run of fixed items drawn once as a form; the pages that show the
     // same run draw that form.
-    int form(const PageScene& scene, std::size_t from, std::size_t to);
+    int form(const PreparedPage& page, std::size_t from, std::size_t to);
+    void write(const PreparedPage& page);
 
+    // The placing thread's side.
+    PreparedPage prepare(PageScene scene);
+    void queue(PreparedPage page);
+    // Waits until every queued page is written, and ends the thread; throws
+    // what writing a page threw.
+    void drain();
+    void stop();
+    void work();
+
+    // Written by the writing thread while it runs.
     pdf::PdfFile file;
     pdf::PdfFonts fonts;
-    pdf::PdfTextPlans plans;
     int catalogId = 0;
     int pagesId = 0;
     std::vector<int> pageIds;
     std::map<std::tuple<int, int, std::vector<std::size_t>>, int> forms;
     std::string content; // reused from page to page
     std::string formContent;
+
+    // The placing thread's.
+    pdf::FaceCatalogue catalogue;
+    pdf::PdfTextPlans plans;
     QString title = QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย");
+
+    // Between the two.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<PreparedPage> waiting;
+    // Pages written, to be let go of on the placing thread: their glyph runs
+    // hold the font engine's faces.
+    std::vector<PreparedPage> written;
+    bool stopping = false;
+    std::exception_ptr failure;
+    std::thread thread;
 };
 
-int PdfDocument::Writer::form(const PageScene& scene, std::size_t from, std::size_t to)
+int PdfDocument::Writer::form(const PreparedPage& page, std::size_t from, std::size_t to)
 {
+    const PageScene& scene = page.scene;
     std::vector<std::size_t> elements;
     for (std::size_t i = from; i < to; ++i)
         elements.push_back(scene.items[i].element);
@@ -71,9 +124,9 @@ int PdfDocument::Writer::form(const PageScene& scene, std::size_t from, std::siz
         return found->second;
 
     formContent.clear();
-    pdf::PdfContent drawn(formContent, fonts, plans);
+    pdf::PdfContent drawn(formContent, fonts);
     for (std::size_t i = from; i < to; ++i)
-        drawn.add(scene.items[i]);
+        drawn.add(scene.items[i], page.texts[i].get());
     // The form is drawn in the page's device units, so its box is the paper.
     std::string dictionary = "/Type/XObject/Subtype/Form/BBox[0 0 ";
     AppendNumber(dictionary, scene.paper.width(), 2);
@@ -91,44 +144,135 @@ PdfDocument::PdfDocument(const QString& path) : writer_(std::make_unique<Writer>
 
 PdfDocument::~PdfDocument() = default;
 
-void PdfDocument::addPage(const PageScene& scene)
+PreparedPage PdfDocument::Writer::prepare(PageScene scene)
+{
+    PreparedPage page;
+    page.texts.resize(scene.items.size());
+    page.textFrom.assign(scene.items.size(), std::numeric_limits<double>::quiet_NaN());
+    const pdf::TextStarts starts(scene);
+    for (std::size_t i = 0; i < scene.items.size(); ++i) {
+        const auto* text = std::get_if<SceneText>(&scene.items[i].what);
+        if (!text || !text->shape || text->shape->pieces.isEmpty())
+            continue;
+        page.texts[i] = plans.of(text->shape, scene.items[i].fixed);
+        // A form's texts start where their glyphs do.
+        if (!scene.items[i].fixed)
+            page.textFrom[i] = starts.past(i);
+    }
+    page.scene = std::move(scene);
+    return page;
+}
+
+void PdfDocument::Writer::queue(PreparedPage page)
+{
+    std::vector<PreparedPage> done;
+    std::unique_lock lock(mutex);
+    done.swap(written);
+    if (failure)
+        std::rethrow_exception(failure);
+    // A few pages ahead at most: memory stays flat over a batch of any length.
+    constexpr std::size_t kMostWaiting = 4;
+    changed.wait(lock, [&] { return waiting.size() < kMostWaiting || failure; });
+    if (failure)
+        std::rethrow_exception(failure);
+    waiting.push_back(std::move(page));
+    if (!thread.joinable())
+        thread = std::thread([this] { work(); });
+    changed.notify_all();
+}
+
+void PdfDocument::Writer::work()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        changed.wait(lock, [&] { return !waiting.empty() || stopping; });
+        if (waiting.empty())
+            return;
+        PreparedPage page = std::move(waiting.front());
+        waiting.pop_front();
+        lock.unlock();
+        std::exception_ptr failed;
+        try {
+            write(page);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        lock.lock();
+        written.push_back(std::move(page));
+        if (failed) {
+            // The pages after a failed one are not written: the file is lost
+            // anyway, and the placing thread hears of it at its next page.
+            failure = failed;
+            waiting.clear();
+        }
+        changed.notify_all();
+    }
+}
+
+void PdfDocument::Writer::drain()
+{
+    stop();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void PdfDocument::Writer::stop()
+{
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    if (thread.joinable())
+        thread.join();
+    stopping = false;
+    written.clear();
+}
+
+void PdfDocument::addPage(const PageScene& scene) { addPage(PageScene(scene)); }
+
+void PdfDocument::addPage(PageScene&& scene)
 {
     Writer& w = *writer_;
-    std::string& content = w.content;
+    w.queue(w.prepare(std::move(scene)));
+}
+
+void PdfDocument::Writer::write(const PreparedPage& prepared)
+{
+    const PageScene& scene = prepared.scene;
     content.clear();
     pdf::AppendDeviceMatrix(content, scene);
-    pdf::PdfContent drawn(content, w.fonts, w.plans);
-    std::set<int> forms;
-    const pdf::TextStarts starts(scene);
+    pdf::PdfContent drawn(content, fonts);
+    std::set<int> pageForms;
     for (std::size_t i = 0; i < scene.items.size();) {
         if (!scene.items[i].fixed) {
-            drawn.add(scene.items[i], starts.past(i));
+            drawn.add(scene.items[i], prepared.texts[i].get(), prepared.textFrom[i]);
             ++i;
             continue;
         }
         std::size_t end = i;
         while (end < scene.items.size() && scene.items[end].fixed)
             ++end;
-        const int form = w.form(scene, i, end);
-        forms.insert(form);
-        content += "/X" + std::to_string(form) + " Do\n";
+        const int formId = form(prepared, i, end);
+        pageForms.insert(formId);
+        content += "/X" + std::to_string(formId) + " Do\n";
         i = end;
     }
 
-    const int contentId = w.file.reserve();
-    w.file.writeStream(contentId, "", content);
+    const int contentId = file.reserve();
+    file.writeStream(contentId, "", content);
 
-    std::string page = "<</Type/Page/Parent " + std::to_string(w.pagesId) + " 0 R/MediaBox[0 0 ";
+    std::string page = "<</Type/Page/Parent " + std::to_string(pagesId) + " 0 R/MediaBox[0 0 ";
     AppendNumber(page, scene.paper.width() * 72 / scene.dpiX, 3);
     page += ' ';
     AppendNumber(page, scene.paper.height() * 72 / scene.dpiY, 3);
     page += ']';
-    forms.insert(drawn.xobjects().begin(), drawn.xobjects().end());
-    appendResources(page, drawn.faces(), forms, w.fonts);
+    pageForms.insert(drawn.xobjects().begin(), drawn.xobjects().end());
+    appendResources(page, drawn.faces(), pageForms, fonts);
     page += "/Contents " + std::to_string(contentId) + " 0 R>>";
-    const int pageId = w.file.reserve();
-    w.file.writeObject(pageId, page);
-    w.pageIds.push_back(pageId);
+    const int pageId = file.reserve();
+    file.writeObject(pageId, page);
+    pageIds.push_back(pageId);
 }
 
 void PdfDocument::setTitle(const QString& title) { writer_->title = title; }
@@ -136,6 +280,7 @@ void PdfDocument::setTitle(const QString& title) { writer_->title = title; }
 void PdfDocument::commit()
 {
     Writer& w = *writer_;
+    w.drain();
     // A file without pages is not one any reader shows: refused, and the
     // old file stays.
     if (w.pageIds.empty())

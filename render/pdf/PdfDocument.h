@@ -24,7 +24,11 @@ public:
 
     // One page the size of scene.paper at scene.dpiX/dpiY: A4 portrait for the
     // certificate, A4 landscape for the return's sheets.
+    // The page is written on a thread of the document's own while the caller
+    // goes on: a failure to write it is thrown by a later addPage() or by
+    // commit().
     void addPage(const PageScene& scene);
+    void addPage(PageScene&& scene);
 
     // The title readers show for the file; the document knows nothing of
     // what its pages are, so its caller names them. Without one, the

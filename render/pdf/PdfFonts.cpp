@@ -80,7 +80,7 @@ void PdfFonts::fail(const QString& family, const char* why) const
     file_.fail(QStringLiteral("The font ") + family + QLatin1Char(' ') + QString::fromUtf8(why));
 }
 
-int PdfFonts::face(const QRawFont& font)
+std::shared_ptr<const FaceTables> FaceCatalogue::of(const QRawFont& font)
 {
     if (const auto found = byRawFont_.constFind(font); found != byRawFont_.constEnd())
         return *found;
@@ -88,28 +88,45 @@ int PdfFonts::face(const QRawFont& font)
     // and names: the same file at another size is the same face.
     const QByteArray head = font.fontTable("head");
     const QByteArray identity = head + font.familyName().toUtf8() + '\0' + font.styleName().toUtf8();
-    int index = byIdentity_.value(identity, -1);
-    if (index < 0) {
+    std::shared_ptr<const FaceTables> tables = byIdentity_.value(identity);
+    if (!tables) {
         if (font.fontTable("glyf").isEmpty())
-            fail(font.familyName(), "has no TrueType outlines and cannot be embedded.");
-        Face f;
-        f.font = font;
-        f.fontId = file_.reserve();
-        f.name = postScriptName(font);
-        f.unitsPerEm = std::max<quint16>(16, u16(head, 18));
-        f.hmtx = font.fontTable("hmtx");
-        f.longMetrics = u16(font.fontTable("hhea"), 34);
-        f.glyphs.push_back(0);
-        f.texts.emplace_back();
-        f.widths.push_back(0);
-        index = int(faces_.size());
-        faces_.push_back(std::move(f));
-        byIdentity_.insert(identity, index);
+            file_.fail(QStringLiteral("The font ") + font.familyName()
+                       + QStringLiteral(" has no TrueType outlines and cannot be embedded."));
+        auto made = std::make_shared<FaceTables>();
+        made->family = font.familyName();
+        made->name = postScriptName(font);
+        made->unitsPerEm = std::max<quint16>(16, u16(head, 18));
+        made->head = head;
+        made->hhea = font.fontTable("hhea");
+        made->hmtx = font.fontTable("hmtx");
+        made->longMetrics = u16(made->hhea, 34);
+        made->drawing.reserve(std::size(kTables));
+        for (const char* tag : kTables)
+            made->drawing.emplace_back(tag, font.fontTable(tag));
+        tables = std::move(made);
+        byIdentity_.insert(identity, tables);
     }
     // Runs hold their font by value; a batch meets a few of them per face.
     if (byRawFont_.size() > 1024)
         byRawFont_.clear();
-    byRawFont_.insert(font, index);
+    byRawFont_.insert(font, tables);
+    return tables;
+}
+
+int PdfFonts::face(const std::shared_ptr<const FaceTables>& tables)
+{
+    if (const auto found = byTables_.find(tables.get()); found != byTables_.end())
+        return found->second;
+    Face f;
+    f.source = tables;
+    f.fontId = file_.reserve();
+    f.glyphs.push_back(0);
+    f.texts.emplace_back();
+    f.widths.push_back(0);
+    const int index = int(faces_.size());
+    faces_.push_back(std::move(f));
+    byTables_.emplace(tables.get(), index);
     return index;
 }
 
@@ -125,12 +142,13 @@ quint16 PdfFonts::code(int face, quint32 glyph, QStringView text)
     if (const auto found = f.codes.constFind(key); found != f.codes.constEnd())
         return *found;
     if (f.glyphs.size() > 0xFFFF)
-        fail(f.font.familyName(), "is used with more than 65535 different glyphs and texts.");
+        fail(f.source->family, "is used with more than 65535 different glyphs and texts.");
+    const FaceTables& t = *f.source;
     const quint16 code = quint16(f.glyphs.size());
-    const int metric = f.longMetrics > 0 ? std::min<int>(int(glyph), f.longMetrics - 1) : 0;
+    const int metric = t.longMetrics > 0 ? std::min<int>(int(glyph), t.longMetrics - 1) : 0;
     f.glyphs.push_back(glyph);
     f.texts.push_back(key.second);
-    f.widths.push_back(int(std::lround(u16(f.hmtx, metric * 4) * 1000.0 / f.unitsPerEm)));
+    f.widths.push_back(int(std::lround(u16(t.hmtx, metric * 4) * 1000.0 / t.unitsPerEm)));
     f.codes.insert(key, code);
     if (text.size() == 1)
         f.singleCodes.insert(single, code);
@@ -195,10 +213,7 @@ hb_face_t* PdfFonts::tablesOf(Face& f)
     if (f.tables)
         return f.tables;
     f.tables = hb_face_builder_create();
-    f.tableBytes.reserve(std::size(kTables));
-    for (const char* tag : kTables) {
-        f.tableBytes.push_back(f.font.fontTable(tag));
-        const QByteArray& bytes = f.tableBytes.back();
+    for (const auto& [tag, bytes] : f.source->drawing) {
         if (bytes.isEmpty())
             continue;
         hb_blob_t* blob =
@@ -217,7 +232,7 @@ QPainterPath PdfFonts::outlineOf(Face& f, quint32 glyph)
 {
     if (!f.drawn) {
         f.drawn = hb_font_create(tablesOf(f));
-        hb_font_set_scale(f.drawn, int(f.unitsPerEm), int(f.unitsPerEm));
+        hb_font_set_scale(f.drawn, int(f.source->unitsPerEm), int(f.source->unitsPerEm));
     }
     static hb_draw_funcs_t* const funcs = [] {
         hb_draw_funcs_t* made = hb_draw_funcs_create();
@@ -283,7 +298,7 @@ void PdfFonts::writeFace(Face& f)
             hb_subset_plan_destroy(plan);
         if (input)
             hb_subset_input_destroy(input);
-        fail(f.font.familyName(), "could not be subset.");
+        fail(f.source->family, "could not be subset.");
     }
     const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan);
     std::string cidToGid;
@@ -332,10 +347,11 @@ void PdfFonts::writeFace(Face& f)
     const int toUnicodeId = file_.reserve();
     file_.writeStream(toUnicodeId, "", cmap);
 
-    const QByteArray head = f.font.fontTable("head");
-    const QByteArray hhea = f.font.fontTable("hhea");
-    const auto em = [&f](double units) { return std::to_string(std::lround(units * 1000 / f.unitsPerEm)); };
-    const std::string name = "/" + subsetTag(f.name, f.glyphs, f.texts) + "+" + f.name.toStdString();
+    const QByteArray& head = f.source->head;
+    const QByteArray& hhea = f.source->hhea;
+    const double unitsPerEm = f.source->unitsPerEm;
+    const auto em = [unitsPerEm](double units) { return std::to_string(std::lround(units * 1000 / unitsPerEm)); };
+    const std::string name = "/" + subsetTag(f.source->name, f.glyphs, f.texts) + "+" + f.source->name.toStdString();
     const int descriptorId = file_.reserve();
     file_.writeObject(descriptorId, "<</Type/FontDescriptor/FontName" + name + "/Flags 4/FontBBox[" + em(s16(head, 36))
                                         + " " + em(s16(head, 38)) + " " + em(s16(head, 40)) + " " + em(s16(head, 42))

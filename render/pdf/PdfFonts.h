@@ -5,6 +5,8 @@
 #include <QRawFont>
 #include <QString>
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct hb_face_t;
@@ -13,6 +15,37 @@ struct hb_font_t;
 namespace mervane::pdf {
 
 class PdfFile;
+
+// A face's tables as the file needs them, fetched from the font engine once,
+// on the thread that shapes the text: the engine is not for two threads at
+// once, and the pages are written on a thread of their own. Never changed
+// after, so that thread reads them freely.
+struct FaceTables {
+    QString family;
+    QString name; // PostScript name
+    double unitsPerEm = 1000;
+    QByteArray head;
+    QByteArray hhea;
+    QByteArray hmtx;
+    int longMetrics = 0;
+    // The tables a reader draws the font from, each by its tag.
+    std::vector<std::pair<const char*, QByteArray>> drawing;
+};
+
+// The faces the pages' runs are drawn in, one FaceTables for each face
+// however many sizes and runs show it. Used where the text is shaped.
+class FaceCatalogue {
+public:
+    explicit FaceCatalogue(const PdfFile& file) : file_(file) {}
+
+    // Throws mervane::Error naming the font when it has no TrueType outlines.
+    std::shared_ptr<const FaceTables> of(const QRawFont& font);
+
+private:
+    const PdfFile& file_;
+    QHash<QRawFont, std::shared_ptr<const FaceTables>> byRawFont_; // a cache in front of the identities
+    QHash<QByteArray, std::shared_ptr<const FaceTables>> byIdentity_;
+};
 
 // The document's fonts: one embedded font per face, whatever the sizes it is
 // drawn at, subset to the glyphs the pages used.
@@ -30,7 +63,7 @@ public:
 
     // The face a run is drawn in, by its index; a new face gets its font's
     // object number now, so that pages refer to it before it is written.
-    int face(const QRawFont& font);
+    int face(const std::shared_ptr<const FaceTables>& tables);
     int objectId(int face) const { return faces_[std::size_t(face)].fontId; }
     // The code that shows `glyph` and stands for `text` (may be empty).
     quint16 code(int face, quint32 glyph, QStringView text);
@@ -41,28 +74,22 @@ public:
     // origin), for a glyph that must show but stand for no text; its object
     // number. Written the first time it is asked for.
     int outlineForm(int face, quint32 glyph);
-    double unitsPerEm(int face) const { return faces_[std::size_t(face)].unitsPerEm; }
+    double unitsPerEm(int face) const { return faces_[std::size_t(face)].source->unitsPerEm; }
 
     // Writes every font, subset to what was used.
     void writeAll();
 
 private:
     struct Face {
-        QRawFont font; // kept for its tables
+        std::shared_ptr<const FaceTables> source;
         int fontId = 0;
-        QString name;
-        double unitsPerEm = 1000;
-        QByteArray hmtx;
-        int longMetrics = 0;
         QHash<QPair<quint32, QString>, quint16> codes;
         QHash<quint64, quint16> singleCodes; // by glyph and one UTF-16 unit, most of them
         std::vector<quint32> glyphs;         // by code; code 0 is .notdef
         std::vector<QString> texts;          // by code
         std::vector<int> widths;             // by code
         QHash<quint32, int> outlines;        // outline forms by glyph
-        // The tables a PDF reader draws from, fetched from the font engine
-        // once for the outlines and the subset: the face points into them.
-        std::vector<QByteArray> tableBytes;
+        // The drawing tables as one face, for the outlines and the subset.
         hb_face_t* tables = nullptr;
         hb_font_t* drawn = nullptr;
     };
@@ -73,8 +100,7 @@ private:
 
     PdfFile& file_;
     std::vector<Face> faces_;
-    QHash<QRawFont, int> byRawFont_; // a cache in front of the faces' identities
-    QHash<QByteArray, int> byIdentity_;
+    std::unordered_map<const FaceTables*, int> byTables_;
 };
 
 } // namespace mervane::pdf

@@ -1,5 +1,7 @@
 #include "render/pdf/PdfTextPlan.h"
 
+#include "render/pdf/PdfFonts.h"
+
 #include <QRawFont>
 
 #include <algorithm>
@@ -270,14 +272,21 @@ void Planner::span(std::size_t at, std::size_t end, const QString& clusterText, 
 
 PdfTextPlan PlanPdfText(const ShapedText& shape) { return Planner(shape).plan(); }
 
-const PdfTextPlan& PdfTextPlans::of(const std::shared_ptr<const ShapedText>& shape)
+std::shared_ptr<const PreparedText> PdfTextPlans::of(const std::shared_ptr<const ShapedText>& shape, bool fixed)
 {
-    if (const auto found = plans_.find(shape.get()); found != plans_.end())
-        return found->second.plan;
-    constexpr std::size_t kMaxPlans = 256;
-    if (plans_.size() >= kMaxPlans)
-        plans_.clear();
-    return plans_.emplace(shape.get(), Kept{shape, PlanPdfText(*shape)}).first->second.plan;
+    Store& store = fixed ? fixed_ : plans_;
+    if (const auto found = store.find(shape.get()); found != store.end())
+        return found->second;
+    const std::size_t most = fixed ? 4096 : 256;
+    if (store.size() >= most)
+        store.clear();
+    auto prepared = std::make_shared<PreparedText>();
+    prepared->shape = shape;
+    prepared->plan = PlanPdfText(*shape);
+    prepared->faces.reserve(std::size_t(shape->pieces.size()));
+    for (const GlyphPiece& piece : shape->pieces)
+        prepared->faces.push_back(faces_.of(piece.run.rawFont()));
+    return store.emplace(shape.get(), std::move(prepared)).first->second;
 }
 
 } // namespace mervane::pdf

@@ -58,23 +58,38 @@ struct PdfTextPlan {
 // outlive the plan.
 PdfTextPlan PlanPdfText(const ShapedText& shape);
 
-// The plans of the texts a document shows, made once for each shaped text:
-// the renderer hands out the same shape for a text that recurs (a date, a
-// rate, a label), on a page and from page to page. A plan is kept with its
+struct FaceTables;
+class FaceCatalogue;
+
+// A text as the file's writer takes it: its plan and the faces its pieces
+// are drawn in, which only the thread that shaped it may work out (they ask
+// the font engine), with the shape the plan's texts point into.
+struct PreparedText {
+    std::shared_ptr<const ShapedText> shape;
+    PdfTextPlan plan;
+    std::vector<std::shared_ptr<const FaceTables>> faces; // by piece
+};
+
+// The texts a document shows, prepared once for each shaped text: the
+// renderer hands out the same shape for a text that recurs (a date, a rate,
+// a label), on a page and from page to page. A prepared text keeps its
 // shape, so that no other text ever comes to have that shape's address; the
-// store starts over past a few hundred plans: the texts that recur do so
+// store starts over past a few hundred texts: the texts that recur do so
 // within a few pages, and a month of names and addresses that do not must not
 // hold on to their shapes.
 class PdfTextPlans {
 public:
-    const PdfTextPlan& of(const std::shared_ptr<const ShapedText>& shape);
+    explicit PdfTextPlans(FaceCatalogue& faces) : faces_(faces) {}
+    // `fixed`: the text of an item drawn the same on every page (a label),
+    // kept apart from the others: a layout has a few hundred at most, and
+    // each page asks for all of them.
+    std::shared_ptr<const PreparedText> of(const std::shared_ptr<const ShapedText>& shape, bool fixed = false);
 
 private:
-    struct Kept {
-        std::shared_ptr<const ShapedText> shape;
-        PdfTextPlan plan;
-    };
-    std::unordered_map<const ShapedText*, Kept> plans_;
+    using Store = std::unordered_map<const ShapedText*, std::shared_ptr<const PreparedText>>;
+    FaceCatalogue& faces_;
+    Store plans_;
+    Store fixed_;
 };
 
 } // namespace mervane::pdf
