@@ -1,7 +1,5 @@
 #include "render/pdf/PdfContent.h"
 
-#include <QRawFont>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -61,20 +59,21 @@ void AppendDeviceMatrix(std::string& out, const PageScene& scene)
 
 namespace {
 
-double textSize(const ShapedText& shape)
+double textSize(const PreparedText& text)
 {
     double size = 0;
-    for (const GlyphPiece& piece : shape.pieces)
-        size = std::max(size, piece.run.rawFont().pixelSize());
+    for (const PieceMetrics& piece : text.metrics)
+        size = std::max(size, piece.pixelSize);
     return size;
 }
 
 } // namespace
 
-TextStarts::TextStarts(const PageScene& scene) : scene_(scene)
+TextStarts::TextStarts(const PageScene& scene, const std::vector<std::shared_ptr<const PreparedText>>& texts)
+    : scene_(scene), texts_(texts)
 {
     for (std::size_t i = 0; i < scene.items.size(); ++i)
-        if (const auto* text = std::get_if<SceneText>(&scene.items[i].what); text && text->shape)
+        if (const auto* text = std::get_if<SceneText>(&scene.items[i].what); text && text->shape && texts[i])
             byBaseline_.push_back({text->origin.y(), i});
     std::sort(byBaseline_.begin(), byBaseline_.end(),
               [](const Placed& a, const Placed& b) { return a.y < b.y || (a.y == b.y && a.index < b.index); });
@@ -84,10 +83,10 @@ double TextStarts::past(std::size_t index) const
 {
     constexpr double kNowhere = std::numeric_limits<double>::quiet_NaN();
     const auto* text = std::get_if<SceneText>(&scene_.items[index].what);
-    if (!text || !text->shape || text->shape->pieces.isEmpty())
+    if (!text || !text->shape || text->shape->pieces.isEmpty() || !texts_[index])
         return kNowhere;
     const double start = text->origin.x();
-    const double size = textSize(*text->shape);
+    const double size = textSize(*texts_[index]);
     const double y = text->origin.y();
     double past = kNowhere;
     // Poppler's line holds the texts whose baselines lie within half the
@@ -100,23 +99,19 @@ double TextStarts::past(std::size_t index) const
         if (j == index || std::abs(other->origin.y() - y) >= size / 2 || other->origin.x() >= start
             || other->origin.x() + std::max(other->shape->advance, other->shape->inkRight) <= start)
             continue;
-        for (const GlyphPiece& piece : other->shape->pieces) {
+        const std::vector<PieceMetrics>& metrics = texts_[j]->metrics;
+        for (qsizetype p = 0; p < other->shape->pieces.size(); ++p) {
+            const GlyphPiece& piece = other->shape->pieces[p];
             const QList<QPointF> positions = piece.run.positions();
-            const QList<quint32> ids = piece.run.glyphIndexes();
-            std::optional<QRawFont> font; // taken from the run only when a width is needed
+            const std::vector<double>& advances = metrics[std::size_t(p)].advances;
             for (qsizetype g = 0; g < positions.size(); ++g) {
                 const double from = other->origin.x() + piece.x + piece.stretch * positions[g].x();
                 // Only a glyph that starts within two sizes before the
-                // text's start can reach past it: the others' widths are
-                // not worth looking up.
+                // text's start can reach past it.
                 if (from >= start || from < start - 2 * size)
                     continue;
-                if (!font)
-                    font = piece.run.rawFont();
-                const quint32 id = ids.value(g);
-                QPointF advance;
-                font->advancesForGlyphIndexes(&id, &advance, 1, QRawFont::UseDesignMetrics);
-                const double to = from + piece.stretch * advance.x();
+                const double advance = std::size_t(g) < advances.size() ? advances[std::size_t(g)] : 0;
+                const double to = from + piece.stretch * advance;
                 // A letter the text starts well inside of (a value on a
                 // dotted line, over a period) leaves poppler's lines alone;
                 // moving the text that far would split its first word.
@@ -134,14 +129,14 @@ double TextStarts::past(std::size_t index) const
     return std::isnan(past) ? past : past + size * kCarrierLead;
 }
 
-void PdfContent::add(const SceneItem& item, const PreparedText* prepared, double textFrom)
+void PdfContent::add(const SceneItem& item, const std::shared_ptr<const PreparedText>& prepared, double textFrom)
 {
     if (const auto* f = std::get_if<SceneFill>(&item.what))
         fill(*f);
     else if (const auto* e = std::get_if<SceneEllipse>(&item.what))
         ellipse(*e);
     else if (const auto* t = std::get_if<SceneText>(&item.what); t && prepared)
-        text(*t, *prepared, textFrom);
+        text(*t, prepared, textFrom);
     else if (const auto* l = std::get_if<SceneLine>(&item.what))
         line(*l);
 }
@@ -246,9 +241,9 @@ struct PdfContent::TextObject {
     TextObject(std::string& stream, const SceneText& text, const PreparedText& prepared, PdfFonts& pdfFonts)
         : out(stream), item(text)
     {
-        faces.reserve(prepared.faces.size());
-        for (const auto& tables : prepared.faces)
-            faces.push_back(pdfFonts.face(tables));
+        faces.reserve(prepared.metrics.size());
+        for (const PieceMetrics& piece : prepared.metrics)
+            faces.push_back(pdfFonts.face(piece.face));
     }
     void closeArray()
     {
@@ -302,12 +297,12 @@ void PdfContent::TextObject::setLine(double glyphStretch, double x, double y)
     pen = 0;
 }
 
-void PdfContent::text(const SceneText& item, const PreparedText& prepared, double textFrom)
+void PdfContent::text(const SceneText& item, const std::shared_ptr<const PreparedText>& prepared, double textFrom)
 {
     if (!item.shape || item.shape->pieces.isEmpty())
         return;
-    TextObject object(out_, item, prepared, fonts_);
-    const PdfTextPlan* plan = &prepared.plan;
+    TextObject object(out_, item, *prepared, fonts_);
+    const PdfTextPlan* plan = &plans_.of(prepared);
     PdfTextPlan moved; // the plan with its first glyph moved, for this place only
     if (!std::isnan(textFrom) && !plan->clusters.empty() && !plan->clusters.front().glyphs.empty()) {
         // The first glyph drawn as its outline where it is, its text given

@@ -2,6 +2,7 @@
 #include <QColor>
 
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 namespace mervane::pdf {
 
 class PdfFonts;
+class PlannedTexts;
 struct PreparedText;
 struct PlanGlyph;
 struct ShownGlyph;
@@ -20,12 +22,12 @@ struct ShownGlyph;
 // (y down) to points (y up).
 class PdfContent {
 public:
-    PdfContent(std::string& out, PdfFonts& fonts) : out_(out), fonts_(fonts) {}
+    PdfContent(std::string& out, PdfFonts& fonts, PlannedTexts& plans) : out_(out), fonts_(fonts), plans_(plans) {}
 
     // `text`: a text item's text as prepared (PdfTextPlans), needed for a
     // text item. `textFrom`: where the readers must take its text to start,
     // in device units (see TextStarts); NaN: where its first glyph is.
-    void add(const SceneItem& item, const PreparedText* text = nullptr,
+    void add(const SceneItem& item, const std::shared_ptr<const PreparedText>& text,
              double textFrom = std::numeric_limits<double>::quiet_NaN());
     // The faces the operators so far use, by index in PdfFonts.
     const std::set<int>& faces() const { return faces_; }
@@ -37,7 +39,7 @@ private:
     void ellipse(const SceneEllipse& ellipse);
     void line(const SceneLine& line);
     struct TextObject;
-    void text(const SceneText& text, const PreparedText& prepared, double textFrom);
+    void text(const SceneText& text, const std::shared_ptr<const PreparedText>& prepared, double textFrom);
     void show(TextObject& object, const ShownGlyph& shown);
     void setTextState(TextObject& object, bool invisible, double rise);
     void outline(const TextObject& object, const PlanGlyph& glyph);
@@ -46,6 +48,7 @@ private:
 
     std::string& out_;
     PdfFonts& fonts_;
+    PlannedTexts& plans_;
     std::set<int> faces_;
     std::set<int> xobjects_;
     QColor fillColour_; // invalid: not known in this stream
@@ -66,7 +69,8 @@ private:
 // not each compared with all the others.
 class TextStarts {
 public:
-    explicit TextStarts(const PageScene& scene);
+    // `texts`: the scene's text items as prepared, by item.
+    TextStarts(const PageScene& scene, const std::vector<std::shared_ptr<const PreparedText>>& texts);
     double past(std::size_t index) const;
 
 private:
@@ -75,6 +79,7 @@ private:
         std::size_t index;
     };
     const PageScene& scene_;
+    const std::vector<std::shared_ptr<const PreparedText>>& texts_;
     std::vector<Placed> byBaseline_;
 };
 

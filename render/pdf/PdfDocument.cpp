@@ -58,7 +58,7 @@ struct PreparedPage {
 // (PreparedPage); the writing thread has the file and the fonts' codes to
 // itself until it is joined.
 struct PdfDocument::Writer {
-    explicit Writer(const QString& path) : file(path), fonts(file), catalogue(file), plans(catalogue)
+    explicit Writer(const QString& path) : file(path), fonts(file), catalogue(&file), plans(catalogue)
     {
         catalogId = file.reserve();
         pagesId = file.reserve();
@@ -89,6 +89,7 @@ struct PdfDocument::Writer {
     // Written by the writing thread while it runs.
     pdf::PdfFile file;
     pdf::PdfFonts fonts;
+    pdf::PlannedTexts planned;
     int catalogId = 0;
     int pagesId = 0;
     std::vector<int> pageIds;
@@ -124,9 +125,9 @@ int PdfDocument::Writer::form(const PreparedPage& page, std::size_t from, std::s
         return found->second;
 
     formContent.clear();
-    pdf::PdfContent drawn(formContent, fonts);
+    pdf::PdfContent drawn(formContent, fonts, planned);
     for (std::size_t i = from; i < to; ++i)
-        drawn.add(scene.items[i], page.texts[i].get());
+        drawn.add(scene.items[i], page.texts[i]);
     // The form is drawn in the page's device units, so its box is the paper.
     std::string dictionary = "/Type/XObject/Subtype/Form/BBox[0 0 ";
     AppendNumber(dictionary, scene.paper.width(), 2);
@@ -148,16 +149,10 @@ PreparedPage PdfDocument::Writer::prepare(PageScene scene)
 {
     PreparedPage page;
     page.texts.resize(scene.items.size());
-    page.textFrom.assign(scene.items.size(), std::numeric_limits<double>::quiet_NaN());
-    const pdf::TextStarts starts(scene);
     for (std::size_t i = 0; i < scene.items.size(); ++i) {
         const auto* text = std::get_if<SceneText>(&scene.items[i].what);
-        if (!text || !text->shape || text->shape->pieces.isEmpty())
-            continue;
-        page.texts[i] = plans.of(text->shape, scene.items[i].fixed);
-        // A form's texts start where their glyphs do.
-        if (!scene.items[i].fixed)
-            page.textFrom[i] = starts.past(i);
+        if (text && text->shape && !text->shape->pieces.isEmpty())
+            page.texts[i] = plans.of(text->shape, scene.items[i].fixed);
     }
     page.scene = std::move(scene);
     return page;
@@ -242,11 +237,13 @@ void PdfDocument::Writer::write(const PreparedPage& prepared)
     const PageScene& scene = prepared.scene;
     content.clear();
     pdf::AppendDeviceMatrix(content, scene);
-    pdf::PdfContent drawn(content, fonts);
+    pdf::PdfContent drawn(content, fonts, planned);
     std::set<int> pageForms;
+    // A form's texts start where their glyphs do.
+    const pdf::TextStarts starts(scene, prepared.texts);
     for (std::size_t i = 0; i < scene.items.size();) {
         if (!scene.items[i].fixed) {
-            drawn.add(scene.items[i], prepared.texts[i].get(), prepared.textFrom[i]);
+            drawn.add(scene.items[i], prepared.texts[i], starts.past(i));
             ++i;
             continue;
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/Error.h"
 #include "render/pdf/PdfFile.h"
 
 namespace mervane::pdf {
@@ -80,6 +81,16 @@ void PdfFonts::fail(const QString& family, const char* why) const
     file_.fail(QStringLiteral("The font ") + family + QLatin1Char(' ') + QString::fromUtf8(why));
 }
 
+FaceTables::~FaceTables() { hb_font_destroy(characters); }
+
+quint32 FaceTables::glyphFor(char32_t character) const
+{
+    hb_codepoint_t glyph = 0;
+    if (!hb_font_get_nominal_glyph(characters, character, &glyph) && (character == 0xA0 || character == 0x9))
+        hb_font_get_nominal_glyph(characters, 0x20, &glyph);
+    return glyph;
+}
+
 std::shared_ptr<const FaceTables> FaceCatalogue::of(const QRawFont& font)
 {
     if (const auto found = byRawFont_.constFind(font); found != byRawFont_.constEnd())
@@ -90,9 +101,13 @@ std::shared_ptr<const FaceTables> FaceCatalogue::of(const QRawFont& font)
     const QByteArray identity = head + font.familyName().toUtf8() + '\0' + font.styleName().toUtf8();
     std::shared_ptr<const FaceTables> tables = byIdentity_.value(identity);
     if (!tables) {
-        if (font.fontTable("glyf").isEmpty())
-            file_.fail(QStringLiteral("The font ") + font.familyName()
-                       + QStringLiteral(" has no TrueType outlines and cannot be embedded."));
+        if (font.fontTable("glyf").isEmpty()) {
+            const QString why = QStringLiteral("The font ") + font.familyName()
+                                + QStringLiteral(" has no TrueType outlines and cannot be embedded.");
+            if (file_)
+                file_->fail(why);
+            throw Error(why.toStdString());
+        }
         auto made = std::make_shared<FaceTables>();
         made->family = font.familyName();
         made->name = postScriptName(font);
@@ -104,6 +119,14 @@ std::shared_ptr<const FaceTables> FaceCatalogue::of(const QRawFont& font)
         made->drawing.reserve(std::size(kTables));
         for (const char* tag : kTables)
             made->drawing.emplace_back(tag, font.fontTable(tag));
+        made->cmap = font.fontTable("cmap");
+        hb_face_t* characters = hb_face_builder_create();
+        hb_blob_t* blob = hb_blob_create(made->cmap.constData(), unsigned(made->cmap.size()), HB_MEMORY_MODE_READONLY,
+                                         nullptr, nullptr);
+        hb_face_builder_add_table(characters, HB_TAG('c', 'm', 'a', 'p'), blob);
+        hb_blob_destroy(blob);
+        made->characters = hb_font_create(characters);
+        hb_face_destroy(characters);
         tables = std::move(made);
         byIdentity_.insert(identity, tables);
     }

@@ -21,6 +21,15 @@ class PdfFile;
 // once, and the pages are written on a thread of their own. Never changed
 // after, so that thread reads them freely.
 struct FaceTables {
+    FaceTables() = default;
+    FaceTables(const FaceTables&) = delete;
+    FaceTables& operator=(const FaceTables&) = delete;
+    ~FaceTables();
+
+    // The face's own glyph for a character, as the font engine maps it
+    // (no-break space and tab fall back to the space); 0: none.
+    quint32 glyphFor(char32_t character) const;
+
     QString family;
     QString name; // PostScript name
     double unitsPerEm = 1000;
@@ -30,19 +39,23 @@ struct FaceTables {
     int longMetrics = 0;
     // The tables a reader draws the font from, each by its tag.
     std::vector<std::pair<const char*, QByteArray>> drawing;
+    QByteArray cmap;
+    hb_font_t* characters = nullptr; // over cmap alone
 };
 
 // The faces the pages' runs are drawn in, one FaceTables for each face
 // however many sizes and runs show it. Used where the text is shaped.
 class FaceCatalogue {
 public:
-    explicit FaceCatalogue(const PdfFile& file) : file_(file) {}
+    // `file`: the file whose failure a font that cannot be embedded is; none:
+    // the failure is the font's alone.
+    explicit FaceCatalogue(const PdfFile* file) : file_(file) {}
 
     // Throws mervane::Error naming the font when it has no TrueType outlines.
     std::shared_ptr<const FaceTables> of(const QRawFont& font);
 
 private:
-    const PdfFile& file_;
+    const PdfFile* file_;
     QHash<QRawFont, std::shared_ptr<const FaceTables>> byRawFont_; // a cache in front of the identities
     QHash<QByteArray, std::shared_ptr<const FaceTables>> byIdentity_;
 };

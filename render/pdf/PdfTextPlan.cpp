@@ -16,6 +16,7 @@ namespace {
 // stands for; -1: none.
 struct Glyph {
     PlanGlyph placed;
+    double advance = 0; // the glyph's own, unstretched
     int cluster = 0;
     int firstPoint = -1;
     bool moved = false; // lowered, or a mark moved along the line
@@ -61,7 +62,7 @@ constexpr double kMovedAlong = 0.01;
 
 class Planner {
 public:
-    explicit Planner(const ShapedText& shape);
+    Planner(const ShapedText& shape, const std::vector<PieceMetrics>& metrics);
     PdfTextPlan plan();
 
 private:
@@ -74,33 +75,32 @@ private:
               double fullSize);
 
     const ShapedText& shape_;
-    std::vector<QRawFont> fonts_; // by piece
+    const std::vector<PieceMetrics>& metrics_; // by piece
     std::vector<Glyph> glyphs_;
     PdfTextPlan plan_;
 };
 
-Planner::Planner(const ShapedText& shape) : shape_(shape)
+Planner::Planner(const ShapedText& shape, const std::vector<PieceMetrics>& metrics) : shape_(shape), metrics_(metrics)
 {
-    fonts_.reserve(std::size_t(shape.pieces.size()));
     std::size_t glyphCount = 0;
     for (const GlyphPiece& piece : shape.pieces)
         glyphCount += std::size_t(piece.clusters.size());
     glyphs_.reserve(glyphCount);
     for (int p = 0; p < shape.pieces.size(); ++p) {
         const GlyphPiece& piece = shape.pieces[p];
-        fonts_.push_back(piece.run.rawFont());
-        const double size = fonts_.back().pixelSize();
+        const PieceMetrics& measured = metrics[std::size_t(p)];
+        const double size = measured.pixelSize;
         // Taken out of the run once: a run hands out copies.
         const QList<quint32> ids = piece.run.glyphIndexes();
         const QList<QPointF> positions = piece.run.positions();
-        const QList<QPointF> advances = fonts_.back().advancesForGlyphIndexes(ids);
         // Where the pen stands after the last glyph that moves it on.
         std::optional<double> pen;
         for (qsizetype g = 0; g < ids.size(); ++g) {
             const QPointF at = positions.value(g);
-            const double advance = advances.value(g).x();
+            const double advance = std::size_t(g) < measured.advances.size() ? measured.advances[std::size_t(g)] : 0;
             const bool mark = advance == 0;
             glyphs_.push_back({{p, ids[g], at, size},
+                               advance,
                                piece.clusters.value(g, 0),
                                -1,
                                at.y() > 0 || (mark && pen && std::abs(at.x() - *pen) > size * kMovedAlong)});
@@ -204,14 +204,18 @@ void Planner::assignPoints(std::size_t at, std::size_t end, const std::vector<QS
 {
     std::vector<bool> taken(points.size(), false);
     for (std::size_t k = at; k < end; ++k) {
-        const QRawFont& font = fonts_[std::size_t(glyphs_[k].placed.piece)];
-        for (int c = 0; c < int(points.size()); ++c)
-            if (!taken[std::size_t(c)]
-                && font.glyphIndexesForString(points[std::size_t(c)]).value(0) == glyphs_[k].placed.id) {
+        const FaceTables& face = *metrics_[std::size_t(glyphs_[k].placed.piece)].face;
+        for (int c = 0; c < int(points.size()); ++c) {
+            const QString& point = points[std::size_t(c)];
+            const char32_t character = point.size() == 2 && point[0].isHighSurrogate() && point[1].isLowSurrogate()
+                                           ? QChar::surrogateToUcs4(point[0], point[1])
+                                           : char32_t(point.isEmpty() ? 0 : point[0].unicode());
+            if (!taken[std::size_t(c)] && face.glyphFor(character) == glyphs_[k].placed.id) {
                 glyphs_[k].firstPoint = c;
                 taken[std::size_t(c)] = true;
                 break;
             }
+        }
     }
     // The characters left go to the glyphs that advance the pen first: a
     // reader sees a gap where a glyph that moves it on stands for nothing,
@@ -220,8 +224,7 @@ void Planner::assignPoints(std::size_t at, std::size_t end, const std::vector<QS
     for (std::size_t k = at; k < end; ++k) {
         if (glyphs_[k].firstPoint >= 0)
             continue;
-        const QRawFont& font = fonts_[std::size_t(glyphs_[k].placed.piece)];
-        left.emplace_back(-font.advancesForGlyphIndexes({glyphs_[k].placed.id}).value(0).x(), k);
+        left.emplace_back(-glyphs_[k].advance, k);
     }
     std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto next = left.begin();
@@ -270,7 +273,33 @@ void Planner::span(std::size_t at, std::size_t end, const QString& clusterText, 
 
 } // namespace
 
-PdfTextPlan PlanPdfText(const ShapedText& shape) { return Planner(shape).plan(); }
+std::vector<PieceMetrics> MeasurePieces(const ShapedText& shape, FaceCatalogue& faces)
+{
+    std::vector<PieceMetrics> metrics;
+    metrics.reserve(std::size_t(shape.pieces.size()));
+    for (const GlyphPiece& piece : shape.pieces) {
+        const QRawFont font = piece.run.rawFont();
+        PieceMetrics& measured = metrics.emplace_back();
+        measured.pixelSize = font.pixelSize();
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(piece.run.glyphIndexes());
+        measured.advances.reserve(std::size_t(advances.size()));
+        for (const QPointF& advance : advances)
+            measured.advances.push_back(advance.x());
+        measured.face = faces.of(font);
+    }
+    return metrics;
+}
+
+PdfTextPlan PlanPdfText(const ShapedText& shape)
+{
+    FaceCatalogue faces(nullptr);
+    return PlanPdfText(shape, MeasurePieces(shape, faces));
+}
+
+PdfTextPlan PlanPdfText(const ShapedText& shape, const std::vector<PieceMetrics>& metrics)
+{
+    return Planner(shape, metrics).plan();
+}
 
 std::shared_ptr<const PreparedText> PdfTextPlans::of(const std::shared_ptr<const ShapedText>& shape, bool fixed)
 {
@@ -282,11 +311,24 @@ std::shared_ptr<const PreparedText> PdfTextPlans::of(const std::shared_ptr<const
         store.clear();
     auto prepared = std::make_shared<PreparedText>();
     prepared->shape = shape;
-    prepared->plan = PlanPdfText(*shape);
-    prepared->faces.reserve(std::size_t(shape->pieces.size()));
-    for (const GlyphPiece& piece : shape->pieces)
-        prepared->faces.push_back(faces_.of(piece.run.rawFont()));
+    prepared->metrics = MeasurePieces(*shape, faces_);
     return store.emplace(shape.get(), std::move(prepared)).first->second;
+}
+
+const PdfTextPlan& PlannedTexts::of(const std::shared_ptr<const PreparedText>& text)
+{
+    const auto same = [&text](const Kept& kept) {
+        return !kept.text.owner_before(text) && !text.owner_before(kept.text);
+    };
+    if (const auto found = plans_.find(text.get()); found != plans_.end()) {
+        if (same(found->second))
+            return found->second.plan;
+        plans_.erase(found);
+    }
+    constexpr std::size_t kMaxPlans = 4096;
+    if (plans_.size() >= kMaxPlans)
+        plans_.clear();
+    return plans_.emplace(text.get(), Kept{text, PlanPdfText(*text->shape, text->metrics)}).first->second.plan;
 }
 
 } // namespace mervane::pdf

@@ -54,20 +54,29 @@ struct PdfTextPlan {
     std::vector<PlanGlyph> outlines;
 };
 
-// The plan's texts share the characters of shape.text: the shape must
-// outlive the plan.
-PdfTextPlan PlanPdfText(const ShapedText& shape);
-
+// What planning needs of each piece's font: asked of the font engine on the
+// thread that shaped the text, so that the plan can be made on another.
 struct FaceTables;
 class FaceCatalogue;
 
-// A text as the file's writer takes it: its plan and the faces its pieces
-// are drawn in, which only the thread that shaped it may work out (they ask
-// the font engine), with the shape the plan's texts point into.
+struct PieceMetrics {
+    double pixelSize = 0;
+    std::vector<double> advances; // by glyph of the run, unstretched
+    std::shared_ptr<const FaceTables> face;
+};
+std::vector<PieceMetrics> MeasurePieces(const ShapedText& shape, FaceCatalogue& faces);
+
+// The plan's texts share the characters of shape.text: the shape must
+// outlive the plan.
+PdfTextPlan PlanPdfText(const ShapedText& shape);
+PdfTextPlan PlanPdfText(const ShapedText& shape, const std::vector<PieceMetrics>& metrics);
+
+// A text as the file's writer takes it: its shape, and what only the thread
+// that shaped it may work out (it asks the font engine): its pieces'
+// metrics and faces.
 struct PreparedText {
     std::shared_ptr<const ShapedText> shape;
-    PdfTextPlan plan;
-    std::vector<std::shared_ptr<const FaceTables>> faces; // by piece
+    std::vector<PieceMetrics> metrics; // by piece
 };
 
 // The texts a document shows, prepared once for each shaped text: the
@@ -90,6 +99,24 @@ private:
     FaceCatalogue& faces_;
     Store plans_;
     Store fixed_;
+};
+
+// The plans of the prepared texts, made on the writing thread once for each:
+// a label's on the first page its form is drawn, a recurring value's once
+// for the pages it recurs on. A plan is known by its text itself, not only
+// its address, which a later text may come to have. The texts are not kept
+// alive here: they hold glyph runs, which must be let go of on the thread
+// that shaped them.
+class PlannedTexts {
+public:
+    const PdfTextPlan& of(const std::shared_ptr<const PreparedText>& text);
+
+private:
+    struct Kept {
+        std::weak_ptr<const PreparedText> text;
+        PdfTextPlan plan;
+    };
+    std::unordered_map<const PreparedText*, Kept> plans_;
 };
 
 } // namespace mervane::pdf
