@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "register/Register.h"
 #include "register/RegisterBackend.h"
@@ -105,6 +106,10 @@ struct CertificateRegister::Impl {
     // The first running number above every one the payer's book holds.
     std::int64_t aboveHeld(const std::string& payerKey, std::int32_t bookNo, bool writing) const;
     IssuedCertificate loadIssued(std::int64_t id, bool writing) const;
+    // CertificateRegister::returnCertificates; SQLite's text columns read as
+    // their bytes where `textAsBytes`.
+    std::vector<IssuedCertificate> returnCertificates(const std::string& payerNumber, int taxType,
+                                                      std::chrono::year_month month, bool textAsBytes) const;
     RecordResult recordOne(const IssuedCertificate& given, NumberReuse reuse);
 
     // Connects through the back end, and brings the schema up to date.

@@ -1,8 +1,10 @@
 #include <QDateTime>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
+#include <algorithm>
 #include <array>
+#include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 #include "register/RegisterImpl.h"
@@ -32,58 +34,89 @@ QString Now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate); }
 
 } // namespace
 
-std::vector<IssuedCertificate> CertificateRegister::returnCertificates(const std::string& payerNumber, int taxType,
-                                                                       std::chrono::year_month month) const
+std::vector<IssuedCertificate> CertificateRegister::Impl::returnCertificates(const std::string& payerNumber,
+                                                                             int taxType, std::chrono::year_month month,
+                                                                             bool textAsBytes) const
 {
     // Both dates read through their indexes; a line without a date of its
     // own is paid on the certificate's.
-    const QString chosen = QStringLiteral(
-        "SELECT id FROM certificates WHERE status = 'issued' AND TaxType = ? "
-        "AND (replace(replace(PayerTaxNo, ' ', ''), '-', '') = ? OR replace(replace(PayerIdNo, ' ', ''), '-', '') = ?) "
-        "AND id IN (SELECT id FROM certificates WHERE DateOut >= ? AND DateOut < ? "
-        "UNION SELECT certificate_id FROM certificate_lines WHERE Date >= ? AND Date < ?)");
+    const QString chosen =
+        QStringLiteral("c.status = 'issued' AND c.TaxType = ? "
+                       "AND (replace(replace(c.PayerTaxNo, ' ', ''), '-', '') = ? "
+                       "OR replace(replace(c.PayerIdNo, ' ', ''), '-', '') = ?) "
+                       "AND c.id IN (SELECT id FROM certificates WHERE DateOut >= ? AND DateOut < ? "
+                       "UNION ALL SELECT certificate_id FROM certificate_lines WHERE Date >= ? AND Date < ?)");
+    const auto column = [&](const char* table, const QString& name) {
+        const QString qualified = QLatin1String(table) + u'.' + name;
+        return textAsBytes && !IsNumberColumn(name.toStdString()) ? "CAST(" + qualified + " AS BLOB)" : qualified;
+    };
+    QStringList columns;
+    for (const QString& name : QString::fromLatin1(kIssuedColumns).split(QStringLiteral(", ")))
+        columns << column("c", name);
+    columns << QStringLiteral("c.id");
+    const int lineStart = static_cast<int>(columns.size());
+    for (const QString& name : QString::fromLatin1(kSlotColumns).split(QStringLiteral(", ")))
+        columns << column("l", name);
+    // The certificates come with their lines in one query, which finds them
+    // once.
+    QSqlQuery q = prepare(QStringLiteral("SELECT %1 FROM certificates c "
+                                         "LEFT JOIN certificate_lines l ON l.certificate_id = c.id "
+                                         "WHERE %2")
+                              .arg(columns.join(QStringLiteral(", ")), chosen),
+                          false);
+    q.addBindValue(taxType);
+    q.addBindValue(Q(payerNumber));
+    q.addBindValue(Q(payerNumber));
     const QString from = MonthStart(month);
     const QString to = MonthStart(month + std::chrono::months{1});
-    const auto bind = [&](QSqlQuery& q) {
-        q.addBindValue(taxType);
-        q.addBindValue(Q(payerNumber));
-        q.addBindValue(Q(payerNumber));
-        for (int i = 0; i < 2; ++i) {
-            q.addBindValue(from);
-            q.addBindValue(to);
-        }
-    };
-    // A month is thousands of certificates: they and their lines come in two
-    // queries, not two for each.
-    QSqlQuery q =
-        impl_->prepare(QStringLiteral("SELECT %1, id FROM certificates WHERE id IN (%2) ORDER BY BookNo, RunNo")
-                           .arg(QLatin1String(kIssuedColumns), chosen),
-                       false);
-    bind(q);
-    impl_->exec(q, false);
-    std::vector<IssuedCertificate> found;
-    std::unordered_map<std::int64_t, std::size_t> index;
-    const int idColumn = q.record().count() - 1;
-    while (q.next()) {
-        index.emplace(q.value(idColumn).toLongLong(), found.size());
-        found.push_back(ReadIssued(q, impl_->path));
+    for (int i = 0; i < 2; ++i) {
+        q.addBindValue(from);
+        q.addBindValue(to);
     }
-    q.finish();
+    exec(q, false);
 
-    QSqlQuery lines =
-        impl_->prepare(QStringLiteral("SELECT %1, certificate_id FROM certificate_lines WHERE certificate_id IN (%2)")
-                           .arg(QLatin1String(kSlotColumns), chosen),
-                       false);
-    bind(lines);
-    impl_->exec(lines, false);
-    const int lineIdColumn = lines.record().count() - 1;
-    while (lines.next()) {
-        const auto at = index.find(lines.value(lineIdColumn).toLongLong());
-        // Recorded since the first query: not part of what it found.
-        if (at != index.end())
-            ReadSlot(lines, found[at->second].certificate, impl_->path);
+    std::vector<IssuedCertificate> read;
+    std::vector<std::int64_t> ids;
+    std::unordered_map<std::int64_t, std::size_t> index;
+    const int idColumn = lineStart - 1;
+    while (q.next()) {
+        const std::int64_t id = q.value(idColumn).toLongLong();
+        const auto [at, added] = index.try_emplace(id, read.size());
+        if (added) {
+            read.push_back(ReadIssued(q, path));
+            ids.push_back(id);
+        }
+        // A certificate without lines comes once, with none.
+        if (!q.isNull(lineStart))
+            ReadSlot(q, read[at->second].certificate, path, lineStart);
     }
-    return found;
+    std::vector<std::size_t> order(read.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Certificate& x = read[a].certificate;
+        const Certificate& y = read[b].certificate;
+        return std::tie(x.BookNo, x.RunNo, ids[a]) < std::tie(y.BookNo, y.RunNo, ids[b]);
+    });
+    std::vector<IssuedCertificate> certificates;
+    certificates.reserve(read.size());
+    for (const std::size_t i : order)
+        certificates.push_back(std::move(read[i]));
+    return certificates;
+}
+
+std::vector<IssuedCertificate> CertificateRegister::returnCertificates(const std::string& payerNumber, int taxType,
+                                                                       std::chrono::year_month month) const
+{
+    // A month is thousands of certificates: SQLite gives its text as it
+    // keeps it, UTF-8, where Qt would make UTF-16 of every value for the
+    // program to make UTF-8 of again.
+    if (impl_->backend->dialect() == RegisterBackend::Dialect::Sqlite) {
+        try {
+            return impl_->returnCertificates(payerNumber, taxType, month, true);
+        } catch (const NotUtf8Text&) {
+        }
+    }
+    return impl_->returnCertificates(payerNumber, taxType, month, false);
 }
 
 void CertificateRegister::savePayeeCorrection(const std::string& payeeNumber, const PayeeParts& parts)

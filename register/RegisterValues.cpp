@@ -64,34 +64,91 @@ DateValue ReadDate(const QVariant& value, const std::string& path)
 {
     if (value.isNull())
         return std::nullopt;
-    const auto date = ParseIsoDate(S(value));
+    const std::string text = Text(value);
+    const auto date = ParseIsoDate(text);
     if (!date)
-        ThrowDamaged(path, "\"" + S(value) + "\" is not a date");
+        ThrowDamaged(path, "\"" + text + "\" is not a date");
     return date;
+}
+
+SatangTotal ReadTotal(const std::string& text, const std::string& path)
+{
+    const auto satang = ParseSatangText(text);
+    if (!satang)
+        ThrowDamaged(path, "\"" + text + "\" is not an amount");
+    return satang;
 }
 
 SatangTotal ReadTotal(const QVariant& value, const std::string& path)
 {
     if (value.isNull())
         return std::nullopt;
-    const auto satang = ParseSatangText(S(value));
-    if (!satang)
-        ThrowDamaged(path, "\"" + S(value) + "\" is not an amount");
-    return satang;
+    return ReadTotal(Text(value), path);
 }
 
 Amount ReadAmount(const QVariant& value, const std::string& path)
 {
     if (value.isNull())
         return std::nullopt;
-    ReadTotal(value, path); // the same strict form
-    const std::string text = S(value);
+    const std::string text = Text(value);
+    ReadTotal(text, path); // the same strict form
     double amount = 0;
     std::from_chars(text.data(), text.data() + text.size(), amount);
     return amount;
 }
 
+// Whether `bytes` are well-formed UTF-8.
+bool IsUtf8(const char* bytes, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* end = p + size;
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        // Thai, which most of the text is, before the general rule.
+        if (lead == 0xE0 && end - p >= 3 && (p[1] == 0xB8 || p[1] == 0xB9) && (p[2] & 0xC0) == 0x80) {
+            p += 3;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF; // the second byte's range
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += more + 1;
+    }
+    return true;
+}
+
 } // namespace
+
+std::string Text(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QByteArray)
+        return S(value);
+    const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+    if (!IsUtf8(bytes.constData(), bytes.size()))
+        throw NotUtf8Text{};
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
 
 std::string SatangText(Satang s)
 {
@@ -157,24 +214,29 @@ const char* const kIssuedColumns = MERVANE_ISSUED_COLUMNS;
 const char* const kSelectIssued = "SELECT " MERVANE_ISSUED_COLUMNS " FROM certificates WHERE id = ?";
 #undef MERVANE_ISSUED_COLUMNS
 
+bool IsNumberColumn(std::string_view column)
+{
+    return column == "BookNo" || column == "RunNo" || column == "TaxType" || column == "PayerCondition";
+}
+
 IssuedCertificate ReadIssued(const QSqlQuery& q, const std::string& path)
 {
     IssuedCertificate issued;
     Certificate& c = issued.certificate;
-    c.PayeeName = S(q.value(0));
-    c.PayeeAddress = S(q.value(1));
-    c.PayeeTaxNo = S(q.value(2));
-    c.PayeeIdNo = S(q.value(3));
+    c.PayeeName = Text(q.value(0));
+    c.PayeeAddress = Text(q.value(1));
+    c.PayeeTaxNo = Text(q.value(2));
+    c.PayeeIdNo = Text(q.value(3));
     c.DateOut = ReadDate(q.value(4), path);
     c.BookNo = q.value(5).toInt();
     c.RunNo = q.value(6).toInt();
     c.TaxType = q.value(7).isNull() ? 0 : q.value(7).toInt();
     c.PayerCondition = q.value(8).isNull() ? 0 : q.value(8).toInt();
-    c.ConditionText = S(q.value(9));
-    issued.payer = {S(q.value(10)), S(q.value(11)), S(q.value(12)), S(q.value(13))};
+    c.ConditionText = Text(q.value(9));
+    issued.payer = {Text(q.value(10)), Text(q.value(11)), Text(q.value(12)), Text(q.value(13))};
     issued.amountTotal = ReadTotal(q.value(14), path);
     issued.taxTotal = ReadTotal(q.value(15), path);
-    issued.taxInWords = S(q.value(16));
+    issued.taxInWords = Text(q.value(16));
     return issued;
 }
 
@@ -183,16 +245,20 @@ const char* const kSlotColumns = MERVANE_SLOT_COLUMNS;
 const char* const kSelectSlots = "SELECT " MERVANE_SLOT_COLUMNS " FROM certificate_lines WHERE certificate_id = ?";
 #undef MERVANE_SLOT_COLUMNS
 
-void ReadSlot(const QSqlQuery& q, Certificate& certificate, const std::string& path)
+void ReadSlot(const QSqlQuery& q, Certificate& certificate, const std::string& path, int first)
 {
-    const int number = q.value(0).toString().toInt();
+    const std::string key = Text(q.value(first));
+    // The slot as it is always written, two digits, without a trip through
+    // QString; anything else as QString reads a number.
+    const bool twoDigits = key.size() == 2 && key[0] >= '0' && key[0] <= '9' && key[1] >= '0' && key[1] <= '9';
+    const int number = twoDigits ? (key[0] - '0') * 10 + (key[1] - '0') : QString::fromStdString(key).toInt();
     if (number < 1 || number > kSlotCount)
-        ThrowDamaged(path, "a line's slot is \"" + S(q.value(0)) + "\"");
+        ThrowDamaged(path, "a line's slot is \"" + key + "\"");
     IncomeSlot& slot = certificate.slot(number);
-    slot.Date = ReadDate(q.value(1), path);
-    slot.Amount = ReadAmount(q.value(2), path);
-    slot.TaxAmount = ReadAmount(q.value(3), path);
-    slot.Desp = S(q.value(4));
+    slot.Date = ReadDate(q.value(first + 1), path);
+    slot.Amount = ReadAmount(q.value(first + 2), path);
+    slot.TaxAmount = ReadAmount(q.value(first + 3), path);
+    slot.Desp = Text(q.value(first + 4));
 }
 
 const char* const kInsertIssued =

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "register/Register.h"
 
@@ -16,6 +17,12 @@ namespace mervane::registerdb {
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 inline std::string S(const QVariant& value) { return value.toString().toStdString(); }
+// As S, and a text column read as its bytes ("CAST(x AS BLOB)" on SQLite)
+// taken as it is, without a round trip through UTF-16. Bytes that are not
+// UTF-8 throw NotUtf8Text: the reading is made again with the column as
+// text, where the database's own conversion decides what they become.
+std::string Text(const QVariant& value);
+struct NotUtf8Text {};
 
 // "1234.50", "-0.05": whole satang as exact decimal text.
 std::string SatangText(Satang s);
@@ -37,13 +44,15 @@ RegisterRow ReadRow(const QSqlQuery& q, const std::string& path);
 extern const char* const kSelectIssued;
 // The columns ReadIssued reads, first in a query of many certificates.
 extern const char* const kIssuedColumns;
+// Those of kIssuedColumns that hold numbers; the others are text.
+bool IsNumberColumn(std::string_view column);
 IssuedCertificate ReadIssued(const QSqlQuery& q, const std::string& path);
 
 // Selects the lines of one version by id; ReadSlot puts each in its slot.
 extern const char* const kSelectSlots;
-// The columns ReadSlot reads, first in a query of many certificates' lines.
+// The columns ReadSlot reads, from column `first` on.
 extern const char* const kSlotColumns;
-void ReadSlot(const QSqlQuery& q, Certificate& certificate, const std::string& path);
+void ReadSlot(const QSqlQuery& q, Certificate& certificate, const std::string& path, int first = 0);
 
 // Inserts an issued version, printed now; BindIssued binds its values.
 extern const char* const kInsertIssued;

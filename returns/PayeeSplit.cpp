@@ -1,6 +1,8 @@
 #include "returns/PayeeSplit.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "returns/Utf8.h"
@@ -8,8 +10,6 @@
 namespace mervane {
 
 namespace {
-
-bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\u00A0'; }
 
 bool StartsWith(std::string_view text, std::size_t pos, std::string_view word)
 {
@@ -25,13 +25,13 @@ bool StartsWith(std::string_view text, std::size_t pos, std::string_view word)
     return text.substr(pos, word.size()) == word;
 }
 
-std::string Trimmed(std::string_view text)
+std::string_view Trimmed(std::string_view text)
 {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
-    return std::string(text);
+    return text;
 }
 
 // ---- names ----
@@ -158,20 +158,28 @@ std::size_t LongestAt(std::string_view text, std::size_t pos, const std::array<s
 
 std::string CollapseSpaces(std::string_view text)
 {
+    // Byte by byte: the spaces are ASCII but for the no-break space, C2 A0,
+    // whose lead byte is never part of another character. What lies between
+    // them is copied a run at a time.
+    const auto spaceAt = [&](std::size_t pos) -> std::size_t {
+        const char c = text[pos];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            return 1;
+        return c == '\xC2' && pos + 1 < text.size() && text[pos + 1] == '\xA0' ? 2 : 0;
+    };
     std::string out;
     out.reserve(text.size());
-    bool space = false;
     for (std::size_t pos = 0; pos < text.size();) {
-        const utf8::Decoded d = utf8::At(text, pos);
-        if (IsSpace(d.c)) {
-            space = true;
-        } else {
-            if (space && !out.empty())
-                out += ' ';
-            space = false;
-            out.append(text.substr(pos, d.length));
+        if (const std::size_t space = spaceAt(pos)) {
+            pos += space;
+            continue;
         }
-        pos += d.length;
+        const std::size_t start = pos;
+        while (pos < text.size() && spaceAt(pos) == 0)
+            ++pos;
+        if (!out.empty())
+            out += ' ';
+        out.append(text.substr(start, pos - start));
     }
     return out;
 }
@@ -274,16 +282,47 @@ struct Found {
     Part part;
 };
 
+// What tells the markers apart at their first character: an ASCII byte, or
+// the last six bits of a Thai letter (and one bit of the byte before, for the
+// two halves of the Thai block). Others may share a key; the whole word is
+// compared after it.
+std::size_t KeyAt(std::string_view text, std::size_t pos)
+{
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80)
+        return lead;
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    return 0x80 | (byte(pos + 1) & 1) << 6 | (byte(pos + 2) & 0x3F);
+}
+
+// For each key, the markers that may begin there, one bit each in the
+// order of kMarkers: a month's addresses are looked at for every marker at
+// every character, and most characters begin none.
+const std::array<std::uint64_t, 256>& MarkersByKey()
+{
+    static_assert(kMarkers.size() <= 64);
+    static const std::array<std::uint64_t, 256> table = [] {
+        std::array<std::uint64_t, 256> t{};
+        for (std::size_t i = 0; i < kMarkers.size(); ++i)
+            t[KeyAt(kMarkers[i].word, 0)] |= std::uint64_t{1} << i;
+        return t;
+    }();
+    return table;
+}
+
 std::vector<Found> FindMarkers(std::string_view text)
 {
+    const std::array<std::uint64_t, 256>& byKey = MarkersByKey();
     std::vector<Found> found;
     for (std::size_t pos = 0; pos < text.size();) {
         const Marker* best = nullptr;
-        for (const Marker& m : kMarkers)
+        for (std::uint64_t candidates = byKey[KeyAt(text, pos)]; candidates != 0; candidates &= candidates - 1) {
+            const Marker& m = kMarkers[static_cast<std::size_t>(std::countr_zero(candidates))];
             if ((!best || m.word.size() > best->word.size()) && StartsWith(text, pos, m.word)
                 && (m.anywhere || WordStartsAt(text, pos))
                 && (m.part != Part::Bangkok || BangkokEndsAt(text, pos + m.word.size())))
                 best = &m;
+        }
         if (best) {
             if (best->part != Part::Plain)
                 found.push_back({pos, pos + best->word.size(), best->part});
@@ -305,7 +344,7 @@ void Append(std::string& field, std::string_view value)
 }
 
 // The first word of `value`, and what follows it.
-std::pair<std::string, std::string> FirstWord(const std::string& value)
+std::pair<std::string_view, std::string_view> FirstWord(std::string_view value)
 {
     const std::size_t space = value.find(' ');
     if (space == std::string::npos)
@@ -317,7 +356,7 @@ bool StartsWithDigit(std::string_view text) { return !text.empty() && utf8::IsDi
 
 // Text under no marker: a number where the house number is still missing, a
 // village's name, or else part of the street.
-void PlaceLoose(PayeeAddress& a, std::string text)
+void PlaceLoose(PayeeAddress& a, std::string_view text)
 {
     while (!text.empty()) {
         if (a.houseNo.empty() && StartsWithDigit(text)) {
@@ -354,7 +393,7 @@ std::string TakePostalCode(std::string& text)
     if (before == U'/' || before == U'-')
         return {};
     std::string code = text.substr(start);
-    text = Trimmed(std::string_view(text).substr(0, start));
+    text = std::string(Trimmed(std::string_view(text).substr(0, start)));
     return code;
 }
 
@@ -370,10 +409,11 @@ PayeeAddress SplitPayeeAddress(std::string_view address)
         const std::size_t end = i + 1 < markers.size() ? markers[i + 1].start : text.size();
         return Trimmed(std::string_view(text).substr(markers[i].end, end - markers[i].end));
     };
-    std::vector<std::string> loose;
+    // Views of `text`, which stays as it is from here on.
+    std::vector<std::string_view> loose;
     loose.push_back(Trimmed(std::string_view(text).substr(0, markers.empty() ? text.size() : markers[0].start)));
     for (std::size_t i = 0; i < markers.size(); ++i) {
-        std::string value = valueOf(i);
+        const std::string_view value = valueOf(i);
         // Numbers are one word; what follows them is under no marker.
         const auto number = [&](std::string& field) {
             auto [first, rest] = FirstWord(value);
@@ -399,7 +439,7 @@ PayeeAddress SplitPayeeAddress(std::string_view address)
             Append(a.soi, value);
             break;
         case Part::Alley:
-            Append(a.soi, "ตรอก" + value);
+            Append(a.soi, std::string("ตรอก").append(value));
             break;
         case Part::Street:
             Append(a.street, value);
@@ -426,7 +466,7 @@ PayeeAddress SplitPayeeAddress(std::string_view address)
             break;
         }
     }
-    for (std::string& piece : loose)
+    for (const std::string_view piece : loose)
         PlaceLoose(a, piece);
     return a;
 }

@@ -10,15 +10,29 @@ namespace mervane {
 
 namespace {
 
+// "1,234,567", written from its last digit into a buffer: an amount is
+// written for every line of every sheet.
 std::string Grouped(std::uint64_t whole)
 {
-    std::string digits = std::to_string(whole);
-    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    char text[32];
+    char* start = std::end(text);
+    int written = 0;
+    do {
+        if (written > 0 && written % 3 == 0)
+            *--start = ',';
+        *--start = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+        ++written;
+    } while (whole > 0);
+    return std::string(start, std::end(text));
 }
 
-std::string TwoDigits(unsigned value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+std::string TwoDigits(unsigned value)
+{
+    if (value < 100)
+        return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    return std::to_string(value);
+}
 
 // A juristic person's legal form stands apart from its name; a person's
 // title is written against the name ("นายสมชาย").
@@ -28,21 +42,37 @@ bool IsJuristicTitle(const std::string& title)
     return std::any_of(kForms.begin(), kForms.end(), [&](const char* form) { return title.starts_with(form); });
 }
 
-void Append(std::string& line, const std::string& marker, const std::string& part)
+void Append(std::string& line, std::string_view marker, std::string_view part)
 {
     if (part.empty())
         return;
     if (!line.empty())
         line += ' ';
-    line += marker + part;
+    line += marker;
+    line += part;
 }
 
 bool InBangkok(const PayeeAddress& address) { return address.province == "กรุงเทพมหานคร"; }
 
+// "prefix1" to "prefixN": the boxes of a number, one digit each.
+std::vector<std::string> Numbered(const std::string& prefix, std::size_t count)
+{
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back(prefix + std::to_string(i + 1));
+    return names;
+}
+
+void SetDigits(Page& page, const std::vector<std::string>& boxes, const std::string& digits)
+{
+    for (std::size_t i = 0; i < boxes.size() && i < digits.size(); ++i)
+        page.setText(boxes[i], std::string(1, digits[i]));
+}
+
 void SetDigits(Page& page, const std::string& prefix, const std::string& digits, std::size_t boxes)
 {
-    for (std::size_t i = 0; i < boxes && i < digits.size(); ++i)
-        page.setText(prefix + std::to_string(i + 1), digits.substr(i, 1));
+    SetDigits(page, Numbered(prefix, boxes), digits);
 }
 
 // The form has five boxes for the branch, the file six digits: the leading
@@ -63,12 +93,21 @@ void SetFiled(Page& page, const DateValue& filed)
     page.setText("filing.year", std::to_string(static_cast<int>(filed->year()) + kBuddhistEraOffset));
 }
 
-void SetMoney(Page& page, const std::string& name, Satang amount)
+// An amount's two cells.
+struct MoneyNames {
+    explicit MoneyNames(const std::string& name) : baht(name), satang(name + ".satang") {}
+    std::string baht;
+    std::string satang;
+};
+
+void SetMoney(Page& page, const MoneyNames& names, Satang amount)
 {
     BahtSatang text = AttachmentAmount(amount);
-    page.setText(name, std::move(text.baht));
-    page.setText(name + ".satang", std::move(text.satang));
+    page.setText(names.baht, std::move(text.baht));
+    page.setText(names.satang, std::move(text.satang));
 }
+
+void SetMoney(Page& page, const std::string& name, Satang amount) { SetMoney(page, MoneyNames(name), amount); }
 
 struct Sums {
     Satang amount;
@@ -81,38 +120,80 @@ struct Sums {
     }
 };
 
-void FillPayee(Page& page, ReturnForm form, const std::string& prefix, const ReturnRecord& record)
+// The elements of the N-th payee of a sheet ("payeeN.name"), named once for
+// every sheet of every return.
+struct PayeeNames {
+    explicit PayeeNames(const std::string& prefix)
+        : seq(prefix + ".seq"), number(Numbered(prefix + ".number.digit", 13)), name(prefix + ".name"),
+          surname(prefix + ".surname"), address(prefix + ".address"), addressLine2(prefix + ".address.line2"),
+          condition(prefix + ".condition")
+    {
+        for (std::size_t k = 0; k < kIncomesPerRecord; ++k) {
+            const std::string line = prefix + ".line" + std::to_string(k + 1);
+            lines.push_back({line + ".date", line + ".incomeType", line + ".rate", MoneyNames(line + ".amount"),
+                             MoneyNames(line + ".tax")});
+        }
+    }
+    struct Line {
+        std::string date;
+        std::string incomeType;
+        std::string rate;
+        MoneyNames amount;
+        MoneyNames tax;
+    };
+    std::string seq;
+    std::vector<std::string> number;
+    std::string name;
+    std::string surname;
+    std::string address;
+    std::string addressLine2;
+    std::string condition;
+    std::vector<Line> lines;
+};
+
+const std::vector<PayeeNames>& PayeesOfSheet()
 {
-    page.setText(prefix + ".seq", std::to_string(record.seq));
-    SetDigits(page, prefix + ".number.digit", record.payeeNumber, 13);
+    static const std::vector<PayeeNames> payees = [] {
+        std::vector<PayeeNames> all;
+        for (std::size_t n = 1; n <= kPayeesPerSheet; ++n)
+            all.emplace_back("payee" + std::to_string(n));
+        return all;
+    }();
+    return payees;
+}
+
+void FillPayee(Page& page, ReturnForm form, const PayeeNames& names, const ReturnRecord& record)
+{
+    page.setText(names.seq, std::to_string(record.seq));
+    SetDigits(page, names.number, record.payeeNumber);
     const PayeeName& name = record.payee.name;
     const char* between = IsJuristicTitle(name.title) ? " " : "";
     std::string shown = name.title.empty() ? name.firstName : name.title + between + name.firstName;
     if (form == ReturnForm::Pnd3) {
-        page.setText(prefix + ".name", std::move(shown));
-        page.setText(prefix + ".surname", name.surname);
+        page.setText(names.name, std::move(shown));
+        page.setText(names.surname, name.surname);
         std::string address = AddressStreetLine(record.payee.address);
         Append(address, "", AddressAreaLine(record.payee.address));
-        page.setText(prefix + ".address", std::move(address));
+        page.setText(names.address, std::move(address));
     } else {
         Append(shown, "", name.surname);
-        page.setText(prefix + ".name", std::move(shown));
-        page.setText(prefix + ".address", AddressStreetLine(record.payee.address));
-        page.setText(prefix + ".address.line2", AddressAreaLine(record.payee.address));
+        page.setText(names.name, std::move(shown));
+        page.setText(names.address, AddressStreetLine(record.payee.address));
+        page.setText(names.addressLine2, AddressAreaLine(record.payee.address));
     }
     for (std::size_t k = 0; k < record.incomes.size() && k < kIncomesPerRecord; ++k) {
         const ReturnIncome& income = record.incomes[k];
-        const std::string line = prefix + ".line" + std::to_string(k + 1);
-        page.setText(line + ".date", AttachmentDate(income.paidDate));
-        page.setText(line + ".incomeType", income.incomeType);
+        const PayeeNames::Line& line = names.lines[k];
+        page.setText(line.date, AttachmentDate(income.paidDate));
+        page.setText(line.incomeType, income.incomeType);
         if (income.rate)
-            page.setText(line + ".rate", AttachmentRate(*income.rate));
-        SetMoney(page, line + ".amount", income.amount);
+            page.setText(line.rate, AttachmentRate(*income.rate));
+        SetMoney(page, line.amount, income.amount);
         if (income.tax)
-            SetMoney(page, line + ".tax", *income.tax);
+            SetMoney(page, line.tax, *income.tax);
     }
     if (const int condition = AttachmentCondition(form, record.payerCondition); condition != 0)
-        page.setText(prefix + ".condition", std::to_string(condition));
+        page.setText(names.condition, std::to_string(condition));
 }
 
 } // namespace
@@ -130,8 +211,10 @@ PageLayout FrontPageLayout(ReturnForm form)
 BahtSatang AttachmentAmount(Satang amount)
 {
     const std::uint64_t magnitude = amount.magnitude();
-    return {(amount.value < 0 ? "-" : "") + Grouped(magnitude / 100),
-            TwoDigits(static_cast<unsigned>(magnitude % 100))};
+    std::string baht = Grouped(magnitude / 100);
+    if (amount.value < 0)
+        baht.insert(0, 1, '-');
+    return {std::move(baht), TwoDigits(static_cast<unsigned>(magnitude % 100))};
 }
 
 std::string AttachmentDate(const DateValue& date)
@@ -153,6 +236,7 @@ std::string AttachmentRate(int rate)
 std::string AddressStreetLine(const PayeeAddress& a)
 {
     std::string line;
+    line.reserve(160);
     Append(line, "อาคาร", a.building);
     Append(line, "ห้อง", a.room);
     Append(line, "ชั้น", a.floor);
@@ -224,31 +308,36 @@ std::vector<Page> AttachmentSheets(const ReturnRows& rows, const AttachmentSigna
     // leading digit is the one the form leaves out.
     const std::string& branch = rows.settings.branch;
     const std::string branchBoxes = branch.size() > 5 ? branch.substr(branch.size() - 5) : branch;
+    // What every sheet has alike, filled once and copied.
+    Page blank(layout);
+    SetDigits(blank, "payer.number.digit", rows.payerNumber, 13);
+    SetDigits(blank, "payer.branch.digit", branchBoxes, 5);
+    blank.setText("sheet.count", std::to_string(count));
+    blank.setText("signature.name", signature.name);
+    blank.setText("signature.position", signature.position);
+    SetFiled(blank, signature.filed);
+    const MoneyNames totalAmount("totals.amount");
+    const MoneyNames totalTax("totals.tax");
+    const std::vector<PayeeNames>& payees = PayeesOfSheet();
     std::vector<Page> sheets;
     sheets.reserve(count);
     Sums grand;
     for (std::size_t n = 0; n < count; ++n) {
-        Page& page = sheets.emplace_back(layout);
-        SetDigits(page, "payer.number.digit", rows.payerNumber, 13);
-        SetDigits(page, "payer.branch.digit", branchBoxes, 5);
+        Page& page = sheets.emplace_back(blank);
         page.setText("sheet.number", std::to_string(n + 1));
-        page.setText("sheet.count", std::to_string(count));
         Sums sheet;
         const std::size_t first = n * kPayeesPerSheet;
         const std::size_t last = std::min(rows.records.size(), first + kPayeesPerSheet);
         for (std::size_t i = first; i < last; ++i) {
             const ReturnRecord& record = rows.records[i];
-            FillPayee(page, form, "payee" + std::to_string(i - first + 1), record);
+            FillPayee(page, form, payees[i - first], record);
             for (const ReturnIncome& income : record.incomes) {
                 sheet.add(income);
                 grand.add(income);
             }
         }
-        SetMoney(page, "totals.amount", sheet.amount);
-        SetMoney(page, "totals.tax", sheet.tax);
-        page.setText("signature.name", signature.name);
-        page.setText("signature.position", signature.position);
-        SetFiled(page, signature.filed);
+        SetMoney(page, totalAmount, sheet.amount);
+        SetMoney(page, totalTax, sheet.tax);
     }
     if (!sheets.empty()) {
         Page& lastSheet = sheets.back();

@@ -1,8 +1,11 @@
 // The department's rules for the file, applied before a byte of it is
 // written: a file it would refuse is no use to the clerk, and a field changed
 // silently to pass would not be what the clerk filed.
+#include <array>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "model/IdNumber.h"
 #include "returns/ReturnRows.h"
@@ -41,6 +44,39 @@ std::string ForbiddenIn(std::string_view text)
     return found;
 }
 
+// The length in characters of a text of ASCII and Thai without a forbidden
+// character, as most of a return's fields are, read without decoding each
+// character; none for any other text, which ForbiddenIn and utf8::Length
+// read.
+std::optional<std::size_t> PlainLength(std::string_view text)
+{
+    static const std::array<bool, 128> forbiddenAscii = [] {
+        std::array<bool, 128> table{};
+        for (char32_t c = 0; c < 128; ++c)
+            table[c] = IsForbidden(c);
+        return table;
+    }();
+    std::size_t length = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++length) {
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        if (lead < 0x80) {
+            if (forbiddenAscii[lead])
+                return std::nullopt;
+            ++pos;
+            continue;
+        }
+        // U+0800 to U+0FFF, the Thai block among them: none is forbidden.
+        if (lead != 0xE0 || text.size() - pos < 3)
+            return std::nullopt;
+        const auto second = static_cast<unsigned char>(text[pos + 1]);
+        const auto third = static_cast<unsigned char>(text[pos + 2]);
+        if (second < 0xA0 || second > 0xBF || (third & 0xC0) != 0x80)
+            return std::nullopt;
+        pos += 3;
+    }
+    return length;
+}
+
 bool IsAsciiDigits(std::string_view text, std::size_t count)
 {
     if (text.size() != count)
@@ -72,19 +108,35 @@ private:
         failures_.push_back(who + ": " + field + " " + problem);
     }
 
+    // A field's name: given, or made only for a failure (one for each line
+    // of each record otherwise).
+    template <typename Field>
+    static const char* nameOf(const Field& field)
+    {
+        if constexpr (std::is_invocable_v<const Field&>)
+            return field();
+        else
+            return field;
+    }
+
     // A text field: its characters, its length in characters, and whether it
     // may be empty.
-    void text(const std::string& who, const char* field, const std::string& value, std::size_t width, bool required)
+    template <typename Field>
+    void text(const std::string& who, const Field& field, const std::string& value, std::size_t width, bool required)
     {
         if (value.empty()) {
             if (required)
-                fail(who, field, "ว่างอยู่ ต้องกรอก");
+                fail(who, nameOf(field), "ว่างอยู่ ต้องกรอก");
             return;
         }
-        if (const std::string bad = ForbiddenIn(value); !bad.empty())
-            fail(who, field, "มีอักขระต้องห้าม " + bad);
-        if (const std::size_t length = utf8::Length(value); length > width)
-            fail(who, field, "ยาว " + std::to_string(length) + " ตัวอักษร เกิน " + std::to_string(width) + " ตัวอักษร");
+        const std::optional<std::size_t> plain = PlainLength(value);
+        if (!plain) {
+            if (const std::string bad = ForbiddenIn(value); !bad.empty())
+                fail(who, nameOf(field), "มีอักขระต้องห้าม " + bad);
+        }
+        if (const std::size_t length = plain ? *plain : utf8::Length(value); length > width)
+            fail(who, nameOf(field),
+                 "ยาว " + std::to_string(length) + " ตัวอักษร เกิน " + std::to_string(width) + " ตัวอักษร");
     }
 
     void number13(const std::string& who, const char* field, const std::string& value)
@@ -95,12 +147,13 @@ private:
             fail(who, field, value + " เลขตรวจสอบหลักสุดท้ายไม่ถูกต้อง");
     }
 
-    void amount(const std::string& who, const char* field, Satang value)
+    template <typename Field>
+    void amount(const std::string& who, const Field& field, Satang value)
     {
         if (value.value < 0)
-            fail(who, field, "ติดลบ: แก้ยอดด้วยการยื่นเพิ่มเติม");
+            fail(who, nameOf(field), "ติดลบ: แก้ยอดด้วยการยื่นเพิ่มเติม");
         else if (value.value >= kAmountLimit)
-            fail(who, field, "เกิน " + std::to_string(kAmountWholeDigits) + " หลักก่อนจุดทศนิยม");
+            fail(who, nameOf(field), "เกิน " + std::to_string(kAmountWholeDigits) + " หลักก่อนจุดทศนิยม");
     }
 
     void header()
@@ -172,16 +225,19 @@ private:
                  Pad2(static_cast<unsigned>(in.paidDate->day())) + "/"
                      + Pad2(static_cast<unsigned>(in.paidDate->month())) + "/"
                      + std::to_string(static_cast<int>(in.paidDate->year()) + kBuddhistEraOffset) + " ไม่อยู่ในเดือนที่ยื่น");
-        amount(who, field("PAID_AMT", "จำนวนเงินที่จ่าย"), in.amount);
+        const auto paidAmount = [&] { return field("PAID_AMT", "จำนวนเงินที่จ่าย"); };
+        amount(who, paidAmount, in.amount);
+        const auto taxAmount = [&] { return field("TAX_AMT", "ภาษีที่หัก"); };
         if (!in.tax)
-            fail(who, field("TAX_AMT", "ภาษีที่หัก"), "ว่างอยู่ ต้องกรอก");
+            fail(who, taxAmount(), "ว่างอยู่ ต้องกรอก");
         else
-            amount(who, field("TAX_AMT", "ภาษีที่หัก"), *in.tax);
+            amount(who, taxAmount, *in.tax);
         if (!in.rate)
             fail(who, field("TAX_RATE", "อัตราภาษี"), "คำนวณจากเงินได้และภาษีไม่ได้ ต้องกรอก");
         else if (*in.rate < 0 || *in.rate > 10000)
             fail(who, field("TAX_RATE", "อัตราภาษี"), "ต้องอยู่ระหว่าง 0.00 ถึง 100.00");
-        text(who, field("INC_TYPE_PND", "ประเภทเงินได้"), in.incomeType, 100, true);
+        const auto incomeType = [&] { return field("INC_TYPE_PND", "ประเภทเงินได้"); };
+        text(who, incomeType, in.incomeType, 100, true);
         if (r.payerCondition == 4)
             fail(who, field("PAY_CON", "เงื่อนไข"),
                  "เงื่อนไข (4) อื่นๆ ไม่มีรหัสในแบบ ต้องเลือก (1) หัก ณ ที่จ่าย (2) ออกให้ตลอดไป หรือ (3) ออกให้ครั้งเดียว");

@@ -1,5 +1,7 @@
 #include "returns/ReturnFile.h"
 
+#include <iterator>
+
 #include "model/Error.h"
 
 namespace mervane {
@@ -25,7 +27,7 @@ std::string Rate(int rate) { return FileAmount(Satang{rate}); }
 
 class Record {
 public:
-    explicit Record(const char* kind) : text_(kind) {}
+    explicit Record(const char* kind) : text_(kind) { text_.reserve(512); }
     Record& operator<<(const std::string& field)
     {
         text_ += '|';
@@ -42,9 +44,21 @@ private:
 
 std::string FileAmount(Satang amount)
 {
-    const std::uint64_t magnitude = amount.magnitude();
-    return (amount.value < 0 ? "-" : "") + std::to_string(magnitude / 100) + "."
-           + Digits(static_cast<unsigned>(magnitude % 100), 2);
+    // Written from the last digit into a buffer: three amounts on each of
+    // thousands of records.
+    std::uint64_t magnitude = amount.magnitude();
+    char text[32];
+    char* start = std::end(text);
+    for (int i = 0; i < 2; ++i, magnitude /= 10)
+        *--start = static_cast<char>('0' + magnitude % 10);
+    *--start = '.';
+    do {
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (amount.value < 0)
+        *--start = '-';
+    return std::string(start, std::end(text));
 }
 
 std::string FileDate(const DateValue& date)
@@ -78,6 +92,7 @@ std::string ReturnFileText(const ReturnRows& rows)
            << FileAmount(Satang{totals.tax.value + filing.surcharge.value}) << "0.00" << s.userId << "1";
 
     std::string text = "\xEF\xBB\xBF" + header.text();
+    text.reserve(text.size() + rows.records.size() * 512);
     for (const ReturnRecord& r : rows.records) {
         const PayeeParts& p = r.payee;
         Record d("D");
@@ -102,7 +117,8 @@ std::string ReturnFileText(const ReturnRows& rows)
         const PayeeAddress& a = p.address;
         d << a.building << a.room << a.floor << a.village << a.houseNo << a.moo << a.soi << a.street << a.tambon
           << a.amphur << a.province << a.postalCode;
-        text += "\r\n" + d.text();
+        text += "\r\n";
+        text += d.text();
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -139,6 +140,7 @@ ReturnRows BuildReturnRows(const ReturnSource& source)
     std::stable_sort(certificates.begin(), certificates.end(), [](const Certificate* a, const Certificate* b) {
         return std::pair(a->BookNo, a->RunNo) < std::pair(b->BookNo, b->RunNo);
     });
+    rows.records.reserve(certificates.size());
 
     for (const Certificate* c : certificates) {
         std::vector<ReturnIncome> incomes;
@@ -166,11 +168,12 @@ ReturnRows BuildReturnRows(const ReturnSource& source)
         else
             base.payee = {SplitPayeeName(c->PayeeName, source.filing.form), SplitPayeeAddress(c->PayeeAddress)};
         for (std::size_t first = 0; first < incomes.size(); first += kIncomesPerRecord) {
-            ReturnRecord record = base;
-            record.seq = static_cast<int>(rows.records.size()) + 1;
             const std::size_t last = std::min(incomes.size(), first + kIncomesPerRecord);
-            record.incomes.assign(incomes.begin() + static_cast<std::ptrdiff_t>(first),
-                                  incomes.begin() + static_cast<std::ptrdiff_t>(last));
+            // The last record takes the payee's parts; the others copy them.
+            ReturnRecord record = last == incomes.size() ? std::move(base) : base;
+            record.seq = static_cast<int>(rows.records.size()) + 1;
+            record.incomes.assign(std::make_move_iterator(incomes.begin() + static_cast<std::ptrdiff_t>(first)),
+                                  std::make_move_iterator(incomes.begin() + static_cast<std::ptrdiff_t>(last)));
             rows.records.push_back(std::move(record));
         }
     }

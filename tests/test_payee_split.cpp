@@ -751,5 +751,27 @@ TEST(PayeeSplit, APersonOnTheCompanyFormKeepsTheWholeName)
 
 TEST(PayeeSplit, CollapsesEverySpaceRun) { EXPECT_EQ("ก ข ค", CollapseSpaces(" \tก\u00A0\u00A0ข\r\n ค  ")); }
 
+// Bytes that begin no character are kept as they are, and a no-break space
+// is one wherever its two bytes stand.
+TEST(PayeeSplit, CollapsingKeepsEveryOtherByte)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string collapsed;
+    };
+    const Case cases[] = {
+        {"nothing but spaces", " \u00A0\t", ""},
+        {"a no-break space after a cut character", "ก\xE0\u00A0ข", "ก\xE0 ข"},
+        {"half a no-break space at the end", "ก \xC2", "ก \xC2"},
+        {"a no-break space's second byte alone", "ก\xA0 ข", "ก\xA0 ข"},
+        {"a cut four-byte character", "\xF0\x9F\u00A0😀", "\xF0\x9F 😀"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.collapsed, CollapseSpaces(c.text));
+    }
+}
+
 } // namespace
 } // namespace mervane

@@ -4,10 +4,13 @@
 // on the tests' PostgreSQL server alike.
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "register/Register.h"
@@ -130,6 +133,63 @@ TEST_P(RegisterReturns, KeepsTheClerksCorrectionsAndSettings)
     EXPECT_EQ(std::nullopt, reg.returnSettings("0105538123455"));
     reg.clearPayeeCorrection("1103700123458");
     EXPECT_EQ(1u, reg.payeeCorrections().size());
+}
+
+// Every part of each certificate, its lines, payer and totals, as load()
+// reads it; certificates recorded out of their order come in it, and one
+// without lines comes too when its own date is in the month.
+TEST_P(RegisterReturns, GivesEachCertificateAsLoadReadsIt)
+{
+    CertificateRegister reg(path());
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int64_t> ids;
+    const auto record = [&](const IssuedCertificate& issued) {
+        ids[{issued.certificate.BookNo, issued.certificate.RunNo}] = reg.record(issued).id;
+    };
+    IssuedCertificate later = Issued(3, 1, 4, "นายสมชาย ใจดี", "1103700123458", "12 ถนนบางนา-ตราด กรุงเทพมหานคร 10260");
+    later.certificate.slot(14) = {Ymd(2026, 9, 10), 12000.0, 600.0, "ค่าเช่า \"บ้าน\""};
+    later.certificate.slot(15) = {Ymd(2026, 10, 1), 3000.0, 90.0, "ค่าโฆษณา"};
+    record(later);
+    IssuedCertificate noLines =
+        Issued(1, 2, 4, "นาย\u00A0ก  😀 Café", "3101200456789", "55, หมู่ 3\tตำบลบ้านใหม่ เชียงใหม่ 50000", 4);
+    noLines.certificate.ConditionText = "ตามสัญญา 'ก'";
+    noLines.payer.Address = "1 ถนนสีลม, บางรัก";
+    noLines.amountTotal = Satang{10050};
+    noLines.taxTotal = Satang{-5};
+    noLines.taxInWords = "หนึ่งร้อยบาทห้าสิบสตางค์";
+    record(noLines);
+    IssuedCertificate first = Issued(1, 1, 4, "นางสาวสุดา รักไทย", "3101200456789", "", 2);
+    first.certificate.PayeeIdNo = "3-1012-00456-78-9";
+    first.certificate.slot(2) = {std::nullopt, 5000.0, std::nullopt, {}};
+    first.certificate.slot(4) = {Ymd(2026, 9, 5), 1000.25, 10.0, {}};
+    record(first);
+
+    const auto check = [&] {
+        std::vector<std::pair<std::int32_t, std::int32_t>> numbers;
+        for (const IssuedCertificate& found : reg.returnCertificates(kPayerNumber, 4, kSeptember)) {
+            const std::pair number{found.certificate.BookNo, found.certificate.RunNo};
+            numbers.push_back(number);
+            EXPECT_EQ(reg.load(ids.at(number)).issued, found) << number.first << "/" << number.second;
+        }
+        EXPECT_EQ((std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {1, 2}, {3, 1}}), numbers);
+    };
+    check();
+    if (GetParam() != Backend::Sqlite)
+        return;
+    // Bytes that are not UTF-8, which the program never writes, read as the
+    // database makes text of them.
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "test-raw-bytes");
+        raw.setDatabaseName(QString::fromStdString(path()));
+        ASSERT_TRUE(raw.open());
+        QSqlQuery update(raw);
+        ASSERT_TRUE(update.exec(QString("UPDATE certificates SET PayeeName = CAST(X'E0B881FF92E0B8' AS TEXT), "
+                                        "PayeeAddress = CAST(X'C2A0EDA080' AS TEXT) WHERE id = %1")
+                                    .arg(ids.at({1, 1}))));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("test-raw-bytes");
+    EXPECT_NE("นางสาวสุดา รักไทย", reg.load(ids.at({1, 1})).issued.certificate.PayeeName);
+    check();
 }
 
 TEST_P(RegisterReturns, WritesTheGoldenFilesByteForByte)

@@ -73,6 +73,8 @@ TEST(AttachmentText, AmountsDatesAndRates)
     EXPECT_EQ((BahtSatang{"1,000", "00"}), AttachmentAmount(Satang{100000}));
     EXPECT_EQ((BahtSatang{"1,234,567", "89"}), AttachmentAmount(Satang{123456789}));
     EXPECT_EQ((BahtSatang{"999,999,999,999,999", "99"}), AttachmentAmount(Satang{99999999999999999}));
+    EXPECT_EQ((BahtSatang{"-1,234", "56"}), AttachmentAmount(Satang{-123456}));
+    EXPECT_EQ((BahtSatang{"-999", "05"}), AttachmentAmount(Satang{-99905}));
     EXPECT_EQ("05/09/2569", AttachmentDate(Ymd(2026, 9, 5)));
     EXPECT_EQ("", AttachmentDate(std::nullopt));
     EXPECT_EQ("3", AttachmentRate(300));

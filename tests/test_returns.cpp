@@ -228,6 +228,27 @@ TEST(ReturnChecks, HoldsEveryFieldToTheDepartmentsRules)
          ReturnForm::Pnd3,
          [&](ReturnRows& r) { address(r).houseNo = std::string(21, '1'); },
          {who + "ADD_NO (เลขที่) ยาว 21 ตัวอักษร เกิน 20 ตัวอักษร"}},
+        {"letters beyond Thai count one a letter",
+         ReturnForm::Pnd3,
+         [&](ReturnRows& r) {
+             std::string accented;
+             for (int i = 0; i < 101; ++i)
+                 accented += "é";
+             record(r).payee.name.firstName = accented;
+             record(r).payee.name.surname = "Café ๑๒ 😀";
+         },
+         {who + "FNAME (ชื่อ) ยาว 101 ตัวอักษร เกิน 100 ตัวอักษร"}},
+        {"a byte that begins no character, and a control of Latin-1",
+         ReturnForm::Pnd3,
+         [&](ReturnRows& r) {
+             record(r).payee.name.firstName = "สม\xFFชาย";
+             record(r).payee.name.surname = "ใจ\u0085ดี";
+         },
+         {who + "FNAME (ชื่อ) มีอักขระต้องห้าม อักขระควบคุม", who + "SNAME (ชื่อสกุล) มีอักขระต้องห้าม อักขระควบคุม"}},
+        {"a stray byte is refused and counts as a character",
+         ReturnForm::Pnd3,
+         [&](ReturnRows& r) { address(r).houseNo = std::string(20, '1') + "\x80"; },
+         {who + "ADD_NO (เลขที่) มีอักขระต้องห้าม อักขระควบคุม", who + "ADD_NO (เลขที่) ยาว 21 ตัวอักษร เกิน 20 ตัวอักษร"}},
         {"no first name",
          ReturnForm::Pnd53,
          [&](ReturnRows& r) { record(r).payee.name.firstName.clear(); },
@@ -295,6 +316,14 @@ TEST(ReturnChecks, HoldsEveryFieldToTheDepartmentsRules)
          ReturnForm::Pnd3,
          [&](ReturnRows& r) { income(r).incomeType.clear(); },
          {who + "INC_TYPE_PND1 (ประเภทเงินได้ บรรทัด 14) ว่างอยู่ ต้องกรอก"}},
+        {"a slash in the income type",
+         ReturnForm::Pnd3,
+         [&](ReturnRows& r) { income(r).incomeType = "ค่าเช่า/บริการ"; },
+         {who + "INC_TYPE_PND1 (ประเภทเงินได้ บรรทัด 14) มีอักขระต้องห้าม \"/\""}},
+        {"a negative tax",
+         ReturnForm::Pnd3,
+         [&](ReturnRows& r) { income(r).tax = Satang{-5}; },
+         {who + "TAX_AMT1 (ภาษีที่หัก บรรทัด 14) ติดลบ: แก้ยอดด้วยการยื่นเพิ่มเติม"}},
         {"condition (4)",
          ReturnForm::Pnd3,
          [&](ReturnRows& r) { record(r).payerCondition = 4; },
@@ -410,7 +439,8 @@ TEST(ReturnFile, WritesAmountsAndDatesAsTheFileHasThem)
         const char* text;
     };
     for (const Case& c :
-         {Case{0, "0.00"}, Case{5, "0.05"}, Case{123450, "1234.50"}, Case{99999999999999999, "999999999999999.99"}}) {
+         {Case{0, "0.00"}, Case{5, "0.05"}, Case{123450, "1234.50"}, Case{99999999999999999, "999999999999999.99"},
+          Case{-5, "-0.05"}, Case{-123450, "-1234.50"}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.text, FileAmount(Satang{c.satang}));
     }
