@@ -176,45 +176,45 @@ void placeCircle(PageScene& scene, const DeviceScale& scale, const PageLayout& l
          true});
 }
 
-// Byte offsets of a UTF-8 text to offsets in its UTF-16 form: entry i is the
-// UTF-16 offset of byte i (size + 1 entries).
-std::vector<int> utf16Offsets(const std::string& utf8)
-{
-    std::vector<int> offsets(utf8.size() + 1, 0);
-    int units = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        offsets[i] = units;
-        const unsigned char byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte & 0xC0) != 0x80)
-            units += byte >= 0xF0 ? 2 : 1;
-    }
-    offsets[utf8.size()] = units;
-    return offsets;
-}
-
 // Each piece's clusters hold, per glyph, the byte of the UTF-8 text where
 // the grapheme it shows starts. Those starts become the text's clusters, each
 // reaching to the next start (the first from the text's start, so that no
 // character is left without a glyph), and the pieces index into them.
 void indexClusters(ShapedText& entry, const std::string& text)
 {
-    std::vector<int> starts;
+    // Which bytes start a cluster, then each such byte's cluster: one walk
+    // over the text, where sorting every glyph's start took a tenth of
+    // placing a page of new names.
+    std::vector<int> rank(text.size() + 1, -1);
+    qsizetype starts = 0;
     for (const GlyphPiece& piece : std::as_const(entry.pieces))
-        starts.insert(starts.end(), piece.clusters.begin(), piece.clusters.end());
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    if (starts.empty())
+        for (const int start : piece.clusters) {
+            if (start < 0)
+                continue;
+            if (std::size_t(start) >= rank.size())
+                rank.resize(std::size_t(start) + 1, -1);
+            starts += rank[std::size_t(start)] < 0;
+            rank[std::size_t(start)] = 0;
+        }
+    if (starts == 0)
         return;
-    const std::vector<int> units = utf16Offsets(text);
-    entry.clusters.reserve(qsizetype(starts.size()));
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-        const int from = i == 0 ? 0 : units[std::size_t(starts[i])];
-        const int to = i + 1 < starts.size() ? units[std::size_t(starts[i + 1])] : units.back();
-        entry.clusters.append(TextCluster{from, to - from});
+    entry.clusters.reserve(starts);
+    int units = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < rank.size(); ++i) {
+        if (rank[i] >= 0) {
+            if (count > 0)
+                entry.clusters.back().length = units - entry.clusters.back().from;
+            entry.clusters.append(TextCluster{count == 0 ? 0 : units, 0});
+            rank[i] = count++;
+        }
+        if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            units += static_cast<unsigned char>(text[i]) >= 0xF0 ? 2 : 1;
     }
+    entry.clusters.back().length = units - entry.clusters.back().from;
     for (GlyphPiece& piece : entry.pieces)
         for (int& cluster : piece.clusters)
-            cluster = int(std::lower_bound(starts.begin(), starts.end(), cluster) - starts.begin());
+            cluster = cluster < 0 ? 0 : rank[std::size_t(cluster)];
 }
 
 // The design's dotted lines: a run of periods in a label's own text.
