@@ -291,8 +291,15 @@ void PostgresBackend::raise(const QSqlDatabase& db, const std::string& path, con
 
 QString PostgresBackend::schemaVersionQuery(const QSqlDatabase& db) const
 {
+    // Read from the catalog's table itself, under the statement's snapshot:
+    // a name lookup (to_regclass) goes through the session's catalog cache,
+    // which a lock of our own (the writers' advisory lock) does not bring up
+    // to date, so a program that waited while another made the register
+    // would not see its tables and try to make them again.
     QSqlQuery q(db);
-    if (q.exec("SELECT to_regclass('register_schema') IS NOT NULL") && q.next() && q.value(0).toBool())
+    if (q.exec("SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+               "c.relnamespace WHERE c.relname = 'register_schema' AND n.nspname = current_schema())")
+        && q.next() && q.value(0).toBool())
         return "SELECT max(version) FROM register_schema";
     // A database without the table holds no register yet, or is not
     // reachable: the query tells which.
