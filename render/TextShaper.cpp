@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
-#include <map>
 
 #include "model/Error.h"
 #include "render/PageFonts.h"
@@ -159,6 +159,8 @@ struct TextShaper::Placed {
     double inkBottom() const { return y + scale * (ink.y_bearing + ink.height); }
     double inkTop() const { return y + scale * ink.y_bearing; }
 };
+
+TextShaper::TextShaper() = default;
 
 TextShaper::~TextShaper()
 {
@@ -340,80 +342,85 @@ std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const
         readShaped(buffer_, shaped_);
     }
 
-    QList<Placed> placed;
-    placed.reserve(qsizetype(shaped_.size()));
+    placed_.clear();
     double pen = 0;
     for (const Shaped& s : shaped_) {
         if (s.glyph == 0)
             return std::nullopt;
-        Placed g;
+        Placed& g = placed_.emplace_back();
         g.glyph = s.glyph;
         g.cluster = s.cluster;
         g.x = pen + s.xOffset;
         g.y = s.yOffset;
         g.mark = s.xAdvance == 0;
         g.ink = extents(f, g.glyph);
-        placed.append(g);
         pen += s.xAdvance;
     }
-    compactStacks(f, placed);
+    compactStacks(f, placed_);
 
     // One run per size, the text's own first.
     const double scale = pixelSize / f.unitsPerEm;
-    struct SizeRun {
-        QList<quint32> glyphs;
-        QList<QPointF> places;
-        QList<int> clusters;
-    };
-    std::map<double, SizeRun> bySize;
-    for (const Placed& g : std::as_const(placed)) {
-        SizeRun& run = bySize[-g.scale];
-        if (run.glyphs.isEmpty()) {
-            run.glyphs.reserve(placed.size());
-            run.places.reserve(placed.size());
-            run.clusters.reserve(placed.size());
-        }
-        run.glyphs.append(g.glyph);
-        run.places.append(QPointF(g.x * scale, -g.y * scale));
-        run.clusters.append(int(g.cluster));
-    }
+    sizes_.clear();
+    for (const Placed& g : placed_)
+        if (std::find(sizes_.begin(), sizes_.end(), g.scale) == sizes_.end())
+            sizes_.push_back(g.scale);
+    std::sort(sizes_.begin(), sizes_.end(), std::greater<>());
     Line line;
-    for (auto& [size, sized] : bySize) {
+    line.runs.reserve(qsizetype(sizes_.size()));
+    line.clusters.reserve(qsizetype(sizes_.size()));
+    for (const double size : sizes_) {
+        const auto sized = [size](const Placed& g) { return g.scale == size; };
+        const qsizetype count = sizes_.size() == 1 ? qsizetype(placed_.size())
+                                                   : qsizetype(std::count_if(placed_.begin(), placed_.end(), sized));
+        QList<quint32> glyphs(count);
+        QList<QPointF> places(count);
+        QList<int> clusters(count);
+        quint32* glyph = glyphs.data();
+        QPointF* place = places.data();
+        int* cluster = clusters.data();
+        for (const Placed& g : placed_) {
+            if (!sized(g))
+                continue;
+            *glyph++ = g.glyph;
+            *place++ = QPointF(g.x * scale, -g.y * scale);
+            *cluster++ = int(g.cluster);
+        }
         QGlyphRun run;
-        run.setRawFont(rawFont(font, pixelSize * -size));
-        run.setGlyphIndexes(sized.glyphs);
-        run.setPositions(sized.places);
+        run.setRawFont(rawFont(font, pixelSize * size));
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(places);
         line.runs.append(run);
-        line.clusters.append(sized.clusters);
+        line.clusters.append(clusters);
     }
     line.advance = pen * scale;
     return line;
 }
 
-void TextShaper::compactStacks(const Face& f, QList<Placed>& glyphs) const
+void TextShaper::compactStacks(const Face& f, std::vector<Placed>& glyphs)
 {
     const double em = f.unitsPerEm;
     const double ceiling = kMarkCeiling * em;
     const double gap = kStackGap * em;
-    for (qsizetype start = 0; start < glyphs.size();) {
-        qsizetype end = start + 1;
+    std::vector<Placed*>& upper = upper_;
+    for (std::size_t start = 0; start < glyphs.size();) {
+        std::size_t end = start + 1;
         while (end < glyphs.size() && glyphs[end].cluster == glyphs[start].cluster)
             ++end;
 
         // The cluster's upper marks from the lowest up, and the consonant's top.
-        QList<Placed*> upper;
+        upper.clear();
         double top = -1e9, baseTop = -1e9;
-        for (qsizetype i = start; i < end; ++i) {
+        for (std::size_t i = start; i < end; ++i) {
             Placed& g = glyphs[i];
             if (!g.mark)
                 baseTop = std::max(baseTop, g.inkTop());
             else if (g.inkBottom() >= kUpperMarkFloor * em) {
-                upper.append(&g);
+                upper.push_back(&g);
                 top = std::max(top, g.inkTop());
             }
         }
         start = end;
-        if (upper.isEmpty() || top <= ceiling)
+        if (upper.empty() || top <= ceiling)
             continue;
         std::sort(upper.begin(), upper.end(),
                   [](const Placed* a, const Placed* b) { return a->inkBottom() < b->inkBottom(); });
@@ -428,12 +435,12 @@ void TextShaper::compactStacks(const Face& f, QList<Placed>& glyphs) const
         if (baseTop > 0 && baseTop + gap < bottom)
             bottom = baseTop + gap;
         double height = 0;
-        for (const Placed* g : std::as_const(upper))
+        for (const Placed* g : upper)
             height += -double(g->ink.height);
-        height += gap * (upper.size() - 1);
+        height += gap * double(upper.size() - 1);
         const double fitting = (ceiling - bottom) / height;
         const double scale = std::floor(std::min(1.0, fitting) / kScaleStep) * kScaleStep;
-        for (Placed* g : std::as_const(upper)) {
+        for (Placed* g : upper) {
             const double centre = g->x + g->ink.x_bearing + g->ink.width / 2.0;
             g->scale = scale;
             g->x = centre - scale * (g->ink.x_bearing + g->ink.width / 2.0);

@@ -44,7 +44,7 @@ public:
         double advance = 0; // device units
     };
 
-    TextShaper() = default;
+    TextShaper();
     TextShaper(const TextShaper&) = delete;
     TextShaper& operator=(const TextShaper&) = delete;
     ~TextShaper();
@@ -108,7 +108,7 @@ private:
     bool shapeByWords(Face& f, const std::string& utf8);
     static void readShaped(hb_buffer_t* buffer, std::vector<Shaped>& out);
     static hb_glyph_extents_t extents(Face& f, quint32 glyph);
-    void compactStacks(const Face& f, QList<Placed>& glyphs) const;
+    void compactStacks(const Face& f, std::vector<Placed>& glyphs);
     const QRawFont& rawFont(const QFont& font, double pixelSize);
 
     QHash<QString, Face> faces_;
@@ -117,9 +117,14 @@ private:
     QHash<std::pair<QFont, double>, QRawFont> rawFonts_;
     hb_buffer_t* buffer_ = nullptr;
     std::optional<bool> shapeWords_;
-    // The glyphs of the text being shaped, and where its words start.
+    // The text being shaped: HarfBuzz's glyphs, where its words start, the
+    // glyphs placed, a stack's upper marks and the sizes of its runs. Kept
+    // from text to text, so that their memory is taken once.
     std::vector<Shaped> shaped_;
     std::vector<quint32> wordStarts_;
+    std::vector<Placed> placed_;
+    std::vector<Placed*> upper_;
+    std::vector<double> sizes_;
 };
 
 // Lays `layout` out the way the page draws a text that HarfBuzz alone cannot:
