@@ -7,14 +7,18 @@
 #include <QTextLayout>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 struct hb_font_t;
 struct hb_buffer_t;
 struct hb_glyph_extents_t;
+struct hb_language_impl_t;
 
 namespace mervane {
 
@@ -40,7 +44,7 @@ public:
         double advance = 0; // device units
     };
 
-    TextShaper() = default;
+    TextShaper();
     TextShaper(const TextShaper&) = delete;
     TextShaper& operator=(const TextShaper&) = delete;
     ~TextShaper();
@@ -51,7 +55,36 @@ public:
     // the general layout, which can fall back to another font.
     std::optional<Line> shape(const QString& fontFile, const QFont& font, double pixelSize, const std::string& utf8);
 
+    // Whether a text set in fontFile may be put together from its words, each
+    // shaped once: true when the space takes part in none of the font's
+    // substitutions, kerning or other layout rules, so that nothing the font
+    // does reaches from one word into the next.
+    bool shapesWordsApart(const QString& fontFile);
+    // For tests: on, texts are put together from words from the first one;
+    // off, every text is shaped whole, which the words' results are held to.
+    void setShapeWords(bool on) { shapeWords_ = on; }
+
 private:
+    // HarfBuzz's output for one glyph, in font units: its cluster is the byte
+    // where its grapheme starts.
+    struct Shaped {
+        quint32 glyph = 0;
+        quint32 cluster = 0;
+        qint32 xAdvance = 0, xOffset = 0, yOffset = 0;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    // Words with their following spaces, as shaped in one script, direction
+    // and language: those of the whole text, which a word alone (digits, a
+    // Latin name) would be guessed otherwise.
+    struct Words {
+        quint32 script = 0;
+        int direction = 0;
+        const hb_language_impl_t* language = nullptr;
+        std::unordered_map<std::string, std::vector<Shaped>, TextHash, std::equal_to<>> shaped;
+    };
     struct Face {
         hb_font_t* font = nullptr;
         double unitsPerEm = 0;
@@ -61,11 +94,21 @@ private:
         // (x bearing, y bearing, width, height, as HarfBuzz has them)
         std::vector<std::array<qint32, 4>> extents;
         std::vector<bool> extentsKnown;
+        // A month's names and addresses are new texts made of the same few
+        // hundred words (titles, บริษัท, จำกัด, roads, districts): shaping
+        // them anew in every text took a sixth of a month's run.
+        std::optional<bool> wordsApart; // decided when first needed
+        std::vector<Words> words;
+        std::size_t wordCount = 0;
+        unsigned textsOfWords = 0;
     };
     struct Placed;
     Face& face(const QString& fontFile);
+    static bool wordsApart(Face& f);
+    bool shapeByWords(Face& f, const std::string& utf8);
+    static void readShaped(hb_buffer_t* buffer, std::vector<Shaped>& out);
     static hb_glyph_extents_t extents(Face& f, quint32 glyph);
-    void compactStacks(const Face& f, QList<Placed>& glyphs) const;
+    void compactStacks(const Face& f, std::vector<Placed>& glyphs);
     const QRawFont& rawFont(const QFont& font, double pixelSize);
 
     QHash<QString, Face> faces_;
@@ -73,6 +116,15 @@ private:
     // twentieth of a batch's time.
     QHash<std::pair<QFont, double>, QRawFont> rawFonts_;
     hb_buffer_t* buffer_ = nullptr;
+    std::optional<bool> shapeWords_;
+    // The text being shaped: HarfBuzz's glyphs, where its words start, the
+    // glyphs placed, a stack's upper marks and the sizes of its runs. Kept
+    // from text to text, so that their memory is taken once.
+    std::vector<Shaped> shaped_;
+    std::vector<quint32> wordStarts_;
+    std::vector<Placed> placed_;
+    std::vector<Placed*> upper_;
+    std::vector<double> sizes_;
 };
 
 // Lays `layout` out the way the page draws a text that HarfBuzz alone cannot:
