@@ -6,9 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "model/Error.h"
 
@@ -16,70 +15,119 @@ namespace mervane {
 
 namespace {
 
-// The value's 15 significant decimal digits and the power of ten of the first.
-// Rounding to the hundredth happens on these digits, not on the binary value, so
-// the residue of a sum (0.1 + 0.2 = 0.30000000000000004) never decides it.
-struct Decimal15 {
-    std::string digits; // exactly 15
-    int exponent = 0;   // value = 0.d1d2... * 10^(exponent + 1)
+// Decimal digits of the value brought to the nearest hundredth, half up, on
+// its 15 significant digits rather than on the binary value, so that the
+// residue of a sum (0.1 + 0.2 = 0.30000000000000004) never decides it. A
+// month's batch writes tens of thousands of amounts; they are built in place.
+struct Hundredths {
+    // The integer part without leading zeros (at least "0"), then the two
+    // decimals; a double's integer part has at most 309 digits.
+    std::array<char, 320> digits;
+    std::size_t length = 0;
+    std::string_view integerPart() const { return {digits.data(), length - 2}; }
+    std::string_view decimals() const { return {digits.data() + length - 2, 2}; }
 };
 
-Decimal15 toDecimal15(double magnitude)
+__extension__ using Wide = unsigned __int128;
+
+// The 15 significant digits of a magnitude from 1 to below 10^15, every
+// amount a field takes, and the power of ten of the first, as printf's
+// "%.14e" rounds them (half to even on the exact binary value), worked out
+// in integers; false for any other magnitude.
+bool fifteenDigits(double magnitude, char (&significant)[15], int& exponent)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", magnitude);
-    Decimal15 d;
-    for (const char* p = buf; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            d.digits.push_back(*p);
-    const char* e = std::strchr(buf, 'e');
-    d.exponent = e ? std::atoi(e + 1) : 0;
-    return d;
+    static constexpr std::array<double, 16> kPowers{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (!(magnitude >= 1 && magnitude < kPowers[15]))
+        return false;
+    int e = 0;
+    while (magnitude >= kPowers[static_cast<std::size_t>(e) + 1])
+        ++e;
+    // magnitude = mantissa / 2^shift exactly, the mantissa of 53 bits; below
+    // 2^50 the shift is at least 3.
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    const int shift = 1075 - static_cast<int>(bits >> 52);
+    std::uint64_t scale = 1;
+    for (int i = e; i < 14; ++i)
+        scale *= 10;
+    const Wide scaled = Wide{mantissa} * scale; // below 2^53 * 10^14 < 2^100
+    auto digits = static_cast<std::uint64_t>(scaled >> shift);
+    const Wide rest = scaled & ((Wide{1} << shift) - 1);
+    const Wide half = Wide{1} << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1) != 0))
+        ++digits;
+    if (digits == 1'000'000'000'000'000) {
+        digits /= 10;
+        ++e;
+    }
+    for (int i = 14; i >= 0; --i) {
+        significant[i] = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    }
+    exponent = e;
+    return true;
 }
 
-// Decimal digits of the value brought to the nearest hundredth, half up: the
-// integer part (at least "0") and the two decimals.
-void hundredths(double magnitude, std::string& integerPart, std::string& decimals)
+Hundredths hundredths(double magnitude)
 {
-    integerPart.clear();
-    decimals = "00";
+    Hundredths h;
     if (magnitude == 0) {
-        integerPart = "0";
-        return;
+        std::memcpy(h.digits.data(), "000", 3);
+        h.length = 3;
+        return h;
     }
-    const Decimal15 d = toDecimal15(magnitude);
-    // Digit at 10^k is digits[exponent - k] when in range.
-    auto digitAt = [&](int k) -> int {
-        const int i = d.exponent - k;
-        return (i >= 0 && i < 15) ? d.digits[static_cast<std::size_t>(i)] - '0' : 0;
+    char significant[15];
+    int exponent = 0;
+    if (!fifteenDigits(magnitude, significant, exponent)) {
+        // "d.dddddddddddddde+XX", rounded as printf rounds.
+        char text[40];
+        const auto end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14).ptr;
+        significant[0] = text[0];
+        std::memcpy(significant + 1, text + 2, 14);
+        std::from_chars(text + 17 + (text[17] == '+'), end, exponent);
+    }
+    // Digit at 10^k is significant[exponent - k] when in range.
+    auto digitAt = [&](int k) -> char {
+        const int i = exponent - k;
+        return (i >= 0 && i < 15) ? significant[i] : '0';
     };
-    std::string all; // from 10^max(exponent,0) down to 10^-2
-    const int top = d.exponent > 0 ? d.exponent : 0;
+    const int top = exponent > 0 ? exponent : 0;
+    // From 10^top down to 10^-2, one place spare in front for a carry.
+    char* const all = h.digits.data() + 1;
+    std::size_t n = 0;
     for (int k = top; k >= -2; --k)
-        all.push_back(static_cast<char>('0' + digitAt(k)));
-    if (digitAt(-3) >= 5) {
-        int i = static_cast<int>(all.size()) - 1;
-        while (i >= 0 && all[static_cast<std::size_t>(i)] == '9')
-            all[static_cast<std::size_t>(i--)] = '0';
-        if (i >= 0)
-            ++all[static_cast<std::size_t>(i)];
-        else
-            all.insert(all.begin(), '1');
+        all[n++] = digitAt(k);
+    char* first = all;
+    if (digitAt(-3) >= '5') {
+        std::size_t i = n;
+        while (i > 0 && all[i - 1] == '9')
+            all[--i] = '0';
+        if (i > 0) {
+            ++all[i - 1];
+        } else {
+            *--first = '1';
+            ++n;
+        }
     }
-    integerPart = all.substr(0, all.size() - 2);
-    decimals = all.substr(all.size() - 2);
-    const auto firstNonZero = integerPart.find_first_not_of('0');
-    integerPart = firstNonZero == std::string::npos ? "0" : integerPart.substr(firstNonZero);
+    // Leading zeros of the integer part go, all but the last before the point.
+    std::size_t skip = 0;
+    while (skip + 3 < n && first[skip] == '0')
+        ++skip;
+    std::memmove(h.digits.data(), first + skip, n - skip);
+    h.length = n - skip;
+    return h;
 }
 
 // The display form of a magnitude already brought to whole satang.
-std::string JoinAmountText(bool negative, const std::string& integerPart, const std::string& decimals,
+std::string JoinAmountText(bool negative, std::string_view integerPart, std::string_view decimals,
                            const NumberSeparators& separators)
 {
     std::string out;
+    const std::size_t n = integerPart.size();
+    out.reserve(1 + n + (n / 3) * separators.thousands.size() + separators.decimal.size() + decimals.size());
     if (negative)
         out.push_back('-');
-    const std::size_t n = integerPart.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
             out += separators.thousands;
@@ -99,10 +147,9 @@ std::string AmountText(const Amount& amount, const NumberSeparators& separators)
     const double value = *amount;
     if (!std::isfinite(value))
         throw Error("The amount is not a finite number");
-    std::string integerPart, decimals;
-    hundredths(std::fabs(value), integerPart, decimals);
-    const bool negative = value < 0 && !(integerPart == "0" && decimals == "00");
-    return JoinAmountText(negative, integerPart, decimals, separators);
+    const Hundredths h = hundredths(std::fabs(value));
+    const bool negative = value < 0 && !(h.integerPart() == "0" && h.decimals() == "00");
+    return JoinAmountText(negative, h.integerPart(), h.decimals(), separators);
 }
 
 std::string AmountText(const SatangTotal& total, const NumberSeparators& separators)
@@ -110,9 +157,11 @@ std::string AmountText(const SatangTotal& total, const NumberSeparators& separat
     if (!total)
         return {};
     const std::uint64_t magnitude = total->magnitude();
-    const char decimals[] = {static_cast<char>('0' + magnitude % 100 / 10), static_cast<char>('0' + magnitude % 10),
-                             '\0'};
-    return JoinAmountText(total->value < 0, std::to_string(magnitude / 100), decimals, separators);
+    const char decimals[] = {static_cast<char>('0' + magnitude % 100 / 10), static_cast<char>('0' + magnitude % 10)};
+    char integerPart[24];
+    const auto end = std::to_chars(integerPart, integerPart + sizeof integerPart, magnitude / 100).ptr;
+    return JoinAmountText(total->value < 0, std::string_view(integerPart, static_cast<std::size_t>(end - integerPart)),
+                          std::string_view(decimals, 2), separators);
 }
 
 Satang AmountToSatang(double value)

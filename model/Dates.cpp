@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <optional>
 
 namespace mervane {
@@ -147,29 +148,35 @@ std::string ShortDateText(const DateValue& date, const DateFormat& format)
     const int day = static_cast<int>(static_cast<unsigned>(date->day()));
     const int month = static_cast<int>(static_cast<unsigned>(date->month()));
     const int year = static_cast<int>(date->year()) + format.yearOffset;
-    auto number = [](int v, std::size_t width) {
-        std::string s = std::to_string(v);
-        if (s.size() < width)
-            s.insert(0, width - s.size(), '0');
-        return s;
-    };
     std::string out;
-    for (const DatePatternToken& token : TokenizeDatePattern(format.pattern)) {
-        const std::size_t width = token.text.size() >= 2 ? 2 : 1; // "d" or "dd", "M" or "MM"
-        switch (token.kind) {
-        case DatePatternToken::Kind::Day:
-            out += number(day, width);
-            break;
-        case DatePatternToken::Kind::Month:
-            out += number(month, width);
-            break;
-        case DatePatternToken::Kind::Year:
-            out += number(year, 4);
-            break;
-        case DatePatternToken::Kind::Literal:
-            out += token.text;
-            break;
-        }
+    out.reserve(format.pattern.size() + 4);
+    auto number = [&out](int v, std::size_t width) {
+        char digits[16];
+        const auto length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+        if (length < width)
+            out.append(width - length, '0');
+        out.append(digits, length);
+    };
+    // The pattern's fields and literals as TokenizeDatePattern cuts them,
+    // walked in place: every date of a batch passes here.
+    const std::string_view pattern = format.pattern;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        const bool field = c == 'd' || c == 'M' || c == 'y';
+        std::size_t end = i + 1;
+        while (end < pattern.size()
+               && (field ? pattern[end] == c : pattern[end] != 'd' && pattern[end] != 'M' && pattern[end] != 'y'))
+            ++end;
+        const std::size_t width = end - i >= 2 ? 2 : 1; // "d" or "dd", "M" or "MM"
+        if (c == 'd')
+            number(day, width);
+        else if (c == 'M')
+            number(month, width);
+        else if (c == 'y')
+            number(year, 4);
+        else
+            out.append(pattern.substr(i, end - i));
+        i = end;
     }
     return out;
 }
@@ -209,9 +216,15 @@ std::optional<std::chrono::year_month_day> ParseIsoDate(const std::string& text)
     for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
         if (!std::isdigit(static_cast<unsigned char>(text[i])))
             return std::nullopt;
-    const int y = std::stoi(text.substr(0, 4));
-    const unsigned m = static_cast<unsigned>(std::stoi(text.substr(5, 2)));
-    const unsigned d = static_cast<unsigned>(std::stoi(text.substr(8, 2)));
+    auto value = [&text](std::size_t from, std::size_t count) {
+        int v = 0;
+        for (std::size_t i = from; i < from + count; ++i)
+            v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    const int y = value(0, 4);
+    const unsigned m = static_cast<unsigned>(value(5, 2));
+    const unsigned d = static_cast<unsigned>(value(8, 2));
     const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
     if (!ymd.ok())
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "page/PageFill.h"
 
+#include <utility>
+
 #include "amounts/IncomeRows.h"
 #include "model/Dates.h"
 #include "page/Elements.h"
@@ -37,7 +39,7 @@ void FillIncomeSlots(const Certificate& certificate, WorkingState& state, const 
 void FillPage(Page& page, const Certificate& certificate, WorkingState& state, const FillSettings& settings,
               const std::function<void()>& saveProfile)
 {
-    auto set = [&page](std::string_view name, const std::string& text) { page.setText(name, text); };
+    auto set = [&page](std::string_view name, std::string text) { page.setText(name, std::move(text)); };
 
     state.TaxTotal = Satang{0};
     state.AmountTotal = Satang{0};

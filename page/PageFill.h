@@ -17,8 +17,8 @@ struct FillSettings {
     DateFormat dateFormat = ThaiDateFormat();
 };
 
-// Receives the text of a named page element.
-using SetElementText = std::function<void(std::string_view element, const std::string& text)>;
+// Receives the text of a named page element, to keep.
+using SetElementText = std::function<void(std::string_view element, std::string text)>;
 
 // Evaluates the income lines in their fixed order (the dividend lines only when
 // they exist), writes the counted lines' slot texts and the four descriptions,

@@ -39,6 +39,9 @@ TEST(Dates, ShortText)
         {"us two-digit year widened", d, DateFormatFromPattern("M/d/yy"), "12/10/2026"},
         {"german", early, DateFormatFromPattern("dd.MM.yy"), "05.01.2027"},
         {"iso-like", early, DateFormatFromPattern("yyyy-MM-dd"), "2027-01-05"},
+        {"literals of several characters", d, DateFormat{"d. M. yyyy.", 0}, "10. 12. 2026."},
+        {"a year of fewer digits widened", year_month_day{year{987}, March, day{4}}, DateFormat{"dd/MM/yy", 0},
+         "04/03/0987"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -72,6 +72,14 @@ TEST(AmountText, DisplayFormat)
         {"negative below a cent", -0.001, "0.00"},
         {"large", 123456789012.34, "123,456,789,012.34"},
         {"beyond 15 digits", 1e16, "10,000,000,000,000,000.00"},
+        // Fifteen significant digits, an exact tie between two rounded to
+        // the even one, then the hundredths half up.
+        {"tie at the fifteenth digit stays even", 12345678901234.25, "12,345,678,901,234.20"},
+        {"tie at the fifteenth digit goes up to even", 12345678901234.75, "12,345,678,901,234.80"},
+        {"tie at the fifteenth digit of fifteen whole ones", 100000000000001.5, "100,000,000,000,002.00"},
+        {"fifteen nines carry into a new power of ten", 99999999999999.99, "100,000,000,000,000.00"},
+        {"stored just below its half", 2.675, "2.68"},
+        {"below one baht", 0.015, "0.02"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

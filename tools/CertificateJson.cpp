@@ -6,6 +6,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -223,6 +225,412 @@ public:
 
 private:
     std::string prefix_;
+};
+
+// A certificate read straight from its bytes, for the batch of plain
+// certificates a month brings: QJsonDocument and the walk for repeated keys
+// cost a batch most of its reading. It takes only what it can read to the
+// same certificate they would, and nothing that is wrong; anything else
+// (a fault, a repeated key, an escape it does not resolve, a number it cannot
+// convert exactly) it leaves to them, and they name it.
+class QuickReader {
+public:
+    explicit QuickReader(std::string_view json) : p_(json.data()), end_(json.data() + json.size()) {}
+
+    bool certificate(const ProfileRecord& profile, InputCertificate& input)
+    {
+        Certificate& c = input.certificate;
+        c.BookNo = profile.bookNo;
+        c.RunNo = profile.runNo;
+        static constexpr std::array<std::string_view, 11> kKeys{
+            "PayeeName", "PayeeAddress",   "PayeeTaxNo",    "PayeeIdNo", "DateOut", "BookNo",
+            "RunNo",     "PayerCondition", "ConditionText", "TaxType",   "Slots"};
+        unsigned seen = 0;
+        const bool read = object([&](std::string_view key) {
+            const auto found = std::find(kKeys.begin(), kKeys.end(), key);
+            const auto index = static_cast<unsigned>(found - kKeys.begin());
+            if (found == kKeys.end() || (seen & (1u << index)))
+                return false;
+            seen |= 1u << index;
+            switch (index) {
+            case 0:
+                return text(c.PayeeName);
+            case 1:
+                return text(c.PayeeAddress);
+            case 2:
+                return text(c.PayeeTaxNo);
+            case 3:
+                return text(c.PayeeIdNo);
+            case 4:
+                return date(c.DateOut);
+            case 5:
+                return whole(c.BookNo, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max());
+            case 6:
+                input.hasRunNo = true;
+                return whole(c.RunNo, std::numeric_limits<std::int32_t>::min(),
+                             std::numeric_limits<std::int32_t>::max());
+            case 7:
+                return choice(c.PayerCondition, 4);
+            case 8:
+                return text(c.ConditionText);
+            case 9:
+                return choice(c.TaxType, 7);
+            default:
+                return incomeSlots(c);
+            }
+        });
+        skipSpace();
+        return read && p_ == end_;
+    }
+
+private:
+    void skipSpace()
+    {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r'))
+            ++p_;
+    }
+
+    bool next(char c)
+    {
+        skipSpace();
+        if (p_ == end_ || *p_ != c)
+            return false;
+        ++p_;
+        return true;
+    }
+
+    // `member` reads the value of each key in turn.
+    template <typename Member>
+    bool object(Member member)
+    {
+        if (!next('{'))
+            return false;
+        skipSpace();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            std::string& key = keys_[depth_];
+            if (!next('"') || !string(key) || !next(':'))
+                return false;
+            skipSpace();
+            ++depth_;
+            const bool read = member(std::string_view(key));
+            --depth_;
+            if (!read)
+                return false;
+            skipSpace();
+            if (p_ == end_)
+                return false;
+            const char c = *p_++;
+            if (c == '}')
+                return true;
+            if (c != ',')
+                return false;
+        }
+    }
+
+    bool incomeSlots(Certificate& c)
+    {
+        unsigned seen = 0;
+        return object([&](std::string_view key) {
+            const bool digits = key.size() == 2 && key[0] >= '0' && key[0] <= '9' && key[1] >= '0' && key[1] <= '9';
+            const int n = digits ? (key[0] - '0') * 10 + (key[1] - '0') : 0;
+            if (n < 1 || n > kSlotCount || (seen & (1u << n)))
+                return false;
+            seen |= 1u << n;
+            return slot(slotInfo(n), c.slot(n));
+        });
+    }
+
+    bool slot(const SlotInfo& info, IncomeSlot& s)
+    {
+        unsigned seen = 0;
+        return object([&](std::string_view key) {
+            unsigned index = 0;
+            if (key == "Date")
+                index = 1;
+            else if (key == "Amount")
+                index = 2;
+            else if (key == "TaxAmount")
+                index = 4;
+            else if (key == "Desp" && info.hasDesp)
+                index = 8;
+            if (index == 0 || (seen & index))
+                return false;
+            seen |= index;
+            switch (index) {
+            case 1:
+                return date(s.Date);
+            case 2:
+                return amount(s.Amount);
+            case 4:
+                return amount(s.TaxAmount);
+            default:
+                return text(s.Desp);
+            }
+        });
+    }
+
+    bool null()
+    {
+        if (end_ - p_ < 4 || std::string_view(p_, 4) != "null")
+            return false;
+        p_ += 4;
+        return true;
+    }
+
+    // A JSON string after its opening quote, as UTF-8, when it is one a text
+    // may hold: well-formed UTF-8 (no overlong forms, surrogates or code
+    // points past U+10FFFF), escapes that resolve to whole characters, every
+    // character one a text may hold, and no more UTF-16 units than the
+    // windows take.
+    bool string(std::string& out)
+    {
+        out.clear();
+        qsizetype units = 0;
+        for (;;) {
+            // Printable ASCII and the Thai block, nearly all of a batch's text.
+            const char* const run = p_;
+            while (p_ != end_) {
+                const auto b = static_cast<unsigned char>(*p_);
+                if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+                    ++p_;
+                } else if (b == 0xE0 && end_ - p_ >= 3 && isThai(p_[1], p_[2])) {
+                    p_ += 3;
+                } else {
+                    break;
+                }
+                ++units;
+            }
+            out.append(run, p_);
+            if (p_ == end_)
+                return false;
+            const auto b = static_cast<unsigned char>(*p_++);
+            if (b == '"')
+                return units <= kMaxTextUnits;
+            char32_t c = 0;
+            if (b == '\\') {
+                if (!escaped(c))
+                    return false;
+            } else if (!utf8(b, c)) {
+                return false;
+            }
+            if (OneLineTextFault(c) != OneLineFault::None)
+                return false;
+            units += c < 0x10000 ? 1 : 2;
+            appendUtf8(out, c);
+        }
+    }
+
+    // U+0E01 to U+0E3A and U+0E3F to U+0E5B after their lead byte 0xE0.
+    static bool isThai(char second, char third)
+    {
+        const auto s = static_cast<unsigned char>(second);
+        const auto t = static_cast<unsigned char>(third);
+        return (s == 0xB8 && ((t >= 0x81 && t <= 0xBA) || t == 0xBF)) || (s == 0xB9 && t >= 0x80 && t <= 0x9B);
+    }
+
+    // The character of a sequence whose lead byte `b` is taken.
+    bool utf8(unsigned char b, char32_t& c)
+    {
+        std::ptrdiff_t length = 0;
+        unsigned char lowest = 0x80;
+        unsigned char highest = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            c = b & 0x1F;
+            length = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            c = b & 0x0F;
+            length = 2;
+            lowest = b == 0xE0 ? 0xA0 : 0x80;
+            highest = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            c = b & 0x07;
+            length = 3;
+            lowest = b == 0xF0 ? 0x90 : 0x80;
+            highest = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end_ - p_ < length)
+            return false;
+        for (std::ptrdiff_t k = 0; k < length; ++k) {
+            const auto t = static_cast<unsigned char>(*p_++);
+            if (t < (k == 0 ? lowest : 0x80) || t > (k == 0 ? highest : 0xBF))
+                return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        return true;
+    }
+
+    // The character of an escape whose backslash is taken; only \", \\, \/
+    // and \u, the others stand for control characters.
+    bool escaped(char32_t& c)
+    {
+        if (p_ == end_)
+            return false;
+        const char e = *p_++;
+        if (e == '"' || e == '\\' || e == '/') {
+            c = static_cast<unsigned char>(e);
+            return true;
+        }
+        if (e != 'u' || !hex4(c) || (c >= 0xDC00 && c <= 0xDFFF))
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            char32_t low = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u')
+                return false;
+            p_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        }
+        return true;
+    }
+
+    bool hex4(char32_t& c)
+    {
+        if (end_ - p_ < 4)
+            return false;
+        for (int i = 0; i < 4; ++i) {
+            const char h = *p_++;
+            const int digit = h >= '0' && h <= '9'   ? h - '0'
+                              : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                              : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            c = c * 16 + static_cast<char32_t>(digit);
+        }
+        return true;
+    }
+
+    static void appendUtf8(std::string& out, char32_t c)
+    {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    bool text(std::string& out) { return next('"') && string(out); }
+
+    // The number as QJsonDocument reads it: a whole number through a 64-bit
+    // integer where it fits (so "-0" is 0), anything else as the nearest
+    // double; false for what is no JSON number or does not fit a double.
+    bool number(double& value)
+    {
+        const char* const start = p_;
+        auto digits = [this] {
+            const char* const from = p_;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+            return p_ != from;
+        };
+        if (p_ != end_ && *p_ == '-')
+            ++p_;
+        if (p_ != end_ && *p_ == '0')
+            ++p_;
+        else if (!digits())
+            return false;
+        bool integer = true;
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            integer = false;
+            if (!digits())
+                return false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            integer = false;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            if (!digits())
+                return false;
+        }
+        if (integer) {
+            std::int64_t n = 0;
+            if (const auto [end, ec] = std::from_chars(start, p_, n); ec == std::errc() && end == p_) {
+                value = static_cast<double>(n);
+                return true;
+            }
+        }
+        const auto [end, ec] = std::from_chars(start, p_, value);
+        return ec == std::errc() && end == p_ && std::isfinite(value);
+    }
+
+    bool amount(Amount& out)
+    {
+        if (null()) {
+            out.reset();
+            return true;
+        }
+        double d = 0;
+        if (!number(d) || !(std::fabs(d) < std::pow(10.0, kMaxAmountWholeDigits)) || DecimalPlaces(d) > 2)
+            return false;
+        out = d;
+        return true;
+    }
+
+    bool whole(std::int32_t& out, double min, double max)
+    {
+        double d = 0;
+        if (!number(d) || d != std::floor(d) || d < min || d > max)
+            return false;
+        out = static_cast<std::int32_t>(d);
+        return true;
+    }
+
+    bool choice(int& out, int max)
+    {
+        if (null()) {
+            out = 0;
+            return true;
+        }
+        std::int32_t n = 0;
+        if (!whole(n, 1, max))
+            return false;
+        out = n;
+        return true;
+    }
+
+    bool date(DateValue& out)
+    {
+        if (null()) {
+            out.reset();
+            return true;
+        }
+        std::string& text = keys_.back();
+        if (!next('"') || !string(text))
+            return false;
+        const std::optional<std::chrono::year_month_day> d = ParseIsoDate(text);
+        // Four-digit years only: year 0 would print as a Buddhist year of
+        // three digits.
+        if (!d || static_cast<int>(d->year()) < 1000)
+            return false;
+        out = d;
+        return true;
+    }
+
+    const char* p_;
+    const char* const end_;
+    // The key being read at each depth, and the last for a date's text.
+    std::array<std::string, 4> keys_;
+    std::size_t depth_ = 0;
 };
 
 std::string position(const QByteArray& json, int offset)
@@ -486,19 +894,7 @@ public:
     explicit ByteStream(QIODevice& input) : input_(input) {}
 
     // The next byte, or -1 at the end.
-    int peek()
-    {
-        if (at_ == buffer_.size()) {
-            keepCaptured();
-            buffer_.resize(1 << 16);
-            const qint64 n = input_.read(buffer_.data(), buffer_.size());
-            buffer_.resize(n > 0 ? qsizetype(n) : 0);
-            at_ = 0;
-            if (buffer_.isEmpty())
-                return -1;
-        }
-        return static_cast<unsigned char>(buffer_[at_]);
-    }
+    int peek() { return at_ < size_ ? static_cast<unsigned char>(buffer_.constData()[at_]) : refill(); }
     int take()
     {
         const int c = peek();
@@ -510,6 +906,29 @@ public:
     {
         for (int c = peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = peek())
             take();
+    }
+    // Through the closing quote of a string whose opening one is taken, as
+    // walkString reads it: a backslash never ends it. Scanned a buffer at a
+    // time, for the long texts of a batch; false at an early end.
+    bool skipString()
+    {
+        for (;;) {
+            if (peek() < 0)
+                return false;
+            const char* const from = buffer_.constData() + at_;
+            const char* const end = buffer_.constData() + buffer_.size();
+            const char* p = from;
+            while (p != end && *p != '"' && *p != '\\')
+                ++p;
+            at_ += p - from;
+            if (p == end)
+                continue;
+            ++at_;
+            if (*p == '"')
+                return true;
+            if (take() < 0)
+                return false;
+        }
     }
     void capture()
     {
@@ -525,6 +944,19 @@ public:
     }
 
 private:
+    int refill()
+    {
+        keepCaptured();
+        buffer_.resize(1 << 16);
+        const qint64 n = input_.read(buffer_.data(), buffer_.size());
+        buffer_.resize(n > 0 ? qsizetype(n) : 0);
+        size_ = buffer_.size();
+        at_ = 0;
+        if (buffer_.isEmpty())
+            return -1;
+        return static_cast<unsigned char>(buffer_.constData()[at_]);
+    }
+
     // The bytes taken since the capture started or the buffer was last
     // kept, at once rather than a byte at a time.
     void keepCaptured()
@@ -536,6 +968,7 @@ private:
 
     QIODevice& input_;
     QByteArray buffer_;
+    qsizetype size_ = 0;
     qsizetype at_ = 0;
     QByteArray captured_;
     qsizetype capturedFrom_ = 0;
@@ -554,7 +987,7 @@ bool skipValue(ByteStream& in)
         case -1:
             return false;
         case '"':
-            if (!walkString([&in] { return in.take(); }, [](char) {}, [](char) {}))
+            if (!in.skipString())
                 return false;
             break;
         case '{':
@@ -585,6 +1018,24 @@ bool expect(ByteStream& in, char c)
     return true;
 }
 
+// A certificate the quick reader left, read as the whole parse reads it;
+// false for what that parse is to name.
+bool readFully(const QByteArray& one, const std::string& fileName, std::size_t number, const ProfileRecord& profile,
+               const std::function<void(std::size_t number, const InputCertificate&)>& each)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(one, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    try {
+        RawWalk(one, fileName).run();
+    } catch (const Error&) {
+        return false; // named by the full parse, with the certificate's number
+    }
+    each(number, Reader(fileName, number).certificate(doc.object(), profile));
+    return true;
+}
+
 } // namespace
 
 bool StreamCertificatesJson(QIODevice& input, const std::string& fileName, const ProfileRecord& profile,
@@ -610,16 +1061,13 @@ bool StreamCertificatesJson(QIODevice& input, const std::string& fileName, const
         if (!skipValue(in))
             return false;
         const QByteArray one = in.captured();
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(one, &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject())
+        InputCertificate quick;
+        if (QuickReader(std::string_view(one.constData(), static_cast<std::size_t>(one.size())))
+                .certificate(profile, quick)) {
+            each(number, quick);
+        } else if (!readFully(one, fileName, number, profile, each)) {
             return false;
-        try {
-            RawWalk(one, fileName).run();
-        } catch (const Error&) {
-            return false; // named by the full parse, with the certificate's number
         }
-        each(number, Reader(fileName, number).certificate(doc.object(), profile));
         in.skipSpace();
         const int next = in.take();
         if (next == ']')
@@ -632,7 +1080,6 @@ bool StreamCertificatesJson(QIODevice& input, const std::string& fileName, const
     in.skipSpace();
     return in.peek() == -1;
 }
-
 std::string CountedLineWithoutTax(const Certificate& certificate)
 {
     for (const int n : kEvaluationOrder) {

@@ -501,9 +501,11 @@ std::string isoDate(const std::chrono::year_month_day& date)
 // 1483): printed, it would stand in the register where no month finds it.
 void refuseUnlikelyYears(const std::string& which, const Certificate& certificate, const DateFormat& format)
 {
-    const auto check = [&](const DateValue& date, const std::string& field) {
+    // The slot's number, or 0 for the date of issue.
+    const auto check = [&](const DateValue& date, int slot) {
         if (!date || format.yearOffset != kBuddhistEraOffset || ShownYear(*date, format) >= kLowestLikelyBuddhistYear)
             return;
+        const std::string field = slot == 0 ? "DateOut" : "Slots." + SlotKey(slot) + ".Date";
         std::string message = which + field + ": \"" + isoDate(*date) + "\" prints as the Buddhist year "
                               + std::to_string(ShownYear(*date, format)) + ", before "
                               + std::to_string(kLowestLikelyBuddhistYear) + "; the input's dates are Christian";
@@ -511,9 +513,9 @@ void refuseUnlikelyYears(const std::string& which, const Certificate& certificat
             message += " (\"" + isoDate(*meant) + "\" prints as " + ShortDateText(meant, format) + ")";
         throw Error(message);
     };
-    check(certificate.DateOut, "DateOut");
+    check(certificate.DateOut, 0);
     for (int number = 1; number <= kSlotCount; ++number)
-        check(certificate.slot(number).Date, "Slots." + SlotKey(number) + ".Date");
+        check(certificate.slot(number).Date, number);
 }
 
 // Writing over the input or the profile would lose what the certificates

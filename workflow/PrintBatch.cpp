@@ -36,8 +36,9 @@ void PrintedBatch::check(const std::function<void(const Check&)>& read)
 {
     auto each = [&](const CertificateRegister::IssuedSink* record) {
         read([&](std::size_t index, const IssuedCertificate& given, bool hasRunNo) {
-            IssuedCertificate issued = RoundedToSatang(given);
-            const Certificate& c = issued.certificate;
+            // Rounding to the satang leaves the numbers as they are; only
+            // what the register is given needs it.
+            const Certificate& c = given.certificate;
             if (index > runNos_.size()) {
                 if (hasRunNo || !register_) {
                     runNos_.push_back(hasRunNo ? c.RunNo : nextRunNo(c.BookNo, c.RunNo));
@@ -47,7 +48,7 @@ void PrintedBatch::check(const std::function<void(const Check&)>& read)
                     runNos_.push_back(0);
                     Taking& taking = taking_.try_emplace(c.BookNo, Taking{c.RunNo, {}}).first->second;
                     taking.places.push_back(index);
-                    payer_ = issued.payer.TaxNo;
+                    payer_ = given.payer.TaxNo;
                 }
                 if (hasRunNo) {
                     std::int64_t& above = givenAbove_.try_emplace(c.BookNo, c.RunNo).first->second;
@@ -56,11 +57,11 @@ void PrintedBatch::check(const std::function<void(const Check&)>& read)
             }
             // A number still to be taken is one no certificate holds yet: the
             // register has nothing to say about it.
-            if (record && !hasRunNo)
+            if (!record || !hasRunNo)
                 return;
+            IssuedCertificate issued = RoundedToSatang(given);
             issued.certificate.RunNo = runNos_[index - 1];
-            if (record)
-                (*record)(issued);
+            (*record)(issued);
         });
     };
     if (!register_) {
