@@ -469,9 +469,10 @@ ShapedText PageRenderer::shape(const PageElement& element, const std::string& te
         indexClusters(entry, text);
         return entry;
     }
-    if (auto line = shaper_.shape(PageFontFile(element), font, pixelSize, text)) {
+    const QString file = PageFontFile(element);
+    if (auto line = shaper_.shape(file, font, pixelSize, text)) {
         for (qsizetype i = 0; i < line->runs.size(); ++i)
-            entry.pieces.append(Piece{line->runs[i], stretch, 0, line->clusters[i]});
+            entry.pieces.append(Piece{line->runs[i], stretch, 0, line->clusters[i], file});
         advance = line->advance;
     } else {
         if (!resolution_ || !resolution_->is(dpiX, dpiY))
@@ -479,7 +480,8 @@ ShapedText PageRenderer::shape(const PageElement& element, const std::string& te
         // Qt's layout does not say which glyph shows which character: the
         // whole text is one cluster.
         for (const QGlyphRun& run : layOutWithFallback(font, text, resolution_.get(), baseline, advance))
-            entry.pieces.append(Piece{run, stretch, 0, QList<int>(run.glyphIndexes().size(), 0)});
+            // Qt chose the font: no file of ours.
+            entry.pieces.append(Piece{run, stretch, 0, QList<int>(run.glyphIndexes().size(), 0), QString()});
     }
     entry.advance = advance * stretch;
     placeOnGrid(entry, baseline, dpiX, dpiY);
@@ -531,7 +533,7 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     if (leader.right < 0 && wordsStretch == calibrated)
         return false; // nothing to fit: the text as one line, as any other
     for (qsizetype i = 0; i < head->runs.size(); ++i)
-        entry.pieces.append(Piece{head->runs[i], wordsStretch, 0, head->clusters[i]});
+        entry.pieces.append(Piece{head->runs[i], wordsStretch, 0, head->clusters[i], file});
     const double dotsStart = head->advance * wordsStretch;
 
     // The dots fill what is left up to the stored edge, where the last glyph's
@@ -564,9 +566,9 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     dots.setPositions(places);
     // However many periods are drawn, together they show the text's run of
     // periods.
-    entry.pieces.append(Piece{dots, calibrated, dotsStart, QList<int>(glyphs.size(), int(dotsFrom))});
+    entry.pieces.append(Piece{dots, calibrated, dotsStart, QList<int>(glyphs.size(), int(dotsFrom)), file});
     for (qsizetype i = 0; i < after->runs.size(); ++i)
-        entry.pieces.append(Piece{after->runs[i], calibrated, tailStart, shifted(after->clusters[i], dotsTo)});
+        entry.pieces.append(Piece{after->runs[i], calibrated, tailStart, shifted(after->clusters[i], dotsTo), file});
     entry.advance = tailStart + after->advance * calibrated;
     return true;
 }

@@ -1,12 +1,14 @@
 #include "render/pdf/PdfFonts.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QPainterPath>
 #include <hb-subset.h>
 #include <hb.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "model/Error.h"
 #include "render/pdf/PdfFile.h"
@@ -81,7 +83,12 @@ void PdfFonts::fail(const QString& family, const char* why) const
     file_.fail(QStringLiteral("The font ") + family + QLatin1Char(' ') + QString::fromUtf8(why));
 }
 
-FaceTables::~FaceTables() { hb_font_destroy(characters); }
+FaceTables::~FaceTables()
+{
+    hb_font_destroy(characters);
+    // The tables only point into the mapping; their own ends touch nothing.
+    hb_blob_destroy(file);
+}
 
 quint32 FaceTables::glyphFor(char32_t character) const
 {
@@ -91,7 +98,43 @@ quint32 FaceTables::glyphFor(char32_t character) const
     return glyph;
 }
 
-std::shared_ptr<const FaceTables> FaceCatalogue::of(const QRawFont& font)
+namespace {
+
+// The file's tables, mapped and never copied, when its header is the font's;
+// false (and nothing kept) otherwise.
+bool readFromFile(FaceTables& tables, const QString& path, const QByteArray& head)
+{
+    hb_blob_t* file = hb_blob_create_from_file_or_fail(QFile::encodeName(path).constData());
+    if (!file)
+        return false;
+    hb_face_t* face = hb_face_create(file, 0);
+    const auto table = [face](const char* tag) {
+        hb_blob_t* blob = hb_face_reference_table(face, hb_tag_from_string(tag, 4));
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(blob, &length);
+        // The face's table blobs are parts of the file's, which outlives them.
+        QByteArray bytes = QByteArray::fromRawData(data, qsizetype(length));
+        hb_blob_destroy(blob);
+        return bytes;
+    };
+    const bool same = table("head") == head;
+    if (same) {
+        tables.hhea = table("hhea");
+        tables.hmtx = table("hmtx");
+        tables.cmap = table("cmap");
+        tables.drawing.reserve(std::size(kTables));
+        for (const char* tag : kTables)
+            tables.drawing.emplace_back(tag, table(tag));
+        tables.file = hb_blob_reference(file);
+    }
+    hb_face_destroy(face);
+    hb_blob_destroy(file);
+    return same;
+}
+
+} // namespace
+
+std::shared_ptr<const FaceTables> FaceCatalogue::of(const QRawFont& font, const QString& file)
 {
     if (const auto found = byRawFont_.constFind(font); found != byRawFont_.constEnd())
         return *found;
@@ -101,25 +144,29 @@ std::shared_ptr<const FaceTables> FaceCatalogue::of(const QRawFont& font)
     const QByteArray identity = head + font.familyName().toUtf8() + '\0' + font.styleName().toUtf8();
     std::shared_ptr<const FaceTables> tables = byIdentity_.value(identity);
     if (!tables) {
-        if (font.fontTable("glyf").isEmpty()) {
+        auto made = std::make_shared<FaceTables>();
+        made->family = font.familyName();
+        made->name = postScriptName(font);
+        made->unitsPerEm = std::max<quint16>(16, u16(head, 18));
+        made->head = head;
+        if (file.isEmpty() || !readFromFile(*made, file, head)) {
+            made->hhea = font.fontTable("hhea");
+            made->hmtx = font.fontTable("hmtx");
+            made->cmap = font.fontTable("cmap");
+            made->drawing.reserve(std::size(kTables));
+            for (const char* tag : kTables)
+                made->drawing.emplace_back(tag, font.fontTable(tag));
+        }
+        const auto glyf = std::find_if(made->drawing.begin(), made->drawing.end(),
+                                       [](const auto& table) { return std::strcmp(table.first, "glyf") == 0; });
+        if (glyf == made->drawing.end() || glyf->second.isEmpty()) {
             const QString why = QStringLiteral("The font ") + font.familyName()
                                 + QStringLiteral(" has no TrueType outlines and cannot be embedded.");
             if (file_)
                 file_->fail(why);
             throw Error(why.toStdString());
         }
-        auto made = std::make_shared<FaceTables>();
-        made->family = font.familyName();
-        made->name = postScriptName(font);
-        made->unitsPerEm = std::max<quint16>(16, u16(head, 18));
-        made->head = head;
-        made->hhea = font.fontTable("hhea");
-        made->hmtx = font.fontTable("hmtx");
         made->longMetrics = u16(made->hhea, 34);
-        made->drawing.reserve(std::size(kTables));
-        for (const char* tag : kTables)
-            made->drawing.emplace_back(tag, font.fontTable(tag));
-        made->cmap = font.fontTable("cmap");
         hb_face_t* characters = hb_face_builder_create();
         hb_blob_t* blob = hb_blob_create(made->cmap.constData(), unsigned(made->cmap.size()), HB_MEMORY_MODE_READONLY,
                                          nullptr, nullptr);

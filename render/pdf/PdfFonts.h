@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+struct hb_blob_t;
 struct hb_face_t;
 struct hb_font_t;
 
@@ -41,6 +42,9 @@ struct FaceTables {
     std::vector<std::pair<const char*, QByteArray>> drawing;
     QByteArray cmap;
     hb_font_t* characters = nullptr; // over cmap alone
+    // The font file, mapped, when the tables are read from it: the tables
+    // above then point into it instead of holding copies.
+    hb_blob_t* file = nullptr;
 };
 
 // The faces the pages' runs are drawn in, one FaceTables for each face
@@ -51,8 +55,11 @@ public:
     // the failure is the font's alone.
     explicit FaceCatalogue(const PdfFile* file) : file_(file) {}
 
-    // Throws mervane::Error naming the font when it has no TrueType outlines.
-    std::shared_ptr<const FaceTables> of(const QRawFont& font);
+    // `file`: the file the font was loaded from, if known; its tables are
+    // then read from it (when it is the font's file) rather than copied out
+    // of the font engine. Throws mervane::Error naming the font when it has
+    // no TrueType outlines.
+    std::shared_ptr<const FaceTables> of(const QRawFont& font, const QString& file = QString());
 
 private:
     const PdfFile* file_;

@@ -285,7 +285,7 @@ std::vector<PieceMetrics> MeasurePieces(const ShapedText& shape, FaceCatalogue& 
         measured.advances.reserve(std::size_t(advances.size()));
         for (const QPointF& advance : advances)
             measured.advances.push_back(advance.x());
-        measured.face = faces.of(font);
+        measured.face = faces.of(font, piece.fontFile);
     }
     return metrics;
 }
