@@ -27,6 +27,10 @@ std::string Cp874ToUtf8(std::string_view bytes);
 // Nothing is ever replaced by '?'.
 std::string Utf8ToCp874(std::string_view utf8);
 
+// Appends the character's UTF-8 bytes (the caller knows it is a scalar
+// value).
+void AppendUtf8(std::string& out, char32_t c);
+
 // For editors that refuse a character before it reaches the file.
 bool Cp874CanEncode(char32_t c);
 

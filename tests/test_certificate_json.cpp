@@ -16,8 +16,10 @@
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
 #include "tools/CertificateJson.h"
+#include "trickle_device.h"
 
 using namespace mervane;
+using mervane::testing::Trickle;
 
 namespace {
 
@@ -29,28 +31,6 @@ ProfileRecord profile()
     p.runNo = 41;
     return p;
 }
-
-// Hands the bytes over one at a time, so that the reader's buffer ends at
-// every place in the input.
-class Trickle : public QIODevice {
-public:
-    explicit Trickle(const QByteArray& bytes) : bytes_(bytes) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (maxSize < 1 || at_ == bytes_.size())
-            return 0;
-        *data = bytes_[at_++];
-        return 1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray bytes_;
-    qsizetype at_ = 0;
-};
 
 struct Streamed {
     bool taken = false;

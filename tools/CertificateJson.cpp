@@ -17,6 +17,7 @@
 
 #include "amounts/AmountText.h"
 #include "amounts/IncomeRows.h"
+#include "model/Cp874.h"
 #include "model/Error.h"
 #include "model/OneLineText.h"
 
@@ -421,7 +422,7 @@ private:
             if (OneLineTextFault(c) != OneLineFault::None)
                 return false;
             units += c < 0x10000 ? 1 : 2;
-            appendUtf8(out, c);
+            AppendUtf8(out, c);
         }
     }
 
@@ -506,25 +507,6 @@ private:
             c = c * 16 + static_cast<char32_t>(digit);
         }
         return true;
-    }
-
-    static void appendUtf8(std::string& out, char32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     bool text(std::string& out) { return next('"') && string(out); }

@@ -27,34 +27,16 @@
 #include <string>
 #include <vector>
 
+#include "../trickle_device.h"
 #include "FuzzCheck.h"
 #include "model/CompanyProfileFile.h"
 #include "model/Error.h"
 #include "tools/CertificateJson.h"
 
 using namespace mervane;
+using mervane::testing::Trickle;
 
 namespace {
-
-class Trickle : public QIODevice {
-public:
-    explicit Trickle(const QByteArray& bytes) : bytes_(bytes) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (maxSize < 1 || at_ == bytes_.size())
-            return 0;
-        *data = bytes_[at_++];
-        return 1;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray bytes_;
-    qsizetype at_ = 0;
-};
 
 enum class End { Taken, LeftToWholeParse, Refused };
 
