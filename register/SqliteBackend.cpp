@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
 
 #include "model/Error.h"
 
@@ -84,7 +86,25 @@ void SqliteBackend::setUp(QSqlDatabase& db, const std::string& path) const
         if (!q.exec(sql))
             fail(db, path, q.lastError(), writing);
     };
-    run("PRAGMA journal_mode = WAL", true);
+    // Programs that open a new register at the same moment each ask for WAL
+    // on a file still in rollback mode, and SQLite breaks the deadlock by
+    // answering one of them "locked" at once, without its busy timeout. The
+    // other is done in moments: ask again for as long as the timeout allows.
+    int timeout = 0;
+    {
+        QSqlQuery q(db);
+        if (q.exec("PRAGMA busy_timeout") && q.next())
+            timeout = q.value(0).toInt();
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    for (;;) {
+        QSqlQuery q(db);
+        if (q.exec("PRAGMA journal_mode = WAL"))
+            break;
+        if (failure(q.lastError()) != Failure::Locked || std::chrono::steady_clock::now() >= until)
+            fail(db, path, q.lastError(), true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     // A printed certificate is on paper: its record must survive a power
     // cut, not only a crash of the program.
     run("PRAGMA synchronous = FULL", true);

@@ -16,9 +16,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <latch>
 #include <limits>
 #include <optional>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "register/Register.h"
 #include "register_certificates.h"
@@ -1204,6 +1207,33 @@ TEST_F(Register, LeavesADamagedFileAsItIs)
             << c.name << ": " << error;
         EXPECT_EQ(c.bytes, ReadAll(QString::fromStdString(damaged))) << c.name;
         EXPECT_FALSE(QFile::exists(QString::fromStdString(damaged + "-wal"))) << c.name;
+    }
+}
+
+// Programs started together on a register that does not exist yet (an
+// office's first morning) all open it: SQLite answers one of two programs
+// that ask for its journal at once "locked" without waiting, which used to
+// fail that program's whole run now and then.
+TEST_F(Register, ProgramsOpeningANewRegisterTogetherAllOpenIt)
+{
+    constexpr int kTrials = 40;
+    constexpr int kPrograms = 6;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        const std::string file = this->file(QString("together-%1.sqlite").arg(trial));
+        std::latch start(kPrograms);
+        std::vector<std::string> errors(kPrograms);
+        std::vector<std::thread> programs;
+        for (int i = 0; i < kPrograms; ++i)
+            programs.emplace_back([&, i] {
+                start.arrive_and_wait();
+                errors[std::size_t(i)] = ErrorText([&] { CertificateRegister reg(file); });
+            });
+        for (std::thread& program : programs)
+            program.join();
+        for (int i = 0; i < kPrograms; ++i)
+            EXPECT_EQ("(no error)", errors[std::size_t(i)]) << "trial " << trial << ", program " << i;
+        if (::testing::Test::HasFailure())
+            break;
     }
 }
 
