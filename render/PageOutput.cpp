@@ -50,7 +50,7 @@ PdfPages::~PdfPages() = default;
 void PdfPages::add(Page& page, const PageStart& pageStart)
 {
     PreparePage(page, pageStart);
-    document_->addPage(pdfRenderer().place(page, kPdfDpi, kPdfDpi));
+    document_->addPage(pdfRenderer().place(page, kPdfDpi, kPdfDpi, document_->placing()));
 }
 
 void PdfPages::setTitle(const QString& title) { document_->setTitle(title); }
@@ -74,7 +74,7 @@ void SaveSheetsPdf(const QString& path, std::span<const Page> sheets, const QStr
 {
     PdfDocument document(path);
     for (const Page& sheet : sheets)
-        document.addPage(pdfRenderer().place(sheet, kPdfDpi, kPdfDpi));
+        document.addPage(pdfRenderer().place(sheet, kPdfDpi, kPdfDpi, document.placing()));
     document.setTitle(title);
     document.commit();
 }

@@ -758,7 +758,7 @@ void PageRenderer::placeText(PageScene& scene, const PageLayout& layout, std::si
     scene.items.push_back({std::move(placed), index, fixed});
 }
 
-PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY)
+PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY, const std::function<void(const PageScene&)>& placed)
 {
     PageScene scene;
     scene.dpiX = dpiX;
@@ -791,6 +791,8 @@ PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY)
             }
             placeText(scene, layout, i, element, std::move(shape), leader,
                       design && element.kind == ElementKind::Label);
+            if (placed)
+                placed(scene);
             continue;
         }
         switch (element.kind) {
@@ -808,6 +810,8 @@ PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY)
         case ElementKind::Variable:
             break;
         }
+        if (placed)
+            placed(scene);
     }
     return scene;
 }

@@ -44,8 +44,10 @@ public:
     PageRenderer(const PageRenderer&) = delete;
     PageRenderer& operator=(const PageRenderer&) = delete;
 
-    // The page placed on a device of this many units per inch.
-    PageScene place(const Page& page, int dpiX, int dpiY);
+    // The page placed on a device of this many units per inch. `placed`, if
+    // given, is told the scene so far after each element: a writer may start
+    // on the items placed while the rest are placed.
+    PageScene place(const Page& page, int dpiX, int dpiY, const std::function<void(const PageScene&)>& placed = {});
     void render(QPainter& painter, const Page& page);
 
     // Whether `text` prints whole in `element` at this resolution, at a width

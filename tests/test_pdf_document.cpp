@@ -399,6 +399,44 @@ TEST_F(PdfDocumentTest, PagesDrawTheirFixedItemsFromOneSharedForm)
                            QStringLiteral("นายสมชาย ใจดี 2"), QStringLiteral("ลายมือชื่อ")}));
 }
 
+// A page whose runs of fixed items were handed over while it was being
+// placed (as the renderer does for a PDF) is drawn and read exactly as one
+// handed over whole, and still shares its forms with the next page.
+TEST_F(PdfDocumentTest, APageHandedOverWhileBeingPlacedIsTheSamePage)
+{
+    const std::vector<PageScene> scenes = {certificateLike(QStringLiteral("นางสาวปิ่นฤดี ศรีสุขใจ 1")),
+                                           certificateLike(QStringLiteral("นายสมชาย ใจดี 2"))};
+    const QString whole = write("whole.pdf", scenes);
+    const QString placed = path("placed.pdf");
+    {
+        PdfDocument document(placed);
+        for (const PageScene& scene : scenes) {
+            const auto placing = document.placing();
+            PageScene growing = emptyScene();
+            for (const SceneItem& item : scene.items) {
+                growing.items.push_back(item);
+                placing(growing);
+            }
+            document.addPage(std::move(growing));
+        }
+        document.commit();
+    }
+
+    const QString objects = objectsOf(placed, path("placed-qdf.pdf"));
+    EXPECT_EQ(objects.count(QRegularExpression(QStringLiteral("/BBox \\[\\s+0\\s+0\\s"))), 2)
+        << "the same two forms of the whole paper";
+    EXPECT_EQ(lines(mervane::testing::PdfText(placed)), lines(mervane::testing::PdfText(whole)));
+    for (const QString& file : {whole, placed})
+        RunTool(QStringLiteral("mutool"),
+                {"draw", "-r", "96", "-o", file.chopped(4) + QStringLiteral("-%d.png"), file});
+    for (const char* page : {"-1.png", "-2.png"}) {
+        SCOPED_TRACE(page);
+        const QImage expected(whole.chopped(4) + QLatin1String(page));
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(QImage(placed.chopped(4) + QLatin1String(page)), expected);
+    }
+}
+
 TEST_F(PdfDocumentTest, FileIsValidAndSaysWhatItIs)
 {
     const QString file = write("valid.pdf", {caseScene(), certificateLike(QStringLiteral("น้ำ"))});

@@ -6,8 +6,11 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
+#include <system_error>
 #include <thread>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "render/pdf/PdfContent.h"
@@ -51,17 +54,52 @@ struct PreparedPage {
     std::vector<double> textFrom;                                // by item (TextStarts)
 };
 
+// A run of fixed items handed over while the rest of its page was still being
+// placed, to be written as its form (PdfDocument::placing).
+struct PreparedRun {
+    int dpiX = 0;
+    int dpiY = 0;
+    QSizeF paper;
+    std::vector<SceneItem> items;
+    std::vector<std::shared_ptr<const pdf::PreparedText>> texts; // by item
+};
+
+namespace {
+
+using FormKey = std::tuple<int, int, std::vector<std::size_t>>;
+
+FormKey formKey(int dpiX, int dpiY, std::span<const SceneItem> items)
+{
+    std::vector<std::size_t> elements;
+    elements.reserve(items.size());
+    for (const SceneItem& item : items)
+        elements.push_back(item.element);
+    return {dpiX, dpiY, std::move(elements)};
+}
+
+} // namespace
+
 // The pages are written on a thread of their own while the next ones are
 // placed: writing a page (its content, the compression, the file) costs
-// about as much as placing it. What the writing needs of the font engine,
-// which is not for two threads at once, is taken on the placing thread
-// (PreparedPage); the writing thread has the file and the fonts' codes to
-// itself until it is joined.
+// about as much as placing it. A page's runs of fixed items may go ahead of
+// it, while it is being placed (placing()): one page alone is then mostly
+// written by the time it is placed. What the writing needs of the font
+// engine, which is not for two threads at once, is taken on the placing
+// thread (PreparedPage, PreparedRun); the writing thread has the file and
+// the fonts' codes to itself until it is joined.
 struct PdfDocument::Writer {
+    using Job = std::variant<PreparedPage, PreparedRun>;
+
     explicit Writer(const QString& path) : file(path), fonts(file), catalogue(&file), plans(catalogue)
     {
         catalogId = file.reserve();
         pagesId = file.reserve();
+        // Started now, so that it waits ready when the first run of the
+        // first page comes; failing that, by the first page.
+        try {
+            thread = std::thread([this] { work(); });
+        } catch (const std::system_error&) {
+        }
     }
     ~Writer()
     {
@@ -74,12 +112,16 @@ struct PdfDocument::Writer {
 
     // A run of fixed items drawn once as a form; the pages that show the
     // same run draw that form.
-    int form(const PreparedPage& page, std::size_t from, std::size_t to);
+    int form(int dpiX, int dpiY, const QSizeF& paper, std::span<const SceneItem> items,
+             std::span<const std::shared_ptr<const pdf::PreparedText>> texts);
     void write(const PreparedPage& page);
 
     // The placing thread's side.
     PreparedPage prepare(PageScene scene);
-    void queue(PreparedPage page);
+    // Hands over the run of fixed items [from, to) of a page being placed,
+    // unless a run of the same elements went before.
+    void handOver(const PageScene& scene, std::size_t from, std::size_t to);
+    void queue(Job job);
     // Waits until every queued page is written, and ends the thread; throws
     // what writing a page threw.
     void drain();
@@ -93,46 +135,45 @@ struct PdfDocument::Writer {
     int catalogId = 0;
     int pagesId = 0;
     std::vector<int> pageIds;
-    std::map<std::tuple<int, int, std::vector<std::size_t>>, int> forms;
+    std::map<FormKey, int> forms;
     std::string content; // reused from page to page
     std::string formContent;
 
     // The placing thread's.
     pdf::FaceCatalogue catalogue;
     pdf::PdfTextPlans plans;
+    std::set<FormKey> handedOver;
     QString title = QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย");
 
     // Between the two.
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<PreparedPage> waiting;
-    // Pages written, to be let go of on the placing thread: their glyph runs
-    // hold the font engine's faces.
-    std::vector<PreparedPage> written;
+    std::deque<Job> waiting;
+    std::size_t pagesWaiting = 0;
+    // Pages and runs written, to be let go of on the placing thread: their
+    // glyph runs hold the font engine's faces.
+    std::vector<Job> written;
     bool stopping = false;
     std::exception_ptr failure;
     std::thread thread;
 };
 
-int PdfDocument::Writer::form(const PreparedPage& page, std::size_t from, std::size_t to)
+int PdfDocument::Writer::form(int dpiX, int dpiY, const QSizeF& paper, std::span<const SceneItem> items,
+                              std::span<const std::shared_ptr<const pdf::PreparedText>> texts)
 {
-    const PageScene& scene = page.scene;
-    std::vector<std::size_t> elements;
-    for (std::size_t i = from; i < to; ++i)
-        elements.push_back(scene.items[i].element);
-    auto key = std::make_tuple(scene.dpiX, scene.dpiY, std::move(elements));
+    FormKey key = formKey(dpiX, dpiY, items);
     if (const auto found = forms.find(key); found != forms.end())
         return found->second;
 
     formContent.clear();
     pdf::PdfContent drawn(formContent, fonts, planned);
-    for (std::size_t i = from; i < to; ++i)
-        drawn.add(scene.items[i], page.texts[i]);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        drawn.add(items[i], texts[i]);
     // The form is drawn in the page's device units, so its box is the paper.
     std::string dictionary = "/Type/XObject/Subtype/Form/BBox[0 0 ";
-    AppendNumber(dictionary, scene.paper.width(), 2);
+    AppendNumber(dictionary, paper.width(), 2);
     dictionary += ' ';
-    AppendNumber(dictionary, scene.paper.height(), 2);
+    AppendNumber(dictionary, paper.height(), 2);
     dictionary += ']';
     appendResources(dictionary, drawn.faces(), drawn.xobjects(), fonts);
     const int id = file.reserve();
@@ -158,19 +199,41 @@ PreparedPage PdfDocument::Writer::prepare(PageScene scene)
     return page;
 }
 
-void PdfDocument::Writer::queue(PreparedPage page)
+void PdfDocument::Writer::handOver(const PageScene& scene, std::size_t from, std::size_t to)
 {
-    std::vector<PreparedPage> done;
+    const std::span<const SceneItem> items(scene.items.data() + from, to - from);
+    FormKey key = formKey(scene.dpiX, scene.dpiY, items);
+    if (handedOver.contains(key))
+        return;
+    handedOver.insert(std::move(key));
+    PreparedRun run{scene.dpiX, scene.dpiY, scene.paper, {items.begin(), items.end()}, {}};
+    run.texts.resize(run.items.size());
+    for (std::size_t i = 0; i < run.items.size(); ++i) {
+        const auto* text = std::get_if<SceneText>(&run.items[i].what);
+        if (text && text->shape && !text->shape->pieces.isEmpty())
+            run.texts[i] = plans.of(text->shape, true);
+    }
+    queue(std::move(run));
+}
+
+void PdfDocument::Writer::queue(Job job)
+{
+    std::vector<Job> done;
     std::unique_lock lock(mutex);
     done.swap(written);
     if (failure)
         std::rethrow_exception(failure);
-    // A few pages ahead at most: memory stays flat over a batch of any length.
+    // A few pages ahead at most: memory stays flat over a batch of any
+    // length. A page's runs are few, and go ahead of it.
     constexpr std::size_t kMostWaiting = 4;
-    changed.wait(lock, [&] { return waiting.size() < kMostWaiting || failure; });
+    const bool page = std::holds_alternative<PreparedPage>(job);
+    if (page)
+        changed.wait(lock, [&] { return pagesWaiting < kMostWaiting || failure; });
     if (failure)
         std::rethrow_exception(failure);
-    waiting.push_back(std::move(page));
+    waiting.push_back(std::move(job));
+    pagesWaiting += page;
+    // Again after commit(), which ends it.
     if (!thread.joinable())
         thread = std::thread([this] { work(); });
     changed.notify_all();
@@ -183,22 +246,29 @@ void PdfDocument::Writer::work()
         changed.wait(lock, [&] { return !waiting.empty() || stopping; });
         if (waiting.empty())
             return;
-        PreparedPage page = std::move(waiting.front());
+        Job job = std::move(waiting.front());
         waiting.pop_front();
         lock.unlock();
         std::exception_ptr failed;
         try {
-            write(page);
+            if (const auto* page = std::get_if<PreparedPage>(&job)) {
+                write(*page);
+            } else {
+                const auto& run = std::get<PreparedRun>(job);
+                form(run.dpiX, run.dpiY, run.paper, run.items, run.texts);
+            }
         } catch (...) {
             failed = std::current_exception();
         }
         lock.lock();
-        written.push_back(std::move(page));
+        pagesWaiting -= std::holds_alternative<PreparedPage>(job);
+        written.push_back(std::move(job));
         if (failed) {
             // The pages after a failed one are not written: the file is lost
             // anyway, and the placing thread hears of it at its next page.
             failure = failed;
             waiting.clear();
+            pagesWaiting = 0;
         }
         changed.notify_all();
     }
@@ -232,6 +302,24 @@ void PdfDocument::addPage(PageScene&& scene)
     w.queue(w.prepare(std::move(scene)));
 }
 
+std::function<void(const PageScene&)> PdfDocument::placing()
+{
+    // A run is complete once an item that is not fixed follows it; the last
+    // one, at the page's end, goes with the page.
+    constexpr std::size_t kNone = std::size_t(-1);
+    return [w = writer_.get(), seen = std::size_t(0), runFrom = kNone](const PageScene& scene) mutable {
+        for (; seen < scene.items.size(); ++seen) {
+            if (scene.items[seen].fixed) {
+                if (runFrom == kNone)
+                    runFrom = seen;
+            } else if (runFrom != kNone) {
+                w->handOver(scene, runFrom, seen);
+                runFrom = kNone;
+            }
+        }
+    };
+}
+
 void PdfDocument::Writer::write(const PreparedPage& prepared)
 {
     const PageScene& scene = prepared.scene;
@@ -250,7 +338,8 @@ void PdfDocument::Writer::write(const PreparedPage& prepared)
         std::size_t end = i;
         while (end < scene.items.size() && scene.items[end].fixed)
             ++end;
-        const int formId = form(prepared, i, end);
+        const int formId = form(scene.dpiX, scene.dpiY, scene.paper, std::span(scene.items).subspan(i, end - i),
+                                std::span(prepared.texts).subspan(i, end - i));
         pageForms.insert(formId);
         content += "/X" + std::to_string(formId) + " Do\n";
         i = end;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "render/PageScene.h"
@@ -29,6 +30,12 @@ public:
     // commit().
     void addPage(const PageScene& scene);
     void addPage(PageScene&& scene);
+    // For PageRenderer::place while it places the next page, which it reports
+    // the scene so far after each element: the runs of fixed items that are
+    // complete are handed to the writing thread at once, so that writing the
+    // page overlaps placing it. The page is then added by addPage() as ever.
+    // A new one for each page.
+    std::function<void(const PageScene&)> placing();
 
     // The title readers show for the file; the document knows nothing of
     // what its pages are, so its caller names them. Without one, the

@@ -71,6 +71,20 @@ void AppendUtf16Hex(std::string& out, const QString& text, bool bom)
     out += '>';
 }
 
+Deflater::Deflater() : compressor_(libdeflate_alloc_compressor(kLevel)) {}
+
+Deflater::~Deflater() { libdeflate_free_compressor(compressor_); }
+
+bool Deflater::deflate(std::string_view data, std::string& out)
+{
+    if (!compressor_)
+        return false;
+    out.resize(libdeflate_zlib_compress_bound(compressor_, data.size()));
+    const std::size_t size = libdeflate_zlib_compress(compressor_, data.data(), data.size(), out.data(), out.size());
+    out.resize(size);
+    return size != 0;
+}
+
 PdfFile::PdfFile(const QString& path) : path_(path), file_(path)
 {
     if (!file_.open(QIODevice::WriteOnly))
@@ -132,7 +146,16 @@ void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view 
         body = compressed_;
         filter = "/Filter/FlateDecode";
     }
+    writeStreamObject(id, dictionary, body, filter);
+}
 
+void PdfFile::writeDeflated(int id, std::string_view dictionary, std::string_view deflated)
+{
+    writeStreamObject(id, dictionary, deflated, "/Filter/FlateDecode");
+}
+
+void PdfFile::writeStreamObject(int id, std::string_view dictionary, std::string_view body, std::string_view filter)
+{
     offsets_[std::size_t(id - 1)] = written_;
     buffer_.clear();
     buffer_ += std::to_string(id);

@@ -18,6 +18,22 @@ void AppendNumber(std::string& out, double value, int decimals = 3);
 // mark when `bom` (text strings) and without (ToUnicode targets).
 void AppendUtf16Hex(std::string& out, const QString& text, bool bom);
 
+// Deflates a stream's data exactly as PdfFile::writeStream() does, apart
+// from any file: each thread that compresses has one of its own.
+class Deflater {
+public:
+    Deflater();
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    // The data deflated; false when it could not be (no memory for the
+    // compressor).
+    bool deflate(std::string_view data, std::string& out);
+
+private:
+    libdeflate_compressor* compressor_ = nullptr;
+};
+
 // The file's object layer: numbers objects, writes them one after another
 // into the temporary file beside the target and keeps only their offsets,
 // then closes the file with the cross-reference table and the trailer. The
@@ -43,6 +59,8 @@ public:
     // Writes a stream object: `dictionary` holds the entries other than
     // /Length and /Filter, without the brackets.
     void writeStream(int id, std::string_view dictionary, std::string_view data, Packing packing = Packing::Deflated);
+    // A stream whose data a Deflater deflated already.
+    void writeDeflated(int id, std::string_view dictionary, std::string_view deflated);
     // The cross-reference table and trailer, then the file moved into place.
     // The trailer's /ID is a digest of everything written before it, so that
     // readers that know files by it (pdf.js's view history) tell ours apart.
@@ -52,6 +70,7 @@ public:
 
 private:
     void write(std::string_view bytes);
+    void writeStreamObject(int id, std::string_view dictionary, std::string_view body, std::string_view filter);
 
     QString path_;
     QSaveFile file_;

@@ -7,8 +7,12 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "model/Error.h"
 #include "render/pdf/PdfFile.h"
@@ -345,12 +349,48 @@ QPainterPath PdfFonts::outlineOf(Face& f, quint32 glyph)
 
 void PdfFonts::writeAll()
 {
-    for (Face& f : faces_)
-        writeFace(f);
+    // The subsets are independent of one another and most of what closing a
+    // one-page file costs: a second thread makes some while this one makes
+    // the others. They are written in order, so the file is the same.
+    std::vector<Subset> subsets(faces_.size());
+    std::atomic<std::size_t> next = 0;
+    std::exception_ptr failed;
+    const auto make = [&] {
+        Deflater deflater;
+        for (std::size_t i = next++; i < faces_.size(); i = next++)
+            subsets[i] = subsetOf(faces_[i], deflater);
+    };
+    std::thread helper;
+    try {
+        if (faces_.size() > 1)
+            helper = std::thread([&] {
+                try {
+                    make();
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+    } catch (const std::system_error&) {
+        // No thread to be had: this one makes them all.
+    }
+    try {
+        make();
+    } catch (...) {
+        if (helper.joinable())
+            helper.join();
+        throw;
+    }
+    if (helper.joinable())
+        helper.join();
+    if (failed)
+        std::rethrow_exception(failed);
+    for (std::size_t i = 0; i < faces_.size(); ++i)
+        writeFace(faces_[i], subsets[i]);
 }
 
-void PdfFonts::writeFace(Face& f)
+PdfFonts::Subset PdfFonts::subsetOf(Face& f, Deflater& deflater)
 {
+    Subset made;
     hb_face_t* const builder = tablesOf(f);
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (input) {
@@ -363,32 +403,38 @@ void PdfFonts::writeFace(Face& f)
     }
     hb_subset_plan_t* plan = input ? hb_subset_plan_create_or_fail(builder, input) : nullptr;
     hb_face_t* subset = plan ? hb_subset_plan_execute_or_fail(plan) : nullptr;
-    if (!subset) {
-        if (plan)
-            hb_subset_plan_destroy(plan);
-        if (input)
-            hb_subset_input_destroy(input);
-        fail(f.source->family, "could not be subset.");
+    if (subset) {
+        const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan);
+        made.cidToGid.reserve(f.glyphs.size() * 2);
+        for (const quint32 glyph : f.glyphs) {
+            const hb_codepoint_t mapped = hb_map_get(newGlyphs, glyph);
+            const unsigned gid = mapped == HB_MAP_VALUE_INVALID ? 0 : mapped;
+            made.cidToGid += char(gid >> 8);
+            made.cidToGid += char(gid & 0xFF);
+        }
+        hb_blob_t* fontBlob = hb_face_reference_blob(subset);
+        const char* fontData = hb_blob_get_data(fontBlob, &made.length);
+        made.made = true;
+        made.deflated = deflater.deflate(std::string_view(fontData, made.length), made.font);
+        hb_blob_destroy(fontBlob);
+        hb_face_destroy(subset);
     }
-    const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan);
-    std::string cidToGid;
-    cidToGid.reserve(f.glyphs.size() * 2);
-    for (const quint32 glyph : f.glyphs) {
-        const hb_codepoint_t mapped = hb_map_get(newGlyphs, glyph);
-        const unsigned gid = mapped == HB_MAP_VALUE_INVALID ? 0 : mapped;
-        cidToGid += char(gid >> 8);
-        cidToGid += char(gid & 0xFF);
-    }
-    hb_blob_t* fontBlob = hb_face_reference_blob(subset);
-    unsigned length = 0;
-    const char* fontData = hb_blob_get_data(fontBlob, &length);
+    if (plan)
+        hb_subset_plan_destroy(plan);
+    if (input)
+        hb_subset_input_destroy(input);
+    return made;
+}
 
+void PdfFonts::writeFace(Face& f, const Subset& subset)
+{
+    if (!subset.made)
+        fail(f.source->family, "could not be subset.");
+    if (!subset.deflated)
+        file_.fail(QStringLiteral("A stream could not be compressed."));
     const int fileId = file_.reserve();
-    file_.writeStream(fileId, "/Length1 " + std::to_string(length), std::string_view(fontData, length));
-    hb_blob_destroy(fontBlob);
-    hb_face_destroy(subset);
-    hb_subset_plan_destroy(plan);
-    hb_subset_input_destroy(input);
+    file_.writeDeflated(fileId, "/Length1 " + std::to_string(subset.length), subset.font);
+    const std::string& cidToGid = subset.cidToGid;
 
     const int mapId = file_.reserve();
     file_.writeStream(mapId, "", cidToGid);

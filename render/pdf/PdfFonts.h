@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct hb_face_t;
 struct hb_font_t;
 
 namespace mervane::pdf {
+
+class Deflater;
 
 class PdfFile;
 
@@ -113,9 +116,19 @@ private:
         hb_face_t* tables = nullptr;
         hb_font_t* drawn = nullptr;
     };
+    // A face's subset, made apart from the file: on any thread, one face at
+    // a time each.
+    struct Subset {
+        bool made = false;     // subset
+        bool deflated = false; // and compressed
+        std::string cidToGid;  // by code, two bytes each
+        std::string font;      // the subset font file, deflated
+        unsigned length = 0;   // before it was
+    };
+    static Subset subsetOf(Face& face, Deflater& deflater);
     static hb_face_t* tablesOf(Face& face);
     static QPainterPath outlineOf(Face& face, quint32 glyph);
-    void writeFace(Face& face);
+    void writeFace(Face& face, const Subset& subset);
     [[noreturn]] void fail(const QString& family, const char* why) const;
 
     PdfFile& file_;
