@@ -284,10 +284,11 @@ void PdfDocument::Writer::drain()
 void PdfDocument::Writer::stop()
 {
     {
+        // Told under the lock, which a checker such as Helgrind expects.
         std::lock_guard lock(mutex);
         stopping = true;
+        changed.notify_all();
     }
-    changed.notify_all();
     if (thread.joinable())
         thread.join();
     stopping = false;
