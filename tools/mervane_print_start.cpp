@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -62,5 +63,17 @@ int main(int argc, char** argv)
                      folder.c_str(), (folder + MERVANE_PRINT_MODULE_DIR).c_str(), failures.c_str());
         return 1;
     }
-    return reinterpret_cast<int (*)(int, char**)>(entry)(argc, argv);
+    const int status = reinterpret_cast<int (*)(int, char**)>(entry)(argc, argv);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's checks (leaks above all) run at the normal exit.
+    return status;
+#else
+    // The work is done: every file is committed or removed, the register
+    // closed, the application gone. What the libraries' own teardown would
+    // still do (Qt's and fontconfig's caches, the platform plugin unloaded)
+    // frees memory the process gives back whole, and took a fortieth of a
+    // one-certificate run.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
 }
