@@ -791,24 +791,22 @@ PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY, const std::f
             }
             placeText(scene, layout, i, element, std::move(shape), leader,
                       design && element.kind == ElementKind::Label);
-            if (placed)
-                placed(scene);
-            continue;
-        }
-        switch (element.kind) {
-        case ElementKind::Line:
-            placeLine(scene, scale, layout, element, i);
-            break;
-        case ElementKind::Rectangle:
-        case ElementKind::Region:
-            placeBox(scene, scale, layout, element, i);
-            break;
-        case ElementKind::Circle:
-            placeCircle(scene, scale, layout, element, i);
-            break;
-        case ElementKind::Label:
-        case ElementKind::Variable:
-            break;
+        } else {
+            switch (element.kind) {
+            case ElementKind::Line:
+                placeLine(scene, scale, layout, element, i);
+                break;
+            case ElementKind::Rectangle:
+            case ElementKind::Region:
+                placeBox(scene, scale, layout, element, i);
+                break;
+            case ElementKind::Circle:
+                placeCircle(scene, scale, layout, element, i);
+                break;
+            case ElementKind::Label:
+            case ElementKind::Variable:
+                break;
+            }
         }
         if (placed)
             placed(scene);

@@ -77,7 +77,7 @@ Deflater::~Deflater() { libdeflate_free_compressor(compressor_); }
 
 bool Deflater::deflate(std::string_view data, std::string& out)
 {
-    if (!compressor_)
+    if (!ready())
         return false;
     out.resize(libdeflate_zlib_compress_bound(compressor_, data.size()));
     const std::size_t size = libdeflate_zlib_compress(compressor_, data.data(), data.size(), out.data(), out.size());
@@ -89,8 +89,7 @@ PdfFile::PdfFile(const QString& path) : path_(path), file_(path)
 {
     if (!file_.open(QIODevice::WriteOnly))
         fail(file_.errorString());
-    compressor_ = libdeflate_alloc_compressor(kLevel);
-    if (!compressor_)
+    if (!deflater_.ready())
         fail(QStringLiteral("The compressor could not start."));
     // A binary comment line tells transfer programs that the file is not text.
     write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
@@ -98,7 +97,6 @@ PdfFile::PdfFile(const QString& path) : path_(path), file_(path)
 
 PdfFile::~PdfFile()
 {
-    libdeflate_free_compressor(compressor_);
     // Unless finish() committed it, the temporary file goes with file_.
 }
 
@@ -137,12 +135,8 @@ void PdfFile::writeStream(int id, std::string_view dictionary, std::string_view 
     std::string_view body = data;
     std::string_view filter;
     if (packing != Packing::Plain) {
-        compressed_.resize(libdeflate_zlib_compress_bound(compressor_, data.size()));
-        const std::size_t size =
-            libdeflate_zlib_compress(compressor_, data.data(), data.size(), compressed_.data(), compressed_.size());
-        if (size == 0)
+        if (!deflater_.deflate(data, compressed_))
             fail(QStringLiteral("A stream could not be compressed."));
-        compressed_.resize(size);
         body = compressed_;
         filter = "/Filter/FlateDecode";
     }

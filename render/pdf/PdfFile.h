@@ -29,6 +29,7 @@ public:
     // The data deflated; false when it could not be (no memory for the
     // compressor).
     bool deflate(std::string_view data, std::string& out);
+    bool ready() const { return compressor_ != nullptr; }
 
 private:
     libdeflate_compressor* compressor_ = nullptr;
@@ -77,7 +78,7 @@ private:
     qint64 written_ = 0;
     QCryptographicHash digest_{QCryptographicHash::Md5};
     std::vector<qint64> offsets_; // by object number - 1; -1 while unwritten
-    libdeflate_compressor* compressor_ = nullptr;
+    Deflater deflater_;
     std::string buffer_;     // the object being written
     std::string compressed_; // its stream, deflated
 };
