@@ -104,7 +104,7 @@ qint64 writeQtPdf(PageRenderer& renderer, const std::vector<Page>& pages, int co
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 writer.newPage();
-            renderer.render(painter, pages[std::size_t(i) % pages.size()]);
+            RenderPage(painter, renderer, pages[std::size_t(i) % pages.size()]);
         }
     }
     return buffer.size();

@@ -1,37 +1,31 @@
 #include "render/PageFonts.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QRawFont>
+#include <QPaintDevice>
+#include <QTextLayout>
 #include <fontconfig/fontconfig.h>
 
-#include "model/Error.h"
+#include <map>
+#include <mutex>
+#include <tuple>
 
-#ifndef MERVANE_INSTALL_FONT_DIR
-#define MERVANE_INSTALL_FONT_DIR ""
-#endif
-#ifndef MERVANE_FONT_DIRS
-#define MERVANE_FONT_DIRS ""
-#endif
+#include "model/Error.h"
+#include "render/PageRenderer.h"
 
 namespace mervane {
 
 namespace {
 
-constexpr double kArialBaselinePerEm = 0.905;
-constexpr double kBrowalliaSizeFactor = 0.68;
 constexpr int kTahomaStretch = 94;
 constexpr int kTahomaBoldStretch = 92;
 
 struct LoadedFonts {
     bool loaded = false;
-    QString wareeFile, wareeBoldFile, wareeObliqueFile, garudaFile, liberationSansFile;
     QString waree;
     QString garuda;
     QString liberationSans;
-    double garudaAscentPerEm = 0;
 };
 
 LoadedFonts& loadedFonts()
@@ -56,7 +50,94 @@ const LoadedFonts& ensureLoaded()
     return loadedFonts();
 }
 
+// A face measured by Qt's engine.
+class EngineFont final : public GlyphFont {
+public:
+    explicit EngineFont(const QRawFont& font) : font_(font) {}
+    double pixelSize() const override { return font_.pixelSize(); }
+    QRectF boundingRect(quint32 glyph) const override { return font_.boundingRect(glyph); }
+    double advance(quint32 glyph) const override
+    {
+        const QList<QPointF> advances = font_.advancesForGlyphIndexes(QList<quint32>{glyph});
+        return advances.isEmpty() ? 0 : advances.first().x();
+    }
+    QString familyName() const override { return font_.familyName(); }
+    QString styleName() const override { return font_.styleName(); }
+    QByteArray fontTable(const char* tag) const override { return font_.fontTable(tag); }
+    const QRawFont& raw() const { return font_; }
+
+private:
+    QRawFont font_;
+};
+
+// A device that is only a resolution, for Qt's text layout.
+class Resolution : public QPaintDevice {
+public:
+    Resolution(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return dpiX_;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return dpiY_;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    int dpiX_;
+    int dpiY_;
+};
+
+// A character the page's fonts lack: the general layout finds it another
+// font. Qt's layout does not say which glyph shows which character.
+FallbackLine layOutWithFallback(const PageElement& element, const std::string& text, int dpiX, int dpiY)
+{
+    QFont font = PageFont(element);
+    font.setStretch(QFont::Unstretched);
+    Resolution device(dpiX, dpiY);
+    QTextLayout layout(QString::fromUtf8(text.data(), qsizetype(text.size())), font, &device);
+    const QTextLine line = LayOutSingleLine(layout);
+    FallbackLine laid;
+    laid.baseline = line.ascent();
+    laid.advance = line.horizontalAdvance();
+    for (const QGlyphRun& qtRun : layout.glyphRuns()) {
+        GlyphRun run;
+        run.setFont(QtGlyphFont(qtRun.rawFont()));
+        run.setGlyphIndexes(qtRun.glyphIndexes());
+        run.setPositions(qtRun.positions());
+        laid.runs.append(run);
+    }
+    return laid;
+}
+
 } // namespace
+
+QTextLine LayOutSingleLine(QTextLayout& layout)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e7);
+    layout.endLayout();
+    return line;
+}
 
 void UsePageFontsOnly()
 {
@@ -69,33 +150,6 @@ void UsePageFontsOnly()
     }
 }
 
-QStringList PageFontDirs()
-{
-    QStringList dirs;
-    const QString fromEnvironment = qEnvironmentVariable("MERVANE_FONT_DIR");
-    if (!fromEnvironment.isEmpty())
-        dirs << fromEnvironment;
-    if (QCoreApplication::instance())
-        dirs << QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../share/mervane/fonts");
-    if (*MERVANE_INSTALL_FONT_DIR)
-        dirs << QStringLiteral(MERVANE_INSTALL_FONT_DIR);
-    for (const QString& dir : QStringLiteral(MERVANE_FONT_DIRS).split(':', Qt::SkipEmptyParts))
-        dirs << dir;
-    dirs.removeDuplicates();
-    return dirs;
-}
-
-QString FindPageFontFile(const QString& fileName, const QStringList& dirs)
-{
-    for (const QString& dir : dirs) {
-        const QFileInfo candidate(QDir(dir), fileName);
-        if (candidate.isFile())
-            return candidate.absoluteFilePath();
-    }
-    throw Error("Font file " + fileName.toStdString() + " not found (looked in "
-                + QDir::toNativeSeparators(dirs.join(", ")).toStdString() + ")");
-}
-
 void LoadPageFonts()
 {
     LoadedFonts& fonts = loadedFonts();
@@ -104,33 +158,16 @@ void LoadPageFonts()
 
     // Every file is found before any is loaded, so a missing one leaves the
     // font database as it was.
-    const QStringList dirs = PageFontDirs();
-    const QString wareeRegular = FindPageFontFile(QStringLiteral("Waree.ttf"), dirs);
-    const QString wareeBold = FindPageFontFile(QStringLiteral("Waree-Bold.ttf"), dirs);
-    const QString wareeOblique = FindPageFontFile(QStringLiteral("Waree-Oblique.ttf"), dirs);
-    const QString garudaOblique = FindPageFontFile(QStringLiteral("Garuda-Oblique.ttf"), dirs);
-    const QString liberationSans = FindPageFontFile(QStringLiteral("LiberationSans-Regular.ttf"), dirs);
-
+    const PageFontPaths& files = PageFontFiles();
     LoadedFonts result;
-    result.wareeFile = wareeRegular;
-    result.wareeBoldFile = wareeBold;
-    result.wareeObliqueFile = wareeOblique;
-    result.garudaFile = garudaOblique;
-    result.liberationSansFile = liberationSans;
-    result.waree = familyOf(wareeRegular);
-    familyOf(wareeBold);
-    familyOf(wareeOblique);
-    result.garuda = familyOf(garudaOblique);
-    result.liberationSans = familyOf(liberationSans);
-
-    // Unhinted, at a large size: the ascent as the font designer gave it,
-    // not rounded to some screen's pixels.
-    constexpr double kProbePixels = 2048;
-    const QRawFont garudaProbe(garudaOblique, kProbePixels, QFont::PreferNoHinting);
-    result.garudaAscentPerEm = garudaProbe.ascent() / kProbePixels;
-
+    result.waree = familyOf(files.waree);
+    familyOf(files.wareeBold);
+    familyOf(files.wareeOblique);
+    result.garuda = familyOf(files.garuda);
+    result.liberationSans = familyOf(files.liberationSans);
     result.loaded = true;
     fonts = result;
+    PageRenderer::setFallbackLayout(layOutWithFallback);
 }
 
 QFont TahomaSubstitute(double pointSize, bool bold, bool italic)
@@ -154,7 +191,7 @@ QFont PageFont(const PageElement& element)
     case FontFace::BrowalliaUPC:
         // Only the oblique face stands in for BrowalliaUPC, upright or not.
         font = QFont(fonts.garuda);
-        font.setPointSizeF(kBrowalliaSizeFactor * element.fontSize);
+        font.setPointSizeF(PageFontPointSize(element));
         font.setBold(element.bold);
         font.setItalic(true);
         break;
@@ -171,36 +208,35 @@ QFont PageFont(const PageElement& element)
     return font;
 }
 
-double PageFontBaseline(const PageElement& element)
+QRawFont RawFontOf(const GlyphFont& font)
 {
-    switch (element.font) {
-    case FontFace::Tahoma:
-        return kTahomaAscentPerEm * element.fontSize;
-    case FontFace::BrowalliaUPC:
-        return ensureLoaded().garudaAscentPerEm * kBrowalliaSizeFactor * element.fontSize;
-    case FontFace::Arial:
-        return kArialBaselinePerEm * element.fontSize;
-    case FontFace::None:
-        break;
-    }
-    return 0;
+    if (const auto* engine = dynamic_cast<const EngineFont*>(&font))
+        return engine->raw();
+    const PageFontKey key = font.pageFont();
+    if (key.face == FontFace::None)
+        return {};
+    // Never destroyed: font engines must not outlive the application object,
+    // which a static's destructor runs after.
+    static auto* const faces = new std::map<std::tuple<int, bool, bool, double>, QRawFont>;
+    static std::mutex guard;
+    const std::tuple<int, bool, bool, double> id(int(key.face), key.bold, key.italic, font.pixelSize());
+    const std::lock_guard lock(guard);
+    if (const auto found = faces->find(id); found != faces->end())
+        return found->second;
+    PageElement element;
+    element.font = key.face;
+    element.bold = key.bold;
+    element.italic = key.italic;
+    element.fontSize = 12;
+    QFont request = PageFont(element);
+    request.setStretch(QFont::Unstretched);
+    // Taken from the font database's own face, so that it is the file's.
+    QRawFont raw = QRawFont::fromFont(request, QFontDatabase::Any);
+    raw.setPixelSize(font.pixelSize());
+    faces->emplace(id, raw);
+    return raw;
 }
 
-QString PageFontFile(const PageElement& element)
-{
-    const LoadedFonts& fonts = ensureLoaded();
-    switch (element.font) {
-    case FontFace::Tahoma:
-        // Bold takes precedence: no bold oblique face stands in for Tahoma.
-        return element.bold ? fonts.wareeBoldFile : element.italic ? fonts.wareeObliqueFile : fonts.wareeFile;
-    case FontFace::BrowalliaUPC:
-        return fonts.garudaFile;
-    case FontFace::Arial:
-        return fonts.liberationSansFile;
-    case FontFace::None:
-        break;
-    }
-    return {};
-}
+std::shared_ptr<const GlyphFont> QtGlyphFont(const QRawFont& font) { return std::make_shared<EngineFont>(font); }
 
 } // namespace mervane

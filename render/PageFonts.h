@@ -1,49 +1,33 @@
 #pragma once
 #include <QFont>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
+#include <QTextLayout>
+
+#include <memory>
 
 #include "page/Layout.h"
+#include "render/GlyphRun.h"
+#include "render/PageFontFiles.h"
 
 namespace mervane {
 
-// Tahoma's ascent in its own units: where Tahoma put the baseline, the
-// substitute must put it too, or every value would sit off its dotted line;
-// no Thai mark may reach above it either, or it would touch the line above.
-inline constexpr double kTahomaAscentPerEm = 2049.0 / 2048.0;
-
-// The page was designed with Tahoma, BrowalliaUPC and Arial, which cannot be
-// shipped. Their substitutes are loaded from their files, never asked for by
-// family name (fontconfig answers "Tahoma" with a face that has no Thai):
-//
-//   Tahoma       -> Waree (regular, bold, oblique), 94 % wide (bold 92 %),
-//                   baseline 2049/2048 of the size below the box's top
-//   BrowalliaUPC -> Garuda Oblique at 0.68 of the size, full width,
-//                   baseline at Garuda's own ascent
-//   Arial        -> Liberation Sans, full width, baseline 0.905 of the size
-//
-// The widths were calibrated so that values sit on the page's dotted lines.
+// The page's fonts for Qt's own font engine: the windows, the preview, the
+// printer and images draw with it.
 
 // Loads the substitute font files into the application's font database once;
-// later calls do nothing. Needs a QGuiApplication. Each file is looked for in
-// PageFontDirs() order; a file found nowhere throws mervane::Error naming it.
+// later calls do nothing. Needs a QGuiApplication. A file found nowhere
+// throws mervane::Error naming it, and then none is loaded. Page layouts made
+// from then on fall back to Qt's layout for a character the page's fonts lack.
 void LoadPageFonts();
 
-// For a process that draws with the page's fonts alone (a PDF without a
+// For a process that draws with the page's fonts alone (an image without a
 // window): the font database starts empty instead of reading the system's
 // font configuration and listing every installed font, which took most of a
 // cold run. Call before the QGuiApplication is made, and only where every
 // character drawn is in the page's fonts: one that is not finds no other font.
 void UsePageFontsOnly();
-
-// Where font files are looked for, first match wins: $MERVANE_FONT_DIR, the
-// program's ../share/mervane/fonts, the installed font folder, then the
-// build's system font folders.
-QStringList PageFontDirs();
-
-// The full path of fileName in the first of dirs that holds it; throws
-// mervane::Error "Font file <name> not found (looked in <dirs>)" otherwise.
-QString FindPageFontFile(const QString& fileName, const QStringList& dirs);
 
 // Tahoma's stand-in for the windows and the page: Waree at pointSize with the
 // calibrated horizontal stretch. Loads the fonts if needed.
@@ -54,11 +38,15 @@ QFont TahomaSubstitute(double pointSize, bool bold = false, bool italic = false)
 // Meant for text elements; an element without a font gets a default QFont.
 QFont PageFont(const PageElement& element);
 
-// Distance from the top of a text element's box to its text's baseline, in
-// points.
-double PageFontBaseline(const PageElement& element);
+// The font engine's face for a run's font, at its pixel size, unstretched.
+QRawFont RawFontOf(const GlyphFont& font);
 
-// The file PageFont(element) is drawn from.
-QString PageFontFile(const PageElement& element);
+// A face Qt's engine measures: one its layout fell back to, or one a test
+// builds runs with.
+std::shared_ptr<const GlyphFont> QtGlyphFont(const QRawFont& font);
+
+// Lays `layout` out the way the page draws a text that the page's fonts
+// alone cannot: one line, never wrapped, in design metrics. Returns that line.
+QTextLine LayOutSingleLine(QTextLayout& layout);
 
 } // namespace mervane

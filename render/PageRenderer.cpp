@@ -1,12 +1,9 @@
 #include "render/PageRenderer.h"
 
-#include <QPaintDevice>
-#include <QPen>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
-#include "render/PageFonts.h"
+#include "render/PageFontFiles.h"
 
 namespace mervane {
 
@@ -18,19 +15,25 @@ constexpr double kMicronsPerPoint = kMicronsPerInch / 72;
 // output like everything else.
 constexpr double kOutlineMicrons = kMicronsPerInch / 96;
 
-QColor fillColour(Fill fill)
+Colour fillColour(Fill fill)
 {
     switch (fill) {
     case Fill::White:
-        return Qt::white;
+        return kWhite;
     case Fill::Black:
-        return Qt::black;
+        return kBlack;
     case Fill::Silver:
-        return QColor(0xC0, 0xC0, 0xC0);
+        return Colour{0xC0, 0xC0, 0xC0, 255};
     case Fill::Clear:
         break;
     }
-    return Qt::transparent;
+    return kTransparent;
+}
+
+FallbackLayout& fallbackLayout()
+{
+    static FallbackLayout layout = nullptr;
+    return layout;
 }
 
 // Thousandths of a millimetre on paper to device units. Shapes are snapped to
@@ -75,7 +78,7 @@ constexpr double kDotPitchMicrons = 700;
 void placeRule(PageScene& scene, const DeviceScale& scale, const QRectF& rule, Stroke stroke, std::size_t index)
 {
     if (stroke == Stroke::Solid) {
-        scene.items.push_back({SceneFill{rule, Qt::black}, index, true});
+        scene.items.push_back({SceneFill{rule, kBlack}, index, true});
         return;
     }
     const bool horizontal = rule.width() >= rule.height();
@@ -122,14 +125,14 @@ void placeLine(PageScene& scene, const DeviceScale& scale, const PageLayout& lay
 void placeBox(PageScene& scene, const DeviceScale& scale, const PageLayout& layout, const PageElement& element,
               std::size_t index)
 {
-    const auto fillRect = [&](const QRectF& rect, const QColor& colour) {
+    const auto fillRect = [&](const QRectF& rect, const Colour& colour) {
         scene.items.push_back({SceneFill{rect, colour}, index, true});
     };
     const PaperBox box = paperBox(layout, element);
     const QRectF outer = scale.snapped(box.left, box.top, box.width, box.height);
-    const QColor fill = fillColour(element.fill);
+    const Colour fill = fillColour(element.fill);
     if (element.outline == Outline::None) {
-        if (fill.alpha() != 0)
+        if (fill.alpha != 0)
             fillRect(outer, fill);
         return;
     }
@@ -140,7 +143,7 @@ void placeBox(PageScene& scene, const DeviceScale& scale, const PageLayout& layo
     const double penY = scale.thicknessY(outline);
     const QRectF inner = outer.adjusted(penX, penY, -penX, -penY);
     if (element.stroke != Stroke::Solid) {
-        if (fill.alpha() != 0)
+        if (fill.alpha != 0)
             fillRect(outer, fill);
         placeRule(scene, scale, QRectF(outer.left(), outer.top(), outer.width(), penY), element.stroke, index);
         placeRule(scene, scale, QRectF(outer.left(), outer.bottom() - penY, outer.width(), penY), element.stroke,
@@ -149,16 +152,16 @@ void placeBox(PageScene& scene, const DeviceScale& scale, const PageLayout& layo
         placeRule(scene, scale, QRectF(outer.right() - penX, outer.top(), penX, outer.height()), element.stroke, index);
         return;
     }
-    if (fill.alpha() != 0 && inner.isValid()) {
-        fillRect(outer, Qt::black);
-        if (fill != Qt::black)
+    if (fill.alpha != 0 && inner.isValid()) {
+        fillRect(outer, kBlack);
+        if (fill != kBlack)
             fillRect(inner, fill);
         return;
     }
-    fillRect(QRectF(outer.left(), outer.top(), outer.width(), penY), Qt::black);
-    fillRect(QRectF(outer.left(), outer.bottom() - penY, outer.width(), penY), Qt::black);
-    fillRect(QRectF(outer.left(), outer.top(), penX, outer.height()), Qt::black);
-    fillRect(QRectF(outer.right() - penX, outer.top(), penX, outer.height()), Qt::black);
+    fillRect(QRectF(outer.left(), outer.top(), outer.width(), penY), kBlack);
+    fillRect(QRectF(outer.left(), outer.bottom() - penY, outer.width(), penY), kBlack);
+    fillRect(QRectF(outer.left(), outer.top(), penX, outer.height()), kBlack);
+    fillRect(QRectF(outer.right() - penX, outer.top(), penX, outer.height()), kBlack);
 }
 
 void placeCircle(PageScene& scene, const DeviceScale& scale, const PageLayout& layout, const PageElement& element,
@@ -337,40 +340,10 @@ qsizetype largestHolding(qsizetype most, const Holds& holds)
 
 } // namespace
 
-class PageRenderer::Resolution : public QPaintDevice {
-public:
-    Resolution(int dpiX, int dpiY) : dpiX_(dpiX), dpiY_(dpiY) {}
-    QPaintEngine* paintEngine() const override { return nullptr; }
-    bool is(int dpiX, int dpiY) const { return dpiX == dpiX_ && dpiY == dpiY_; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmPhysicalDpiX:
-            return dpiX_;
-        case PdmDpiY:
-        case PdmPhysicalDpiY:
-            return dpiY_;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        case PdmDepth:
-            return 32;
-        default:
-            return QPaintDevice::metric(metric);
-        }
-    }
-
-private:
-    int dpiX_;
-    int dpiY_;
-};
-
 PageRenderer::PageRenderer() = default;
 PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::setFallbackLayout(FallbackLayout layout) { fallbackLayout() = layout; }
 
 PageRenderer::ShapeKeyView PageRenderer::viewOf(const ShapeKey& key)
 {
@@ -458,10 +431,9 @@ ShapedText PageRenderer::shape(const PageElement& element, const std::string& te
     // is drawn as a transform instead of by the font: that way glyph
     // positions stay on the grid below in a PDF, where a stretched font's
     // positions are divided by the stretch and written out digit by digit.
-    QFont font = PageFont(element);
-    const double stretch = font.stretch() > 0 ? font.stretch() / 100.0 : 1.0;
-    font.setStretch(QFont::Unstretched);
-    const double pixelSize = font.pointSizeF() * dpiY / 72.0;
+    const PageFontKey font = PageFontKeyOf(element);
+    const double stretch = PageFontStretch(element);
+    const double pixelSize = PageFontPointSize(element) * dpiY / 72.0;
     double baseline = 0;
     double advance = 0;
     if (shapeLeader(entry, element, text, leader, font, stretch, pixelSize, dpiX)) {
@@ -469,18 +441,35 @@ ShapedText PageRenderer::shape(const PageElement& element, const std::string& te
         indexClusters(entry, text);
         return entry;
     }
-    const QString file = PageFontFile(element);
-    if (auto line = shaper_.shape(file, font, pixelSize, text)) {
+    QString file = PageFontFile(element);
+    const FallbackLayout fallback = fallbackLayout();
+    std::optional<TextShaper::Line> line = shaper_.shape(file, font, pixelSize, text);
+    if (!line && !fallback) {
+        // Without a fallback layout the page's first face stands in, which
+        // has every character the page's fonts have between them (the euro
+        // sign that Garuda lacks); what it lacks too shows the missing-glyph
+        // box.
+        const PageFontKey tahoma{FontFace::Tahoma, false, false};
+        const QString tahomaFile = PageFontFiles().waree;
+        if (file != tahomaFile)
+            line = shaper_.shape(tahomaFile, tahoma, pixelSize, text);
+        if (line)
+            file = tahomaFile;
+        else
+            line = shaper_.shape(file, font, pixelSize, text, true);
+    }
+    if (line) {
         for (qsizetype i = 0; i < line->runs.size(); ++i)
             entry.pieces.append(Piece{line->runs[i], stretch, 0, line->clusters[i], file});
         advance = line->advance;
     } else {
-        if (!resolution_ || !resolution_->is(dpiX, dpiY))
-            resolution_ = std::make_unique<Resolution>(dpiX, dpiY);
-        // Qt's layout does not say which glyph shows which character: the
-        // whole text is one cluster.
-        for (const QGlyphRun& run : layOutWithFallback(font, text, resolution_.get(), baseline, advance))
-            // Qt chose the font: no file of ours.
+        // The fallback layout does not say which glyph shows which character:
+        // the whole text is one cluster.
+        FallbackLine laid = fallback(element, text, dpiX, dpiY);
+        baseline = laid.baseline;
+        advance = laid.advance;
+        for (const GlyphRun& run : std::as_const(laid.runs))
+            // Another font was chosen: no file of ours.
             entry.pieces.append(Piece{run, stretch, 0, QList<int>(run.glyphIndexes().size(), 0), QString()});
     }
     entry.advance = advance * stretch;
@@ -490,7 +479,8 @@ ShapedText PageRenderer::shape(const PageElement& element, const std::string& te
 }
 
 bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, const std::string& text,
-                               const Leader& leader, const QFont& font, double calibrated, double pixelSize, int dpiX)
+                               const Leader& leader, const PageFontKey& font, double calibrated, double pixelSize,
+                               int dpiX)
 {
     if (leader.right < 0 && leader.wordsEnd < 0)
         return false;
@@ -510,7 +500,7 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     const double perMicron = dpiX / 25400.0;
     const auto inkRightOf = [](const TextShaper::Line& line) {
         double right = 0;
-        for (const QGlyphRun& run : line.runs)
+        for (const GlyphRun& run : line.runs)
             right = std::max(right, run.boundingRect().right());
         return right;
     };
@@ -540,7 +530,7 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     // ink ends; on a row measured on a screen they keep their natural width.
     const double dotCount = double(dotsTo == std::string::npos ? text.size() - dotsFrom : dotsTo - dotsFrom);
     const double dotAdvance = dot->advance * calibrated;
-    const QGlyphRun& dotRun = dot->runs.front();
+    const GlyphRun& dotRun = dot->runs.front();
     const double dotInkRight = dotRun.boundingRect().right() * calibrated;
     double count = dotCount;
     double step = dotAdvance;
@@ -554,7 +544,7 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
         step = (last - dotsStart) / (count - 1);
     }
     const double tailStart = dotsStart + (count - 1) * step + dotAdvance;
-    QGlyphRun dots = dotRun;
+    GlyphRun dots = dotRun;
     const quint32 period = dotRun.glyphIndexes().value(0);
     QList<quint32> glyphs;
     QList<QPointF> places;
@@ -571,17 +561,6 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
         entry.pieces.append(Piece{after->runs[i], calibrated, tailStart, shifted(after->clusters[i], dotsTo), file});
     entry.advance = tailStart + after->advance * calibrated;
     return true;
-}
-
-QList<QGlyphRun> PageRenderer::layOutWithFallback(const QFont& font, const std::string& text, QPaintDevice* device,
-                                                  double& baseline, double& advance)
-{
-    // A character the face lacks: the general layout finds it another font.
-    QTextLayout layout(QString::fromUtf8(text.data(), qsizetype(text.size())), font, device);
-    const QTextLine line = LayOutSingleLine(layout);
-    baseline = line.ascent();
-    advance = line.horizontalAdvance();
-    return layout.glyphRuns();
 }
 
 void PageRenderer::placeOnGrid(ShapedText& entry, double baseline, int dpiX, int dpiY)
@@ -696,7 +675,7 @@ void PageRenderer::placeText(PageScene& scene, const PageLayout& layout, std::si
     const PaperBox box = paperBox(layout, element);
     const double boxLeft = box.left * scale.x;
     const double boxWidth = box.width * scale.x;
-    const QColor fill = fillColour(element.fill);
+    const Colour fill = fillColour(element.fill);
 
     // Where the text starts. An auto-sized box becomes as wide as its text and
     // keeps the edge or centre its alignment names; a fixed box keeps its own
@@ -713,7 +692,7 @@ void PageRenderer::placeText(PageScene& scene, const PageLayout& layout, std::si
         break;
     }
 
-    if (fill.alpha() != 0) {
+    if (fill.alpha != 0) {
         // A fixed box paints all of its stored box; an auto-sized one the box
         // as sized to its text, one line (its stored height) high.
         const QRectF area = element.autoSize
@@ -726,7 +705,7 @@ void PageRenderer::placeText(PageScene& scene, const PageLayout& layout, std::si
         return;
 
     const double baseline = box.top * scale.y + PageFontBaseline(element) * scene.dpiY / 72.0;
-    SceneText placed{shape, QPointF(textLeft, baseline), element.whiteText ? Qt::white : Qt::black, std::nullopt};
+    SceneText placed{shape, QPointF(textLeft, baseline), element.whiteText ? kWhite : kBlack, std::nullopt};
     // A fixed box cuts its text at its left and right edges only: the
     // substitutes' tone marks rise above the box and their lower vowels reach
     // below it, where the design's font stayed inside, and cutting those would
@@ -814,116 +793,11 @@ PageScene PageRenderer::place(const Page& page, int dpiX, int dpiY, const std::f
     return scene;
 }
 
-void PageRenderer::render(QPainter& painter, const Page& page)
-{
-    QPaintDevice* device = painter.device();
-    DrawScene(painter, place(page, device->logicalDpiX(), device->logicalDpiY()));
-}
-
-namespace {
-
-// What the painter is set to while a scene is drawn. Each change of pen or
-// transform costs a PDF page a block of state operators, so they change only
-// when an item needs another.
-struct PainterState {
-    QTransform page;    // the caller's transform
-    double stretch = 1; // horizontal scale now applied on top of it
-    QColor textColour;  // invalid: the pen is not a text pen
-};
-
-void useStretch(QPainter& painter, PainterState& state, double stretch)
-{
-    if (stretch == state.stretch)
-        return;
-    painter.setWorldTransform(QTransform::fromScale(stretch, 1) * state.page);
-    state.stretch = stretch;
-}
-
-void drawText(QPainter& painter, PainterState& state, const SceneText& text)
-{
-    if (text.colour != state.textColour) {
-        painter.setPen(text.colour);
-        state.textColour = text.colour;
-    }
-    if (text.clip) {
-        useStretch(painter, state, 1);
-        painter.save();
-        painter.setClipRect(*text.clip, Qt::IntersectClip);
-    }
-    // Glyphs stay on their grid relative to each other wherever the text
-    // starts, so a PDF still gets whole-number steps between them.
-    for (const GlyphPiece& piece : text.shape->pieces) {
-        useStretch(painter, state, piece.stretch);
-        painter.drawGlyphRun(QPointF((text.origin.x() + piece.x) / piece.stretch, text.origin.y()), piece.run);
-    }
-    if (text.clip) {
-        painter.restore(); // back to the transform saved at stretch 1
-        state.stretch = 1;
-    }
-}
-
-void drawLine(QPainter& painter, const SceneLine& line)
-{
-    QPen pen(Qt::black, line.width, Qt::SolidLine, Qt::FlatCap);
-    if (line.gap > 0)
-        pen.setDashPattern({line.dash / line.width, line.gap / line.width});
-    painter.setPen(pen);
-    painter.drawLine(line.from, line.to);
-    painter.setPen(Qt::NoPen);
-}
-
-} // namespace
-
-void DrawScene(QPainter& painter, const PageScene& scene)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush());
-    PainterState state{painter.worldTransform(), 1, QColor()};
-    for (const SceneItem& item : scene.items) {
-        if (const auto* text = std::get_if<SceneText>(&item.what)) {
-            drawText(painter, state, *text);
-            continue;
-        }
-        useStretch(painter, state, 1);
-        if (const auto* fill = std::get_if<SceneFill>(&item.what)) {
-            painter.fillRect(fill->rect, fill->colour);
-        } else if (const auto* line = std::get_if<SceneLine>(&item.what)) {
-            drawLine(painter, *line);
-            state.textColour = QColor();
-        } else if (const auto* ellipse = std::get_if<SceneEllipse>(&item.what)) {
-            painter.setPen(ellipse->pen > 0 ? QPen(Qt::black, ellipse->pen) : QPen(Qt::NoPen));
-            painter.setBrush(ellipse->fill.alpha() != 0 ? QBrush(ellipse->fill) : QBrush());
-            painter.drawEllipse(ellipse->rect);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QBrush());
-            state.textColour = QColor();
-        }
-    }
-    painter.restore();
-}
-
-void renderPage(QPainter& painter, const Page& page)
-{
-    // Never destroyed: its cached glyph runs hold font engines, which must not
-    // outlive the application object that a static's destructor runs after.
-    static PageRenderer* const shared = new PageRenderer;
-    shared->render(painter, page);
-}
-
 void PreparePage(Page& page, const PageStart& pageStart)
 {
     page.blankVariables();
     if (pageStart)
         pageStart();
-}
-
-void GeneratePage(QPainter& painter, Page& page, const PageStart& pageStart)
-{
-    PreparePage(page, pageStart);
-    renderPage(painter, page);
 }
 
 } // namespace mervane

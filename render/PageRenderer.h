@@ -1,7 +1,5 @@
 #pragma once
-#include <QGlyphRun>
 #include <QList>
-#include <QPainter>
 #include <functional>
 #include <memory>
 #include <span>
@@ -21,7 +19,8 @@ namespace mervane {
 // layout walk of the page: boxes, alignment, baselines, clipping, the
 // calibrated fonts and the glyph runs HarfBuzz shaped all come from it, as a
 // PageScene that a back end draws: DrawScene on QPainter (printer, preview,
-// images) or the PDF writer. render() is place() and DrawScene for a painter.
+// images; render/PagePainter.h) or the PDF writer. Placing needs no GUI: the
+// page's fonts are measured from their files.
 //
 // Coordinates: the painter's origin must be the paper's top-left corner, in
 // the device's own units (a printer set to full page, a PDF writer or image
@@ -37,6 +36,16 @@ namespace mervane {
 // its memory over a batch of any length; a scene keeps the texts it shows
 // alive. One renderer serves any number of devices and pages, one at a time
 // (it is not thread-safe).
+// A line laid out by a layout that may fall back to other fonts: its glyph
+// runs from the pen's start, the baseline's distance below the line's top,
+// and its advance, device units.
+struct FallbackLine {
+    QList<GlyphRun> runs;
+    double baseline = 0;
+    double advance = 0;
+};
+using FallbackLayout = FallbackLine (*)(const PageElement& element, const std::string& text, int dpiX, int dpiY);
+
 class PageRenderer {
 public:
     PageRenderer();
@@ -48,7 +57,11 @@ public:
     // given, is told the scene so far after each element: a writer may start
     // on the items placed while the rest are placed.
     PageScene place(const Page& page, int dpiX, int dpiY, const std::function<void(const PageScene&)>& placed = {});
-    void render(QPainter& painter, const Page& page);
+
+    // A text with a character the page's fonts lack is laid out by this, when
+    // set (a GUI process sets Qt's layout, which falls back to other fonts);
+    // otherwise the font's missing-glyph box stands in. For the process.
+    static void setFallbackLayout(FallbackLayout layout);
 
     // Whether `text` prints whole in `element` at this resolution, at a width
     // its layout allows; place() cuts it otherwise. Measures the one text.
@@ -109,7 +122,6 @@ private:
         static ShapeKeyView view(const ShapeKeyView& key) { return key; }
         static ShapeKeyView view(const ShapeKey& key) { return viewOf(key); }
     };
-    class Resolution; // a device that is only a resolution, for Qt's text layout
 
     // The text as drawn in the element's font at the resolution, from the
     // store or shaped now.
@@ -120,9 +132,7 @@ private:
     // `calibrated`: the element's font stretch, which the words keep unless a
     // value box over the dots narrows them.
     bool shapeLeader(ShapedText& entry, const PageElement& element, const std::string& text, const Leader& leader,
-                     const QFont& font, double calibrated, double pixelSize, int dpiX);
-    static QList<QGlyphRun> layOutWithFallback(const QFont& font, const std::string& text, QPaintDevice* device,
-                                               double& baseline, double& advance);
+                     const PageFontKey& font, double calibrated, double pixelSize, int dpiX);
     static void placeOnGrid(ShapedText& entry, double baseline, int dpiX, int dpiY);
     // The shape of the first `count` clusters of `whole`'s text, or of the
     // last when `fromEnd`.
@@ -156,7 +166,6 @@ private:
     std::vector<std::shared_ptr<const ShapedText>> designShapes_;
     std::pair<int, int> designDpi_{0, 0};
     TextShaper shaper_;
-    std::unique_ptr<Resolution> resolution_;
 };
 
 // How `element` fits a text of this advance and ink (from the text's start),
@@ -169,9 +178,6 @@ struct TextFitting {
 };
 TextFitting FitText(const PageElement& element, double advance, double inkLeft, double inkRight, int dpiX);
 
-// render() with one renderer shared by the whole process (and its cache).
-void renderPage(QPainter& painter, const Page& page);
-
 // Runs one fill into the page; may throw mervane::Error.
 using PageStart = std::function<void()>;
 
@@ -179,9 +185,5 @@ using PageStart = std::function<void()>;
 // A printer is opened only after this succeeded, so a failed fill never sends
 // a blank sheet.
 void PreparePage(Page& page, const PageStart& pageStart);
-
-// One generation of the page: PreparePage, then the page drawn. Every output
-// (preview, printer, PDF, image) goes through these two.
-void GeneratePage(QPainter& painter, Page& page, const PageStart& pageStart);
 
 } // namespace mervane

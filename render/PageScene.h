@@ -1,8 +1,7 @@
 #pragma once
-#include <QColor>
-#include <QGlyphRun>
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <cstddef>
@@ -11,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-class QPainter;
+#include "render/GlyphRun.h"
 
 namespace mervane {
 
@@ -30,7 +29,7 @@ struct TextCluster {
 // A run of glyphs in one face and size, drawn at its own horizontal stretch.
 struct GlyphPiece {
     // Glyphs placed from the piece's start on the baseline, unstretched.
-    QGlyphRun run;
+    GlyphRun run;
     // The horizontal scale of the glyphs' shapes and positions.
     double stretch = 1;
     // Where the piece starts, stretched, from the text's start.
@@ -57,10 +56,22 @@ struct ShapedText {
     double inkRight = 0;
 };
 
+// A colour with its opacity, eight bits each.
+struct Colour {
+    quint8 red = 0, green = 0, blue = 0, alpha = 0; // none unless set
+    double redF() const { return red / 255.0; }
+    double greenF() const { return green / 255.0; }
+    double blueF() const { return blue / 255.0; }
+    bool operator==(const Colour&) const = default;
+};
+inline constexpr Colour kBlack{0, 0, 0, 255};
+inline constexpr Colour kWhite{255, 255, 255, 255};
+inline constexpr Colour kTransparent{0, 0, 0, 0};
+
 // A filled rectangle.
 struct SceneFill {
     QRectF rect;
-    QColor colour;
+    Colour colour;
 };
 
 // A circle's outline and its fill (a transparent fill: none), the pen
@@ -68,7 +79,7 @@ struct SceneFill {
 struct SceneEllipse {
     QRectF rect;
     double pen = 1;
-    QColor fill;
+    Colour fill;
 };
 
 // A line of dashes or dots: `dash` device units drawn, then `gap` left, from
@@ -86,7 +97,7 @@ struct SceneLine {
 struct SceneText {
     std::shared_ptr<const ShapedText> shape;
     QPointF origin; // the text's start on its baseline
-    QColor colour;
+    Colour colour;
     // The glyphs are cut to this rectangle when set.
     std::optional<QRectF> clip;
 };
@@ -111,10 +122,5 @@ struct PageScene {
     // items. In page order.
     std::vector<std::size_t> cut;
 };
-
-// The QPainter back end: draws a scene on the painter's device, whose origin
-// must be the paper's corner and whose resolution the scene was placed for. A
-// transform the caller set applies on top.
-void DrawScene(QPainter& painter, const PageScene& scene);
 
 } // namespace mervane

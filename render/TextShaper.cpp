@@ -1,7 +1,6 @@
 #include "render/TextShaper.h"
 
 #include <QFile>
-#include <QFontDatabase>
 #include <hb-aat.h>
 #include <hb-ot.h>
 #include <hb.h>
@@ -12,7 +11,8 @@
 #include <initializer_list>
 
 #include "model/Error.h"
-#include "render/PageFonts.h"
+#include "render/FreeTypeFont.h"
+#include "render/PageFontFiles.h"
 
 namespace mervane {
 
@@ -191,16 +191,13 @@ TextShaper::Face& TextShaper::face(const QString& fontFile)
     return *faces_.insert(fontFile, f);
 }
 
-const QRawFont& TextShaper::rawFont(const QFont& font, double pixelSize)
+const std::shared_ptr<const GlyphFont>& TextShaper::glyphFont(const QString& fontFile, const PageFontKey& font,
+                                                              double pixelSize)
 {
-    const std::pair<QFont, double> key(font, pixelSize);
-    if (const auto found = rawFonts_.constFind(key); found != rawFonts_.constEnd())
-        return *found;
-    // Taken from the font database's own face, so that the glyphs keep the
-    // file's identity and a PDF embeds the font instead of outlines.
-    QRawFont raw = QRawFont::fromFont(font, QFontDatabase::Any);
-    raw.setPixelSize(pixelSize);
-    return *rawFonts_.insert(key, raw);
+    for (const SizedFont& sized : glyphFonts_)
+        if (sized.pixelSize == pixelSize && sized.key == font)
+            return sized.font;
+    return glyphFonts_.push_back({font, pixelSize, PageGlyphFont(fontFile, font, pixelSize)}), glyphFonts_.back().font;
 }
 
 hb_glyph_extents_t TextShaper::extents(Face& f, quint32 glyph)
@@ -327,8 +324,8 @@ bool TextShaper::shapeByWords(Face& f, const std::string& utf8)
     return true;
 }
 
-std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const QFont& font, double pixelSize,
-                                                  const std::string& utf8)
+std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const PageFontKey& font, double pixelSize,
+                                                  const std::string& utf8, bool keepMissing)
 {
     Face& f = face(fontFile);
     if (!buffer_)
@@ -345,7 +342,7 @@ std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const
     placed_.clear();
     double pen = 0;
     for (const Shaped& s : shaped_) {
-        if (s.glyph == 0)
+        if (s.glyph == 0 && !keepMissing)
             return std::nullopt;
         Placed& g = placed_.emplace_back();
         g.glyph = s.glyph;
@@ -385,8 +382,8 @@ std::optional<TextShaper::Line> TextShaper::shape(const QString& fontFile, const
             *place++ = QPointF(g.x * scale, -g.y * scale);
             *cluster++ = int(g.cluster);
         }
-        QGlyphRun run;
-        run.setRawFont(rawFont(font, pixelSize * size));
+        GlyphRun run;
+        run.setFont(glyphFont(fontFile, font, pixelSize * size));
         run.setGlyphIndexes(glyphs);
         run.setPositions(places);
         line.runs.append(run);
@@ -450,17 +447,35 @@ void TextShaper::compactStacks(const Face& f, std::vector<Placed>& glyphs)
     }
 }
 
-QTextLine LayOutSingleLine(QTextLayout& layout)
+namespace {
+
+// A page font measured from its file, as Qt's engine measures it, so that the
+// page lays out the same with or without a GUI.
+class FileFont final : public GlyphFont {
+public:
+    FileFont(std::shared_ptr<const FreeTypeFont> font, const PageFontKey& key) : font_(std::move(font)), key_(key) {}
+    double pixelSize() const override { return font_->pixelSize(); }
+    QRectF boundingRect(quint32 glyph) const override { return font_->boundingRect(glyph); }
+    double advance(quint32 glyph) const override { return font_->advance(glyph); }
+    QString familyName() const override { return font_->familyName(); }
+    QString styleName() const override { return font_->styleName(); }
+    QByteArray fontTable(const char* tag) const override { return font_->fontTable(tag); }
+    QString file() const override { return font_->file(); }
+    PageFontKey pageFont() const override { return key_; }
+
+private:
+    std::shared_ptr<const FreeTypeFont> font_;
+    PageFontKey key_;
+};
+
+} // namespace
+
+std::shared_ptr<const GlyphFont> PageGlyphFont(const QString& fontFile, const PageFontKey& font, double pixelSize)
 {
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setUseDesignMetrics(true);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e7);
-    layout.endLayout();
-    return line;
+    // The file as it is, which the PDF embeds: a screen's engine may draw a
+    // style the page asks of it by making the face bolder or slanted, which
+    // changes no glyph's place.
+    return std::make_shared<FileFont>(FreeTypeFont::open(fontFile, pixelSize), font);
 }
 
 } // namespace mervane

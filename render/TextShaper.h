@@ -1,10 +1,6 @@
 #pragma once
-#include <QFont>
-#include <QGlyphRun>
 #include <QHash>
-#include <QRawFont>
 #include <QString>
-#include <QTextLayout>
 
 #include <array>
 #include <functional>
@@ -14,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "render/GlyphRun.h"
 
 struct hb_font_t;
 struct hb_buffer_t;
@@ -37,7 +35,7 @@ public:
     struct Line {
         // Glyphs placed from the pen's start on the baseline: the text at the
         // font's size, then any stacks drawn smaller, one run per size.
-        QList<QGlyphRun> runs;
+        QList<GlyphRun> runs;
         // For each glyph of each run, the byte in the UTF-8 text where the
         // grapheme it belongs to starts.
         QList<QList<int>> clusters;
@@ -49,11 +47,14 @@ public:
     TextShaper& operator=(const TextShaper&) = delete;
     ~TextShaper();
 
-    // `font` is the face as the font database has it (loaded from fontFile), so
-    // that a PDF embeds the file; pixelSize is its size on the device. Empty
-    // when the file lacks a glyph for some character: the caller then takes
-    // the general layout, which can fall back to another font.
-    std::optional<Line> shape(const QString& fontFile, const QFont& font, double pixelSize, const std::string& utf8);
+    // `font` is which page font the file stands for, so that a back end with
+    // a font engine of its own draws the same face; pixelSize is its size on
+    // the device. Empty when the file lacks a glyph for some character,
+    // unless keepMissing: the caller can then take a layout that falls back
+    // to another font; with keepMissing the font's missing-glyph box stands
+    // in, where no other font is to be had.
+    std::optional<Line> shape(const QString& fontFile, const PageFontKey& font, double pixelSize,
+                              const std::string& utf8, bool keepMissing = false);
 
     // Whether a text set in fontFile may be put together from its words, each
     // shaped once: true when the space takes part in none of the font's
@@ -109,12 +110,17 @@ private:
     static void readShaped(hb_buffer_t* buffer, std::vector<Shaped>& out);
     static hb_glyph_extents_t extents(Face& f, quint32 glyph);
     void compactStacks(const Face& f, std::vector<Placed>& glyphs);
-    const QRawFont& rawFont(const QFont& font, double pixelSize);
+    const std::shared_ptr<const GlyphFont>& glyphFont(const QString& fontFile, const PageFontKey& font,
+                                                      double pixelSize);
 
     QHash<QString, Face> faces_;
-    // By the font itself: its key() text, built at every text shaped, took a
-    // twentieth of a batch's time.
-    QHash<std::pair<QFont, double>, QRawFont> rawFonts_;
+    // By the face and its size: looked up for every run shaped.
+    struct SizedFont {
+        PageFontKey key;
+        double pixelSize;
+        std::shared_ptr<const GlyphFont> font;
+    };
+    std::vector<SizedFont> glyphFonts_;
     hb_buffer_t* buffer_ = nullptr;
     std::optional<bool> shapeWords_;
     // The text being shaped: HarfBuzz's glyphs, where its words start, the
@@ -127,8 +133,7 @@ private:
     std::vector<double> sizes_;
 };
 
-// Lays `layout` out the way the page draws a text that HarfBuzz alone cannot:
-// one line, never wrapped, in design metrics. Returns that line.
-QTextLine LayOutSingleLine(QTextLayout& layout);
+// A page font's face from its file at pixelSize, measured without a GUI.
+std::shared_ptr<const GlyphFont> PageGlyphFont(const QString& fontFile, const PageFontKey& font, double pixelSize);
 
 } // namespace mervane

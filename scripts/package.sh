@@ -22,7 +22,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFI
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   -DMERVANE_INSTALL_FONTS=OFF -DMERVANE_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target mervane mervane-print mervane-print-run mervane_package_files
+cmake --build "$build" -j"$(nproc)" --target mervane mervane-print mervane-print-pdf mervane-print-run mervane_package_files
 
 rm -rf "$build/cpack"
 (cd "$build" && cpack -B cpack >/dev/null)

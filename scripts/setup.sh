@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libgl-dev libharfbuzz-dev libdeflate-dev libqpdf-dev libqt6sql6-sqlite sqlite3 libxlsxwriter-dev
+  qt6-base-dev libgl-dev libharfbuzz-dev libfreetype-dev libdeflate-dev libqpdf-dev libqt6sql6-sqlite sqlite3 libxlsxwriter-dev
   # The register on a server: Qt's PostgreSQL driver, and the server the
   # tests start a throwaway cluster of (scripts/start-postgres.sh).
   libqt6sql6-psql postgresql

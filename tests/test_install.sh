@@ -34,8 +34,10 @@ for program in mervane mervane-print; do
 done
 
 # mervane-print's work, which the program loads from the library folder.
-module="$(cd "$prefix" && find . -path './lib*/mervane/mervane-print-run.so' -type f | head -1)"
-[ -n "$module" ] || fail "mervane-print-run.so is not installed as a file in the library folder's mervane/"
+for name in mervane-print-pdf.so mervane-print-run.so; do
+  module="$(cd "$prefix" && find . -path "./lib*/mervane/$name" -type f | head -1)"
+  [ -n "$module" ] || fail "$name is not installed as a file in the library folder's mervane/"
+done
 
 fonts=(Waree.ttf Waree-Bold.ttf Waree-Oblique.ttf Garuda-Oblique.ttf LiberationSans-Regular.ttf)
 for font in "${fonts[@]}"; do

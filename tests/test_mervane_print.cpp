@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRawFont>
@@ -1043,7 +1044,7 @@ TEST(MervanePrint, TheUsageNeedsNothingButTheStarter)
         run({"--profile", kData + "COMP.TXT", "--pdf", dir.filePath("out.pdf"), kData + "good-batch.json"});
     EXPECT_EQ(work.exitCode, 1);
     EXPECT_TRUE(work.err.startsWith("mervane-print: the installation is incomplete: ")) << work.err.toStdString();
-    EXPECT_TRUE(work.err.contains("mervane-print-run.so")) << work.err.toStdString();
+    EXPECT_TRUE(work.err.contains("mervane-print-pdf.so")) << work.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("out.pdf")));
 }
 
@@ -1082,4 +1083,45 @@ TEST(MervanePrint, EveryCharacterItPrintsIsInThePageFonts)
             EXPECT_TRUE(f.font.supportsCharacter(c)) << "U+" << std::hex << static_cast<unsigned>(c);
         }
     }
+}
+
+// A PDF is written without Qt Gui; an image, or Qt's own options, take the
+// module with it. Both lay the page out from the same measures of the same
+// font files, so the same input makes the same file, byte for byte.
+TEST(MervanePrint, PdfWithoutQtGuiIsThePdfWithIt)
+{
+    const QString module = QFileInfo(QStringLiteral(MERVANE_PRINT_EXE)).dir().filePath("mervane-print-pdf.so");
+    ASSERT_TRUE(QFileInfo::exists(module));
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {module});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains("libQt6Core")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("libQt6Gui")) << libraries.toStdString();
+
+    struct Case {
+        const char* profile;
+        const char* input;
+    } cases[] = {
+        {"COMP.TXT", "good-batch.json"}, {"COMP-hardest.TXT", "hardest-names.json"}, // texts narrowed and cut
+    };
+    QTemporaryDir dir;
+    qputenv("SOURCE_DATE_EPOCH", "1796000000");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const QString lean = dir.filePath("lean.pdf"), full = dir.filePath("full.pdf");
+        const QStringList args{"--profile", kData + c.profile, "--pdf"};
+        const Outcome a = runPrint(args + QStringList{lean, kData + c.input});
+        const Outcome b =
+            runPrint(QStringList{"-platform", "minimal:enable_fonts"} + args + QStringList{full, kData + c.input});
+        ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+        ASSERT_EQ(b.exitCode, 0) << b.err.toStdString();
+        EXPECT_EQ(a.err, b.err);
+        QFile leanFile(lean), fullFile(full);
+        ASSERT_TRUE(leanFile.open(QIODevice::ReadOnly) && fullFile.open(QIODevice::ReadOnly));
+        const QByteArray leanBytes = leanFile.readAll();
+        EXPECT_GT(leanBytes.size(), 10000);
+        EXPECT_TRUE(leanBytes == fullFile.readAll());
+    }
+    qunsetenv("SOURCE_DATE_EPOCH");
 }

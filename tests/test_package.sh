@@ -57,7 +57,9 @@ for path in usr/bin/mervane usr/bin/mervane-print usr/share/applications/mervane
             usr/share/icons/hicolor/48x48/apps/mervane.png; do
   grep -qx "./$path" "$work/files" || fail "$path is not in the package"
 done
-grep -q '^\./usr/lib/.*/mervane/mervane-print-run\.so$' "$work/files" || fail "mervane-print-run.so is not in the package"
+for name in pdf run; do
+  grep -q "^\./usr/lib/.*/mervane/mervane-print-$name\.so\$" "$work/files" || fail "mervane-print-$name.so is not in the package"
+done
 
 desktop-file-validate "$work/tree/usr/share/applications/mervane.desktop" || fail "desktop-file-validate rejects the entry"
 for key in 'Name' 'Name\[th\]' 'Comment' 'Comment\[th\]'; do

@@ -73,7 +73,7 @@ std::shared_ptr<ShapedText> shapeText(const QString& text, const QString& file, 
     GlyphPiece piece;
     piece.stretch = stretch;
     QRawFont raw(file, pixelSize);
-    piece.run.setRawFont(raw);
+    piece.run.setFont(QtGlyphFont(raw));
     QList<quint32> glyphs;
     QList<QPointF> places;
     const double scale = pixelSize / upem;
@@ -103,9 +103,9 @@ std::shared_ptr<ShapedText> withSmallerMarks(std::shared_ptr<ShapedText> shaped,
 {
     GlyphPiece& base = shaped->pieces.first();
     GlyphPiece small = base;
-    QRawFont raw = base.run.rawFont();
+    QRawFont raw = RawFontOf(*base.run.font());
     raw.setPixelSize(raw.pixelSize() * scale);
-    small.run.setRawFont(raw);
+    small.run.setFont(QtGlyphFont(raw));
     QList<quint32> bigGlyphs, smallGlyphs;
     QList<QPointF> bigPlaces, smallPlaces;
     QList<int> bigClusters, smallClusters;
@@ -130,7 +130,7 @@ std::shared_ptr<ShapedText> withSmallerMarks(std::shared_ptr<ShapedText> shaped,
 SceneItem textItem(std::shared_ptr<ShapedText> shaped, QPointF origin, std::size_t element, bool fixed = false,
                    std::optional<QRectF> clip = {})
 {
-    return SceneItem{SceneText{std::move(shaped), origin, Qt::black, clip}, element, fixed};
+    return SceneItem{SceneText{std::move(shaped), origin, kBlack, clip}, element, fixed};
 }
 
 PageScene emptyScene()
@@ -262,8 +262,8 @@ struct PlacedChar {
 QList<QPointF> readerPositions(const GlyphPiece& piece)
 {
     QList<QPointF> positions = piece.run.positions();
-    const QList<QPointF> advances = piece.run.rawFont().advancesForGlyphIndexes(piece.run.glyphIndexes());
-    const double size = piece.run.rawFont().pixelSize();
+    const QList<QPointF> advances = RawFontOf(*piece.run.font()).advancesForGlyphIndexes(piece.run.glyphIndexes());
+    const double size = piece.run.font()->pixelSize();
     std::optional<double> pen;
     for (qsizetype g = 0; g < positions.size(); ++g) {
         if (advances[g].x() != 0)
@@ -350,15 +350,15 @@ PageScene certificateLike(const QString& value)
 {
     PageScene scene = emptyScene();
     const QString waree = fontFile("Waree.ttf");
-    scene.items.push_back({SceneFill{QRectF(500, 500, 8900, 20), Qt::black}, 0, true});
-    scene.items.push_back({SceneFill{QRectF(500, 600, 3000, 400), QColor(0xC0, 0xC0, 0xC0)}, 1, true});
+    scene.items.push_back({SceneFill{QRectF(500, 500, 8900, 20), kBlack}, 0, true});
+    scene.items.push_back({SceneFill{QRectF(500, 600, 3000, 400), Colour{0xC0, 0xC0, 0xC0, 255}}, 1, true});
     scene.items.push_back({SceneEllipse{QRectF(600, 1200, 150, 150), 12.5, Qt::transparent}, 2, true});
-    scene.items.push_back({SceneEllipse{QRectF(900, 1200, 150, 150), 12.5, Qt::black}, 3, true});
+    scene.items.push_back({SceneEllipse{QRectF(900, 1200, 150, 150), 12.5, kBlack}, 3, true});
     scene.items.push_back(
         textItem(shapeText(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย"), waree, 233), {1000, 2000}, 4, true));
     scene.items.push_back(textItem(shapeText(value, waree, 200), {1000, 2700}, 5));
-    scene.items.push_back({SceneFill{QRectF(500, 3000, 4000, 300), Qt::black}, 6, true});
-    SceneText white{shapeText(QStringLiteral("ลายมือชื่อ"), waree, 200), {600, 3250}, Qt::white, {}};
+    scene.items.push_back({SceneFill{QRectF(500, 3000, 4000, 300), kBlack}, 6, true});
+    SceneText white{shapeText(QStringLiteral("ลายมือชื่อ"), waree, 200), {600, 3250}, kWhite, {}};
     scene.items.push_back({white, 7, true});
     return scene;
 }
@@ -704,7 +704,7 @@ TEST_F(PdfDocumentTest, MarksDrawnAsOutlinesKeepTheFontsOwnPoints)
         scene.items.push_back(textItem(shaped, {1000, 1500}, 0));
         const QString file = write("marks.pdf", {scene});
         std::set<std::pair<int, int>> design;
-        const QRawFont& font = shaped->pieces.first().run.rawFont();
+        const QRawFont font = RawFontOf(*shaped->pieces.first().run.font());
         for (const quint32 glyph : shaped->pieces.first().run.glyphIndexes())
             design.merge(designPoints(font, glyph));
         int forms = 0, lines = 0;

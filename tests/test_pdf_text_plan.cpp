@@ -129,7 +129,7 @@ Shaped shapeCase(const Case& c)
         out.shape.pieces[piece].clusters.append(g.cluster);
     }
     for (int p = 0; p < out.shape.pieces.size(); ++p) {
-        out.shape.pieces[p].run.setRawFont(fonts[p]);
+        out.shape.pieces[p].run.setFont(QtGlyphFont(fonts[p]));
         out.shape.pieces[p].run.setGlyphIndexes(ids[p]);
         out.shape.pieces[p].run.setPositions(positions[p]);
     }

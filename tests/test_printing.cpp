@@ -39,6 +39,7 @@
 #include "page/PageFill.h"
 #include "qt_test_support.h"
 #include "render/PageFonts.h"
+#include "render/PagePainter.h"
 #include "ui/PrintPreview.h"
 #include "ui/QuestionBox.h"
 

@@ -74,7 +74,7 @@ Crop renderCrop(const Page& page, double left, double top, double width, double 
     QPainter painter(&crop.image);
     painter.translate(-crop.originX, -crop.originY);
     PageRenderer renderer;
-    renderer.render(painter, page);
+    RenderPage(painter, renderer, page);
     return crop;
 }
 
@@ -691,7 +691,7 @@ TEST(Renderer, ReusedRendererDrawsWhatAFreshOneDraws)
     const auto draw = [](PageRenderer& renderer, const Page& page, double dpi) {
         QImage image = testing::WhiteImage(PageImageSize(int(dpi)), dpi);
         QPainter painter(&image);
-        renderer.render(painter, page);
+        RenderPage(painter, renderer, page);
         return image;
     };
     Page first;

@@ -15,6 +15,7 @@
 #include "page/Layout.h"
 #include "page/PageFill.h"
 #include "qt_test_support.h"
+#include "render/PagePainter.h"
 #include "render/PageRenderer.h"
 #include "render/PageScene.h"
 #include "thai_corpus.h"
@@ -71,7 +72,7 @@ public:
             kDpi))
     {
         QPainter painter(&bare_);
-        renderer_.render(painter, blank());
+        RenderPage(painter, renderer_, blank());
     }
 
     static Page blank()
@@ -98,7 +99,7 @@ public:
         {
             QPainter painter(&strip);
             painter.translate(0, -top);
-            renderer_.render(painter, page);
+            RenderPage(painter, renderer_, page);
         }
         int left = strip.width(), right = -1, first = strip.height(), last = -1;
         std::vector<std::uint8_t> marked(std::size_t(strip.width()) * strip.height(), 0);

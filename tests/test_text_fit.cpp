@@ -126,9 +126,9 @@ std::vector<QRectF> rulesAcross(const PageScene& scene, const PageElement& eleme
         const auto* fill = std::get_if<SceneFill>(&item.what);
         if (!fill || fill->rect.top() >= bottom || fill->rect.bottom() <= top || fill->rect.height() < 100)
             continue;
-        if (fill->colour == Qt::black && fill->rect.width() < 20)
+        if (fill->colour == kBlack && fill->rect.width() < 20)
             rules.push_back(fill->rect);
-        else if (fill->colour == Qt::black)
+        else if (fill->colour == kBlack)
             frames[item.element] = fill->rect;
         else if (const auto frame = frames.find(item.element); frame != frames.end()) {
             const QRectF outer = frame->second;

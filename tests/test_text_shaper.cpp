@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFontDatabase>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -32,12 +31,6 @@ const FontFile kPageFonts[] = {
 
 QString PageFontPath(const char* file) { return FindPageFontFile(QString::fromUtf8(file), PageFontDirs()); }
 
-QFont FontOf(const QString& path)
-{
-    const int id = QFontDatabase::addApplicationFont(path);
-    return QFont(QFontDatabase::applicationFontFamilies(id).value(0));
-}
-
 // Every glyph of a shaped line with its place, run size and cluster, exact to
 // the last bit.
 std::string Described(const std::optional<TextShaper::Line>& line)
@@ -47,10 +40,10 @@ std::string Described(const std::optional<TextShaper::Line>& line)
     std::ostringstream out;
     out << std::setprecision(17) << "advance " << line->advance;
     for (qsizetype r = 0; r < line->runs.size(); ++r) {
-        const QGlyphRun& run = line->runs[r];
+        const GlyphRun& run = line->runs[r];
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> places = run.positions();
-        out << "\nrun at " << run.rawFont().pixelSize() << " px:";
+        out << "\nrun at " << run.font()->pixelSize() << " px:";
         for (qsizetype i = 0; i < glyphs.size(); ++i)
             out << ' ' << glyphs[i] << '@' << places[i].x() << ',' << places[i].y() << " c" << line->clusters[r][i];
     }
@@ -100,15 +93,15 @@ TEST(TextShaper, WordsPutTogetherAreTheWholeText)
     for (const FontFile& font : kPageFonts) {
         SCOPED_TRACE(font.name);
         const QString path = PageFontPath(font.file);
-        const QFont qfont = FontOf(path);
+        const PageFontKey key; // which page font does not change the shaping
         TextShaper byWords, whole;
         byWords.setShapeWords(true);
         whole.setShapeWords(false);
         for (const std::string& text : Texts()) {
             SCOPED_TRACE(text);
-            const std::string expected = Described(whole.shape(path, qfont, 37.5, text));
-            EXPECT_EQ(expected, Described(byWords.shape(path, qfont, 37.5, text)));
-            EXPECT_EQ(expected, Described(byWords.shape(path, qfont, 37.5, text)));
+            const std::string expected = Described(whole.shape(path, key, 37.5, text));
+            EXPECT_EQ(expected, Described(byWords.shape(path, key, 37.5, text)));
+            EXPECT_EQ(expected, Described(byWords.shape(path, key, 37.5, text)));
         }
     }
 }
@@ -119,13 +112,13 @@ TEST(TextShaper, WordsPutTogetherAreTheWholeText)
 TEST(TextShaper, WordsBeyondWhatIsKeptComeOutTheSame)
 {
     const QString path = PageFontPath("Waree.ttf");
-    const QFont qfont = FontOf(path);
+    const PageFontKey key; // which page font does not change the shaping
     TextShaper byWords, whole;
     whole.setShapeWords(false);
     for (int i = 0; i < 6000; ++i) {
         const std::string text = "บ้านเลขที่ " + std::to_string(i) + " ซอยปู่เย็น " + std::to_string(i % 97);
-        const std::string expected = Described(whole.shape(path, qfont, 12, text));
-        const std::string got = Described(byWords.shape(path, qfont, 12, text));
+        const std::string expected = Described(whole.shape(path, key, 12, text));
+        const std::string got = Described(byWords.shape(path, key, 12, text));
         if (expected != got) {
             EXPECT_EQ(expected, got) << text;
             break;
@@ -163,16 +156,16 @@ TEST(TextShaper, ShapesWordsApartOnlyWhereNoRuleTouchesTheSpace)
 TEST(TextShaper, FontThatKernsTheSpaceIsShapedWhole)
 {
     const QString path = PageFontPath("LiberationSans-Regular.ttf");
-    const QFont qfont = FontOf(path);
+    const PageFontKey key; // which page font does not change the shaping
     TextShaper byWords, whole;
     byWords.setShapeWords(true);
     whole.setShapeWords(false);
-    const auto advance = [&](const std::string& text) { return whole.shape(path, qfont, 100, text)->advance; };
+    const auto advance = [&](const std::string& text) { return whole.shape(path, key, 100, text)->advance; };
     ASSERT_NE(advance("LOT ") + advance("A ") + advance("TOWER"), advance("LOT A TOWER"));
 
     for (const char* text : {"LOT A TOWER", "PLAY TAPE", "A Y T", " A"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(Described(whole.shape(path, qfont, 100, text)), Described(byWords.shape(path, qfont, 100, text)));
+        EXPECT_EQ(Described(whole.shape(path, key, 100, text)), Described(byWords.shape(path, key, 100, text)));
     }
 }
 

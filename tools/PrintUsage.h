@@ -2,6 +2,11 @@
 
 namespace mervane {
 
+// What the PDF module answers, instead of an exit status, for work it leaves
+// to the module with Qt Gui: images, a locale whose signs the page's fonts may
+// lack, or Qt's own options.
+inline constexpr int kPrintNeedsGui = 0x100 + 'G';
+
 // mervane-print's usage, which the starter answers without loading the rest.
 inline constexpr const char* kPrintUsage =
     "usage: mervane-print [--profile FILE] [--locale NAME] [--record [--replace]] --pdf OUT.pdf INPUT.json\n"

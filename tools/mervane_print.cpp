@@ -13,13 +13,17 @@
 // anything is written, and every output is written atomically, so bad input
 // leaves no output file at all.
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#ifdef MERVANE_PRINT_IMAGES
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
+#else
+#include <QCoreApplication>
+#endif
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -50,8 +54,13 @@
 #include "page/Elements.h"
 #include "page/PageFill.h"
 #include "register/Register.h"
+#ifdef MERVANE_PRINT_IMAGES
 #include "render/PageFonts.h"
 #include "render/PageOutput.h"
+#else
+#include "render/PageFontFiles.h"
+#include "render/PdfOutput.h"
+#endif
 #include "returns/ReturnAttachment.h"
 #include "tools/CertificateJson.h"
 #include "tools/PrintUsage.h"
@@ -547,6 +556,18 @@ std::string inputField(std::string_view element)
 
 // A text too long for its place even drawn narrower prints in part; that is
 // the clerk's to know, but no reason to hold back the batch.
+// The page's fonts, found before anything is placed: registered with Qt's
+// font database where Qt draws the page too, found by file where only the PDF
+// writer draws it.
+void loadPageFonts()
+{
+#ifdef MERVANE_PRINT_IMAGES
+    LoadPageFonts();
+#else
+    FindPageFonts();
+#endif
+}
+
 void warnOfCutTexts(const Certificate& certificate, const Page& page)
 {
     for (const std::string_view element : CutTexts(page))
@@ -558,6 +579,7 @@ void warnOfCutTexts(const Certificate& certificate, const Page& page)
 
 QString pngPath(const QString& prefix, std::size_t index) { return prefix + "-" + QString::number(index + 1) + ".png"; }
 
+#ifdef MERVANE_PRINT_IMAGES
 // All pages or none: every page goes to a temporary file beside its target,
 // and only when all are written are they renamed into place.
 void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch, const PrintedBatch& numbers)
@@ -610,6 +632,7 @@ void writePngs(const QString& prefix, int dpi, Filler& filler, Batch& batch, con
         temps[i]->setAutoRemove(false);
     }
 }
+#endif
 
 // Once the output is in place, a third reading of the batch: a register that
 // cannot be written leaves the printed output as it is, and says so.
@@ -718,7 +741,7 @@ void exportRegister(const Options& o)
 // succeeds.
 void writeAttachmentPdf(const QString& path, std::vector<Page>& pages, const ReturnRows& rows)
 {
-    LoadPageFonts();
+    loadPageFonts();
     SaveSheetsPdf(path, pages, QString::fromStdString(ReturnTitle(rows.filing)));
     // As with a certificate: printed, and what could not be printed whole is told.
     for (std::size_t page = 0; page < pages.size(); ++page)
@@ -860,7 +883,7 @@ int run(const QStringList& args)
         });
     });
 
-    LoadPageFonts();
+    loadPageFonts();
     if (!o.pdf.isEmpty()) {
         PdfPages pdf(o.pdf);
         std::size_t count = 0;
@@ -876,7 +899,11 @@ int run(const QStringList& args)
             pdf.setTitle(QStringLiteral("หนังสือรับรองการหักภาษี ณ ที่จ่าย %1 ฉบับ").arg(count));
         pdf.commit();
     } else {
+#ifdef MERVANE_PRINT_IMAGES
         writePngs(o.pngPrefix, o.dpi, filler, batch, printed);
+#else
+        throw Error("PNG output is not built into this module");
+#endif
     }
     if (o.record)
         recordInRegister(o, filler, batch, printed);
@@ -922,20 +949,29 @@ extern "C" Q_DECL_EXPORT int MervanePrintMain(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
     qInstallMessageHandler(quietQtMessages);
-    // No window is ever shown. A PDF takes the lightest platform and the
-    // page's fonts alone, which starts it several times faster, when every
-    // character it can hold is in them: the input's are, and so are a locale's
-    // separators and date signs in ASCII. An image, or a locale that writes
-    // other signs (such as Arabic separators), keeps the system's fonts and
-    // font settings on the offscreen platform. A "--png" anywhere counts as
-    // the image output: mistaken, it costs only the slower start.
+    // No window is ever shown. A PDF is placed and written without Qt Gui,
+    // with the page's fonts alone, which starts it several times faster, when
+    // every character it can hold is in them: the input's are, and so are a
+    // locale's separators and date signs in ASCII. An image, or a locale that
+    // writes other signs (such as Arabic separators), takes the module with
+    // Qt Gui, which keeps the system's fonts and font settings on the
+    // offscreen platform. A "--png" anywhere counts as the image output:
+    // mistaken, it costs only the slower start.
     const bool image = std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--png") == 0; });
     const bool pageFontsOnly = !image && writesInAscii(FillSettingsForLocale(localeAsked(argc, argv)));
+#ifdef MERVANE_PRINT_IMAGES
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", pageFontsOnly ? "minimal:enable_fonts" : "offscreen");
     if (pageFontsOnly)
         UsePageFontsOnly();
     QGuiApplication app(argc, argv);
+#else
+    // Qt Gui's own options (such as -platform) are its to take out.
+    const bool guiOption = std::any_of(argv + 1, argv + argc, [](const char* a) { return a[0] == '-' && a[1] != '-'; });
+    if (!pageFontsOnly || guiOption)
+        return kPrintNeedsGui;
+    QCoreApplication app(argc, argv);
+#endif
     const QStringList args = app.arguments();
     // Qt takes its own options (such as -platform) out first.
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {

@@ -31,7 +31,7 @@ void number(std::string& out, double value, int places = kPlaces)
     out += ' ';
 }
 
-void appendColour(std::string& out, const QColor& colour, bool stroke)
+void appendColour(std::string& out, const Colour& colour, bool stroke)
 {
     const double r = colour.redF(), g = colour.greenF(), b = colour.blueF();
     if (r == g && g == b) {
@@ -141,7 +141,7 @@ void PdfContent::add(const SceneItem& item, const std::shared_ptr<const Prepared
         line(*l);
 }
 
-void PdfContent::setFill(const QColor& colour)
+void PdfContent::setFill(const Colour& colour)
 {
     if (colour == fillColour_)
         return;
@@ -160,7 +160,7 @@ void PdfContent::rectangle(const QRectF& rect)
 
 void PdfContent::fill(const SceneFill& fill)
 {
-    if (fill.colour.alpha() == 0)
+    if (fill.colour.alpha == 0)
         return;
     setFill(fill.colour);
     rectangle(fill.rect);
@@ -175,7 +175,7 @@ void PdfContent::ellipse(const SceneEllipse& ellipse)
     const QRectF& r = ellipse.rect;
     const double cx = r.center().x(), cy = r.center().y();
     const double rx = r.width() / 2, ry = r.height() / 2;
-    const bool filled = ellipse.fill.isValid() && ellipse.fill.alpha() != 0;
+    const bool filled = ellipse.fill.alpha != 0;
     const bool stroked = ellipse.pen > 0;
     if (!filled && !stroked)
         return;
@@ -321,7 +321,7 @@ void PdfContent::text(const SceneText& item, const std::shared_ptr<const Prepare
         }
     }
 
-    const QColor saved = fillColour_;
+    const std::optional<Colour> saved = fillColour_;
     const double savedRise = rise_;
     const int savedMode = renderMode_;
     if (item.clip) {

@@ -1,8 +1,8 @@
 #pragma once
-#include <QColor>
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,7 +43,7 @@ private:
     void show(TextObject& object, const ShownGlyph& shown);
     void setTextState(TextObject& object, bool invisible, double rise);
     void outline(const TextObject& object, const PlanGlyph& glyph);
-    void setFill(const QColor& colour);
+    void setFill(const Colour& colour);
     void rectangle(const QRectF& rect);
 
     std::string& out_;
@@ -51,7 +51,7 @@ private:
     PlannedTexts& plans_;
     std::set<int> faces_;
     std::set<int> xobjects_;
-    QColor fillColour_; // invalid: not known in this stream
+    std::optional<Colour> fillColour_; // not known in this stream
     bool strokeBlack_ = false;
     double lineWidth_ = -1;
     // The text rise, which lasts from one text object to the next; not

@@ -25,6 +25,18 @@ using pdf::AppendNumber;
 
 namespace {
 
+// Now, or the time SOURCE_DATE_EPOCH gives (seconds since 1970, in UTC), so
+// that the same pages make the same file byte for byte where a build or a
+// test asks for it.
+QDateTime creationTime()
+{
+    bool number = false;
+    const qint64 fixed = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&number);
+    if (number && fixed >= 0)
+        return QDateTime::fromSecsSinceEpoch(fixed, Qt::UTC);
+    return QDateTime::currentDateTime();
+}
+
 void appendResources(std::string& out, const std::set<int>& faces, const std::set<int>& forms,
                      const pdf::PdfFonts& fonts)
 {
@@ -383,7 +395,7 @@ void PdfDocument::commit()
     pages += "]/Count " + std::to_string(w.pageIds.size()) + ">>";
     w.file.writeObject(w.pagesId, pages);
 
-    const pdf::DocumentInfo info{w.title, QDateTime::currentDateTime()};
+    const pdf::DocumentInfo info{w.title, creationTime()};
     const int metadataId = w.file.reserve();
     // Uncompressed, so that a program that knows nothing of PDF finds it.
     w.file.writeStream(metadataId, "/Type/Metadata/Subtype/XML", pdf::XmpPacket(info), pdf::PdfFile::Packing::Plain);

@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QPainterPath>
 #include <hb-subset.h>
 #include <hb.h>
 
@@ -36,7 +35,7 @@ constexpr const char* kTables[] = {"head", "hhea", "maxp", "OS/2", "hmtx", "loca
                                    "glyf", "cvt ", "fpgm", "prep", "post"};
 
 // A PostScript name: letters and digits of the family and style.
-QString postScriptName(const QRawFont& font)
+QString postScriptName(const GlyphFont& font)
 {
     QString name;
     for (const QChar c : font.familyName() + QLatin1Char('-') + font.styleName())
@@ -68,6 +67,144 @@ std::string subsetTag(const QString& name, const std::vector<quint32>& glyphs, c
     for (int i = 0; i < 6; ++i, value /= 26)
         tag += char('A' + value % 26);
     return tag;
+}
+
+// Points this close are one: a contour that ends a rounding away from its
+// start ends on it, and a segment to where the pen already is adds nothing.
+bool samePoint(const QPointF& a, const QPointF& b)
+{
+    const auto same = [](double p, double q) {
+        return p == 0 || q == 0 ? std::abs(p - q) <= 1e-12
+                                : std::abs(p - q) * 1e12 <= std::min(std::abs(p), std::abs(q));
+    };
+    return same(a.x(), b.x()) && same(a.y(), b.y());
+}
+
+// Collects HarfBuzz's drawing of a glyph: quadratic curves as cubic ones, each
+// contour closed by a line back to its start where it does not end there.
+struct OutlineBuilder {
+    GlyphOutline outline{{{GlyphOutline::Move, QPointF(0, 0)}}};
+    std::size_t contourStart = 0;
+    bool needsMove = false;
+
+    const QPointF& last() const { return outline.points.back().second; }
+    void moveTo(const QPointF& p)
+    {
+        needsMove = false;
+        if (outline.points.back().first == GlyphOutline::Move)
+            outline.points.back().second = p;
+        else
+            outline.points.emplace_back(GlyphOutline::Move, p);
+        contourStart = outline.points.size() - 1;
+    }
+    void startIfNeeded()
+    {
+        if (needsMove) {
+            outline.points.emplace_back(GlyphOutline::Move, last());
+            needsMove = false;
+        }
+    }
+    void lineTo(const QPointF& p)
+    {
+        startIfNeeded();
+        if (samePoint(p, last()))
+            return;
+        outline.points.emplace_back(GlyphOutline::Line, p);
+    }
+    void quadTo(const QPointF& c, const QPointF& e)
+    {
+        const QPointF previous = last();
+        if (samePoint(previous, c) && samePoint(c, e))
+            return;
+        cubicTo(QPointF((previous.x() + 2 * c.x()) / 3, (previous.y() + 2 * c.y()) / 3),
+                QPointF((e.x() + 2 * c.x()) / 3, (e.y() + 2 * c.y()) / 3), e);
+    }
+    void cubicTo(const QPointF& c1, const QPointF& c2, const QPointF& e)
+    {
+        startIfNeeded();
+        if (samePoint(last(), c1) && samePoint(c1, c2) && samePoint(c2, e))
+            return;
+        outline.points.emplace_back(GlyphOutline::Curve, c1);
+        outline.points.emplace_back(GlyphOutline::Curve, c2);
+        outline.points.emplace_back(GlyphOutline::Curve, e);
+    }
+    void close()
+    {
+        if (outline.points.size() == 1 && outline.points.front().first == GlyphOutline::Move)
+            return;
+        needsMove = true;
+        const QPointF first = outline.points[contourStart].second;
+        QPointF& end = outline.points.back().second;
+        if (first == end)
+            return;
+        if (samePoint(first, end))
+            end = first;
+        else
+            outline.points.emplace_back(GlyphOutline::Line, first);
+    }
+};
+
+// Where a cubic curve reaches furthest along one axis, besides its ends: the
+// roots of its derivative within the curve.
+template <typename Reach>
+void curveExtrema(double p1, double p2, double p3, double p4, const Reach& reach)
+{
+    const auto isNull = [](double v) { return std::abs(v) <= 1e-12; };
+    const double a = 3 * (-p1 + 3 * p2 - 3 * p3 + p4);
+    const double b = 6 * (p1 - 2 * p2 + p3);
+    const double c = 3 * (-p1 + p2);
+    if (isNull(a)) {
+        if (!isNull(b))
+            reach(-c / b);
+        return;
+    }
+    const double discriminant = b * b - 4 * a * c;
+    if (discriminant < 0)
+        return;
+    const double root = std::sqrt(discriminant);
+    const double reciprocal = 1 / (2 * a);
+    reach((-b + root) * reciprocal);
+    reach((-b - root) * reciprocal);
+}
+
+// The outline's bounds, curves by their extent rather than their control
+// points.
+QRectF boundsOf(const std::vector<std::pair<GlyphOutline::Kind, QPointF>>& points)
+{
+    double minX = points.front().second.x(), maxX = minX;
+    double minY = points.front().second.y(), maxY = minY;
+    const auto take = [&](const QPointF& p) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    };
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (points[i].first != GlyphOutline::Curve) {
+            take(points[i].second);
+            continue;
+        }
+        const QPointF p1 = points[i - 1].second, p2 = points[i].second, p3 = points[i + 1].second,
+                      p4 = points[i + 2].second;
+        take(p4);
+        const auto at = [&](double t) {
+            if (t < 0 || t > 1)
+                return;
+            const double u = 1 - t;
+            const auto along = [&](double a, double b, double c, double d) {
+                double ab = a * u + b * t, bc = b * u + c * t;
+                const double cd = c * u + d * t;
+                ab = ab * u + bc * t;
+                bc = bc * u + cd * t;
+                return ab * u + bc * t;
+            };
+            take(QPointF(along(p1.x(), p2.x(), p3.x(), p4.x()), along(p1.y(), p2.y(), p3.y(), p4.y())));
+        };
+        curveExtrema(p1.x(), p2.x(), p3.x(), p4.x(), at);
+        curveExtrema(p1.y(), p2.y(), p3.y(), p4.y(), at);
+        i += 2;
+    }
+    return QRectF(minX, minY, maxX - minX, maxY - minY);
 }
 
 } // namespace
@@ -138,10 +275,12 @@ bool readFromFile(FaceTables& tables, const QString& path, const QByteArray& hea
 
 } // namespace
 
-std::shared_ptr<const FaceTables> FaceCatalogue::of(const QRawFont& font, const QString& file)
+std::shared_ptr<const FaceTables> FaceCatalogue::of(const std::shared_ptr<const GlyphFont>& measured)
 {
-    if (const auto found = byRawFont_.constFind(font); found != byRawFont_.constEnd())
-        return *found;
+    if (const auto found = byFont_.find(measured.get()); found != byFont_.end())
+        return found->second.tables;
+    const GlyphFont& font = *measured;
+    const QString file = font.file();
     // Faces are told apart by their header (which holds the file's checksum)
     // and names: the same file at another size is the same face.
     const QByteArray head = font.fontTable("head");
@@ -181,10 +320,10 @@ std::shared_ptr<const FaceTables> FaceCatalogue::of(const QRawFont& font, const 
         tables = std::move(made);
         byIdentity_.insert(identity, tables);
     }
-    // Runs hold their font by value; a batch meets a few of them per face.
-    if (byRawFont_.size() > 1024)
-        byRawFont_.clear();
-    byRawFont_.insert(font, tables);
+    // A batch meets a few fonts per face, one per size.
+    if (byFont_.size() > 1024)
+        byFont_.clear();
+    byFont_.emplace(measured.get(), Known{measured, tables});
     return tables;
 }
 
@@ -234,7 +373,7 @@ int PdfFonts::outlineForm(int face, quint32 glyph)
     Face& f = faces_[std::size_t(face)];
     if (const auto found = f.outlines.constFind(glyph); found != f.outlines.constEnd())
         return *found;
-    const QPainterPath path = outlineOf(f, glyph);
+    const GlyphOutline path = outlineOf(f, glyph);
     std::string content;
     const auto point = [&content](const QPointF& p) {
         AppendNumber(content, p.x(), 1);
@@ -242,32 +381,30 @@ int PdfFonts::outlineForm(int face, quint32 glyph)
         AppendNumber(content, p.y(), 1);
         content += ' ';
     };
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        switch (e.type) {
-        case QPainterPath::MoveToElement:
+    for (std::size_t i = 0; i < path.points.size(); ++i) {
+        const auto& [kind, at] = path.points[i];
+        switch (kind) {
+        case GlyphOutline::Move:
             if (i > 0)
                 content += "h ";
-            point(e);
+            point(at);
             content += "m\n";
             break;
-        case QPainterPath::LineToElement:
-            point(e);
+        case GlyphOutline::Line:
+            point(at);
             content += "l\n";
             break;
-        case QPainterPath::CurveToElement:
-            point(e);
-            point(path.elementAt(i + 1));
-            point(path.elementAt(i + 2));
+        case GlyphOutline::Curve:
+            point(at);
+            point(path.points[i + 1].second);
+            point(path.points[i + 2].second);
             content += "c\n";
             i += 2;
             break;
-        case QPainterPath::CurveToDataElement:
-            break;
         }
     }
-    content += path.fillRule() == Qt::OddEvenFill ? "h f*\n" : "h f\n";
-    const QRectF box = path.boundingRect().adjusted(-1, -1, 1, 1);
+    content += "h f*\n";
+    const QRectF box = boundsOf(path.points).adjusted(-1, -1, 1, 1);
     std::string dictionary = "/Type/XObject/Subtype/Form/BBox[";
     for (const double v : {box.left(), box.top(), box.right(), box.bottom()}) {
         AppendNumber(dictionary, v, 1);
@@ -302,7 +439,7 @@ hb_face_t* PdfFonts::tablesOf(Face& f)
 // any reader. (The font engine, asked at one pixel a unit, ran the font's
 // hinting at that size, which moved some points by several units, and set up
 // that size anew for every glyph.)
-QPainterPath PdfFonts::outlineOf(Face& f, quint32 glyph)
+GlyphOutline PdfFonts::outlineOf(Face& f, quint32 glyph)
 {
     if (!f.drawn) {
         f.drawn = hb_font_create(tablesOf(f));
@@ -313,38 +450,38 @@ QPainterPath PdfFonts::outlineOf(Face& f, quint32 glyph)
         hb_draw_funcs_set_move_to_func(
             made,
             [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, float x, float y, void*) {
-                static_cast<QPainterPath*>(path)->moveTo(x, -y);
+                static_cast<OutlineBuilder*>(path)->moveTo({x, -y});
             },
             nullptr, nullptr);
         hb_draw_funcs_set_line_to_func(
             made,
             [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, float x, float y, void*) {
-                static_cast<QPainterPath*>(path)->lineTo(x, -y);
+                static_cast<OutlineBuilder*>(path)->lineTo({x, -y});
             },
             nullptr, nullptr);
         hb_draw_funcs_set_quadratic_to_func(
             made,
             [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
-                static_cast<QPainterPath*>(path)->quadTo(cx, -cy, x, -y);
+                static_cast<OutlineBuilder*>(path)->quadTo({cx, -cy}, {x, -y});
             },
             nullptr, nullptr);
         hb_draw_funcs_set_cubic_to_func(
             made,
             [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
-               float y, void*) { static_cast<QPainterPath*>(path)->cubicTo(c1x, -c1y, c2x, -c2y, x, -y); },
+               float y, void*) {
+                static_cast<OutlineBuilder*>(path)->cubicTo({c1x, -c1y}, {c2x, -c2y}, {x, -y});
+            },
             nullptr, nullptr);
         hb_draw_funcs_set_close_path_func(
             made,
-            [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, void*) {
-                static_cast<QPainterPath*>(path)->closeSubpath();
-            },
+            [](hb_draw_funcs_t*, void* path, hb_draw_state_t*, void*) { static_cast<OutlineBuilder*>(path)->close(); },
             nullptr, nullptr);
         hb_draw_funcs_make_immutable(made);
         return made;
     }();
-    QPainterPath path;
+    OutlineBuilder path;
     hb_font_get_glyph_shape(f.drawn, glyph, funcs, &path);
-    return path;
+    return std::move(path.outline);
 }
 
 void PdfFonts::writeAll()

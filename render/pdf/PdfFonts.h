@@ -1,14 +1,15 @@
 #pragma once
 #include <QByteArray>
 #include <QHash>
-#include <QPainterPath>
-#include <QRawFont>
+#include <QPointF>
 #include <QString>
 
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "render/GlyphRun.h"
 
 struct hb_blob_t;
 struct hb_face_t;
@@ -62,11 +63,15 @@ public:
     // then read from it (when it is the font's file) rather than copied out
     // of the font engine. Throws mervane::Error naming the font when it has
     // no TrueType outlines.
-    std::shared_ptr<const FaceTables> of(const QRawFont& font, const QString& file = QString());
+    std::shared_ptr<const FaceTables> of(const std::shared_ptr<const GlyphFont>& font);
 
 private:
     const PdfFile* file_;
-    QHash<QRawFont, std::shared_ptr<const FaceTables>> byRawFont_; // a cache in front of the identities
+    struct Known {
+        std::shared_ptr<const GlyphFont> font; // kept, so that its address is not another's
+        std::shared_ptr<const FaceTables> tables;
+    };
+    std::unordered_map<const GlyphFont*, Known> byFont_; // a cache in front of the identities
     QHash<QByteArray, std::shared_ptr<const FaceTables>> byIdentity_;
 };
 
@@ -77,6 +82,13 @@ private:
 // that one glyph can carry different texts: the tone mark that is a cluster's
 // last glyph in one place and carries nothing of its own in another. The
 // ToUnicode map gives each code its text; CIDToGIDMap its glyph.
+// A glyph's outline in font units, y down: moves, lines and cubic curves
+// (each curve's two control points, then its end), each contour closed.
+struct GlyphOutline {
+    enum Kind : unsigned char { Move, Line, Curve };
+    std::vector<std::pair<Kind, QPointF>> points;
+};
+
 class PdfFonts {
 public:
     explicit PdfFonts(PdfFile& file);
@@ -127,7 +139,7 @@ private:
     };
     static Subset subsetOf(Face& face, Deflater& deflater);
     static hb_face_t* tablesOf(Face& face);
-    static QPainterPath outlineOf(Face& face, quint32 glyph);
+    static GlyphOutline outlineOf(Face& face, quint32 glyph);
     void writeFace(Face& face, const Subset& subset);
     [[noreturn]] void fail(const QString& family, const char* why) const;
 

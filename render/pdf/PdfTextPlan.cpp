@@ -2,8 +2,6 @@
 
 #include "render/pdf/PdfFonts.h"
 
-#include <QRawFont>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -278,14 +276,14 @@ std::vector<PieceMetrics> MeasurePieces(const ShapedText& shape, FaceCatalogue& 
     std::vector<PieceMetrics> metrics;
     metrics.reserve(std::size_t(shape.pieces.size()));
     for (const GlyphPiece& piece : shape.pieces) {
-        const QRawFont font = piece.run.rawFont();
+        const std::shared_ptr<const GlyphFont>& font = piece.run.font();
         PieceMetrics& measured = metrics.emplace_back();
-        measured.pixelSize = font.pixelSize();
-        const QList<QPointF> advances = font.advancesForGlyphIndexes(piece.run.glyphIndexes());
-        measured.advances.reserve(std::size_t(advances.size()));
-        for (const QPointF& advance : advances)
-            measured.advances.push_back(advance.x());
-        measured.face = faces.of(font, piece.fontFile);
+        measured.pixelSize = font->pixelSize();
+        const QList<quint32>& glyphs = piece.run.glyphIndexes();
+        measured.advances.reserve(std::size_t(glyphs.size()));
+        for (const quint32 glyph : glyphs)
+            measured.advances.push_back(font->advance(glyph));
+        measured.face = faces.of(font);
     }
     return metrics;
 }
