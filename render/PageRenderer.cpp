@@ -30,7 +30,7 @@ Colour fillColour(Fill fill)
     return kTransparent;
 }
 
-FallbackLayout& fallbackLayout()
+FallbackLayout& installedFallback()
 {
     static FallbackLayout layout = nullptr;
     return layout;
@@ -343,7 +343,9 @@ qsizetype largestHolding(qsizetype most, const Holds& holds)
 PageRenderer::PageRenderer() = default;
 PageRenderer::~PageRenderer() = default;
 
-void PageRenderer::setFallbackLayout(FallbackLayout layout) { fallbackLayout() = layout; }
+void PageRenderer::setFallbackLayout(FallbackLayout layout) { installedFallback() = layout; }
+
+FallbackLayout PageRenderer::fallbackLayout() { return installedFallback(); }
 
 PageRenderer::ShapeKeyView PageRenderer::viewOf(const ShapeKey& key)
 {
@@ -441,26 +443,23 @@ ShapedText PageRenderer::shape(const PageElement& element, const std::string& te
         indexClusters(entry, text);
         return entry;
     }
-    QString file = PageFontFile(element);
-    const FallbackLayout fallback = fallbackLayout();
+    const QString file = PageFontFile(element);
+    const FallbackLayout fallback = installedFallback();
     std::optional<TextShaper::Line> line = shaper_.shape(file, font, pixelSize, text);
     if (!line && !fallback) {
         // Without a fallback layout the page's first face stands in, which
         // has every character the page's fonts have between them (the euro
         // sign that Garuda lacks); what it lacks too shows the missing-glyph
         // box.
-        const PageFontKey tahoma{FontFace::Tahoma, false, false};
-        const QString tahomaFile = PageFontFiles().waree;
-        if (file != tahomaFile)
-            line = shaper_.shape(tahomaFile, tahoma, pixelSize, text);
-        if (line)
-            file = tahomaFile;
-        else
+        const QString& waree = PageFontFiles().waree;
+        if (file != waree)
+            line = shaper_.shape(waree, PageFontKey{FontFace::Tahoma, false, false}, pixelSize, text);
+        if (!line)
             line = shaper_.shape(file, font, pixelSize, text, true);
     }
     if (line) {
         for (qsizetype i = 0; i < line->runs.size(); ++i)
-            entry.pieces.append(Piece{line->runs[i], stretch, 0, line->clusters[i], file});
+            entry.pieces.append(Piece{line->runs[i], stretch, 0, line->clusters[i]});
         advance = line->advance;
     } else {
         // The fallback layout does not say which glyph shows which character:
@@ -469,8 +468,7 @@ ShapedText PageRenderer::shape(const PageElement& element, const std::string& te
         baseline = laid.baseline;
         advance = laid.advance;
         for (const GlyphRun& run : std::as_const(laid.runs))
-            // Another font was chosen: no file of ours.
-            entry.pieces.append(Piece{run, stretch, 0, QList<int>(run.glyphIndexes().size(), 0), QString()});
+            entry.pieces.append(Piece{run, stretch, 0, QList<int>(run.glyphIndexes().size(), 0)});
     }
     entry.advance = advance * stretch;
     placeOnGrid(entry, baseline, dpiX, dpiY);
@@ -523,7 +521,7 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     if (leader.right < 0 && wordsStretch == calibrated)
         return false; // nothing to fit: the text as one line, as any other
     for (qsizetype i = 0; i < head->runs.size(); ++i)
-        entry.pieces.append(Piece{head->runs[i], wordsStretch, 0, head->clusters[i], file});
+        entry.pieces.append(Piece{head->runs[i], wordsStretch, 0, head->clusters[i]});
     const double dotsStart = head->advance * wordsStretch;
 
     // The dots fill what is left up to the stored edge, where the last glyph's
@@ -556,9 +554,9 @@ bool PageRenderer::shapeLeader(ShapedText& entry, const PageElement& element, co
     dots.setPositions(places);
     // However many periods are drawn, together they show the text's run of
     // periods.
-    entry.pieces.append(Piece{dots, calibrated, dotsStart, QList<int>(glyphs.size(), int(dotsFrom)), file});
+    entry.pieces.append(Piece{dots, calibrated, dotsStart, QList<int>(glyphs.size(), int(dotsFrom))});
     for (qsizetype i = 0; i < after->runs.size(); ++i)
-        entry.pieces.append(Piece{after->runs[i], calibrated, tailStart, shifted(after->clusters[i], dotsTo), file});
+        entry.pieces.append(Piece{after->runs[i], calibrated, tailStart, shifted(after->clusters[i], dotsTo)});
     entry.advance = tailStart + after->advance * calibrated;
     return true;
 }

@@ -62,6 +62,7 @@ public:
     // set (a GUI process sets Qt's layout, which falls back to other fonts);
     // otherwise the font's missing-glyph box stands in. For the process.
     static void setFallbackLayout(FallbackLayout layout);
+    static FallbackLayout fallbackLayout();
 
     // Whether `text` prints whole in `element` at this resolution, at a width
     // its layout allows; place() cuts it otherwise. Measures the one text.

@@ -36,9 +36,6 @@ struct GlyphPiece {
     double x = 0;
     // For each glyph of run, the index of its cluster in ShapedText::clusters.
     QList<int> clusters;
-    // The font file the run was shaped from; empty where Qt's layout chose
-    // the font. A PDF takes the face's tables from the file itself.
-    QString fontFile;
 };
 
 // A text as shaped for the page: its glyphs, which parts of the text they

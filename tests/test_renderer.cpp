@@ -579,6 +579,31 @@ TEST(TextBoxes, CaptionsEndBeforeTheValueOverTheirDots)
     }
 }
 
+// A process without Qt Gui has no layout that falls back to other fonts:
+// there Waree, which has every character the page's fonts have, stands in for
+// a face that lacks one, rather than the face's missing-glyph box.
+TEST(TextBoxes, WithoutAFallbackLayoutWareeStandsIn)
+{
+    const FallbackLayout installed = PageRenderer::fallbackLayout();
+    PageRenderer::setFallbackLayout(nullptr);
+    Page page = blankPage();
+    const std::string_view date = "ppDate01"; // Liberation Sans, which has no Thai digits
+    page.setText(date, "๓๑/๑๒/๒๕๖๙");
+    PageRenderer renderer;
+    const PageScene scene = renderer.place(page, 1200, 1200);
+    PageRenderer::setFallbackLayout(installed);
+    const auto item = std::find_if(scene.items.begin(), scene.items.end(), [&](const SceneItem& it) {
+        return it.element == page.indexOf(date) && std::holds_alternative<SceneText>(it.what);
+    });
+    ASSERT_NE(item, scene.items.end());
+    const ShapedText& shape = *std::get<SceneText>(item->what).shape;
+    ASSERT_FALSE(shape.pieces.isEmpty());
+    for (const GlyphPiece& piece : shape.pieces) {
+        EXPECT_TRUE(piece.run.font()->file().endsWith("/Waree.ttf")) << piece.run.font()->file().toStdString();
+        EXPECT_FALSE(piece.run.glyphIndexes().contains(0u));
+    }
+}
+
 TEST(TextBoxes, FilledCellsPaintTheirWholeBox)
 {
     Page page = blankPage();
