@@ -6,12 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <string>
-#include <tuple>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -19,7 +17,6 @@
 #include FT_GLYPH_H
 #include FT_MODULE_H
 #include FT_SIZES_H
-#include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
@@ -66,32 +63,6 @@ qint16 bigEndian16(const QByteArray& data, int at)
     return qint16(quint16(quint8(data[at])) << 8 | quint8(data[at + 1]));
 }
 
-// The ink box in 26.6 of a glyph slot's metrics after the shear Qt measures a
-// slanted glyph with (its corners through the matrix, then their extremes).
-void shearBox(int& left, int& top, int& right, int& bottom, const FT_Matrix& matrix)
-{
-    const FT_Vector corners[] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-    int l = 0, r = 0, t = 0, b = 0;
-    for (std::size_t i = 0; i < std::size(corners); ++i) {
-        FT_Vector v = corners[i];
-        FT_Vector_Transform(&v, &matrix);
-        const int x = int(v.x), y = int(v.y);
-        if (i == 0) {
-            l = r = x;
-            t = b = y;
-            continue;
-        }
-        l = std::min(l, x);
-        r = std::max(r, x);
-        t = std::max(t, y);
-        b = std::min(b, y);
-    }
-    left = l;
-    right = r;
-    top = t;
-    bottom = b;
-}
-
 std::string fileNameOf(const QString& file) { return QFileInfo(file).fileName().toStdString(); }
 
 } // namespace
@@ -107,7 +78,7 @@ struct FreeTypeFont::Face {
     QString style;
 };
 
-std::shared_ptr<const FreeTypeFont> FreeTypeFont::open(const QString& file, double pixelSize, Synthesis synthesis)
+std::shared_ptr<const FreeTypeFont> FreeTypeFont::open(const QString& file, double pixelSize)
 {
     // Qt's own size in 26.6 is an int: a size past it, or none at all, is no
     // size for a font. Checked first: a NaN would find any size in the map.
@@ -122,12 +93,12 @@ std::shared_ptr<const FreeTypeFont> FreeTypeFont::open(const QString& file, doub
         std::mutex mutex;
         FT_Library library = nullptr;
         std::map<QString, std::shared_ptr<Face>> faces;
-        std::map<std::tuple<QString, double, bool, bool>, std::shared_ptr<const FreeTypeFont>> fonts;
+        std::map<std::pair<QString, double>, std::shared_ptr<const FreeTypeFont>> fonts;
     };
     static Registry* const registry = new Registry;
     Registry& r = *registry;
     const std::lock_guard lock(r.mutex);
-    const auto key = std::make_tuple(file, pixelSize, synthesis.bold, synthesis.oblique);
+    const auto key = std::make_pair(file, pixelSize);
     if (const auto found = r.fonts.find(key); found != r.fonts.end())
         return found->second;
 
@@ -164,13 +135,12 @@ std::shared_ptr<const FreeTypeFont> FreeTypeFont::open(const QString& file, doub
         face->style = QString::fromUtf8(ftFace->style_name);
     }
 
-    std::shared_ptr<const FreeTypeFont> font(new FreeTypeFont(face, pixelSize, synthesis));
+    std::shared_ptr<const FreeTypeFont> font(new FreeTypeFont(face, pixelSize));
     r.fonts.emplace(key, font);
     return font;
 }
 
-FreeTypeFont::FreeTypeFont(std::shared_ptr<Face> face, double pixelSize, Synthesis synthesis)
-    : face_(std::move(face)), pixelSize_(pixelSize), synthesis_(synthesis)
+FreeTypeFont::FreeTypeFont(std::shared_ptr<Face> face, double pixelSize) : face_(std::move(face)), pixelSize_(pixelSize)
 {
     const std::lock_guard lock(face_->mutex);
     FT_Face ft = face_->face;
@@ -312,30 +282,19 @@ void FreeTypeFont::measure(quint32 id, Glyph& out) const
     }
 
     FT_GlyphSlot slot = ft->glyph;
-    if (synthesis_.bold)
-        FT_GlyphSlot_Embolden(slot); // widens the ink and moves its top up
-    // Qt slants the outline by FreeType's angle but measures the box with a
-    // steeper shear of its own; the outline itself is not needed here.
-    FT_Matrix matrix = {0x10000, 0, 0, 0x10000};
-    if (synthesis_.oblique) {
-        const FT_Matrix shear = {0x10000, 0x6000, 0, 0x10000};
-        FT_Matrix_Multiply(&shear, &matrix);
-    }
 
     const int linearAdvance = int(slot->linearHoriAdvance >> 10);
     int left = int(slot->metrics.horiBearingX);
     int right = int(slot->metrics.horiBearingX + slot->metrics.width);
     int top = int(slot->metrics.horiBearingY);
     int bottom = int(slot->metrics.horiBearingY - slot->metrics.height);
-    if (synthesis_.oblique && slot->format != FT_GLYPH_FORMAT_BITMAP)
-        shearBox(left, top, right, bottom, matrix);
     left = floor26(left);
     right = ceil26(right);
     bottom = floor26(bottom);
     top = ceil26(top);
 
     // Qt keeps a glyph's measures in shorts and bytes. One that does not fit
-    // is measured again from the slot as it is (bold, but not sheared).
+    // is measured again from the slot as it is.
     const auto width = quint16(trunc26(right - left));
     const auto height = quint16(trunc26(top - bottom));
     if (width > 0xFF || height > 0xFF || linearAdvance > 0x7FFF) {

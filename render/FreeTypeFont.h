@@ -11,19 +11,6 @@ struct FT_SizeRec_;
 
 namespace mervane {
 
-// What Qt's engine adds to a face that lacks the weight or slant asked of
-// it. Qt emboldens a face that is not bold when bold is asked (and the
-// face is not fixed-pitch, its OS/2 weight is below 700 and the QFont's
-// own size below 64 pixels), and slants a face that is not italic when
-// italic is asked. Which face the font database takes for a request is
-// the caller's to know: with only the page's files loaded, Tahoma bold
-// italic is Waree Oblique made bold, never Waree Bold slanted.
-struct FontSynthesis {
-    bool bold = false;
-    bool oblique = false;
-    friend bool operator==(const FontSynthesis&, const FontSynthesis&) = default;
-};
-
 // One font file at one pixel size, unhinted, measured exactly as Qt's FreeType
 // engine (Qt 6.4, a font with QFont::PreferNoHinting) measures it, but with
 // Qt Core and FreeType alone: a PDF can then be laid out by a process without
@@ -34,15 +21,15 @@ struct FontSynthesis {
 // measured once per size and then read from a table by its id.
 class FreeTypeFont {
 public:
-    using Synthesis = FontSynthesis;
-
     // The font in `file` at `pixelSize`. Throws mervane::Error "Font file
     // <file name> could not be loaded (<path>)" if FreeType cannot read it as
     // a scalable font, and "Font size <size> pixels cannot be used with <file
     // name>" for a size that is not a positive number FreeType can scale to.
     // The file is opened once per process; each size is made once and kept
-    // for the process, so the same arguments give the same object.
-    static std::shared_ptr<const FreeTypeFont> open(const QString& file, double pixelSize, Synthesis synthesis = {});
+    // for the process, so the same arguments give the same object. A style
+    // the engine would make up for a face (bold of a regular file, a slant
+    // of an upright one) is not: the page takes every style from a file.
+    static std::shared_ptr<const FreeTypeFont> open(const QString& file, double pixelSize);
 
     FreeTypeFont(const FreeTypeFont&) = delete;
     FreeTypeFont& operator=(const FreeTypeFont&) = delete;
@@ -50,7 +37,6 @@ public:
 
     QString file() const;
     double pixelSize() const { return pixelSize_; }
-    Synthesis synthesis() const { return synthesis_; }
     // Glyph ids run from 0 to glyphCount() - 1; any other id measures empty.
     quint32 glyphCount() const { return glyphCount_; }
 
@@ -75,14 +61,13 @@ private:
         qint32 advance = 0;                              // 1/64 pixel
     };
 
-    FreeTypeFont(std::shared_ptr<Face> face, double pixelSize, Synthesis synthesis);
+    FreeTypeFont(std::shared_ptr<Face> face, double pixelSize);
     const Glyph& glyph(quint32 id) const;
     void measure(quint32 id, Glyph& out) const;
 
     std::shared_ptr<Face> face_;
     FT_SizeRec_* size_ = nullptr;
     double pixelSize_ = 0;
-    Synthesis synthesis_;
     double ascent_ = 0;
     quint32 glyphCount_ = 0;
     std::unique_ptr<Glyph[]> glyphs_;

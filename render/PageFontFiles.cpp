@@ -81,6 +81,7 @@ void FindPageFonts()
     paths.waree = FindPageFontFile(QStringLiteral("Waree.ttf"), dirs);
     paths.wareeBold = FindPageFontFile(QStringLiteral("Waree-Bold.ttf"), dirs);
     paths.wareeOblique = FindPageFontFile(QStringLiteral("Waree-Oblique.ttf"), dirs);
+    paths.wareeBoldOblique = FindPageFontFile(QStringLiteral("Waree-BoldOblique.ttf"), dirs);
     paths.garuda = FindPageFontFile(QStringLiteral("Garuda-Oblique.ttf"), dirs);
     paths.liberationSans = FindPageFontFile(QStringLiteral("LiberationSans-Regular.ttf"), dirs);
     found = paths;
@@ -97,8 +98,9 @@ QString PageFontFile(const PageElement& element)
     const PageFontPaths& fonts = PageFontFiles();
     switch (element.font) {
     case FontFace::Tahoma:
-        // Bold takes precedence: no bold oblique face stands in for Tahoma.
-        return element.bold ? fonts.wareeBold : element.italic ? fonts.wareeOblique : fonts.waree;
+        if (element.bold)
+            return element.italic ? fonts.wareeBoldOblique : fonts.wareeBold;
+        return element.italic ? fonts.wareeOblique : fonts.waree;
     case FontFace::BrowalliaUPC:
         return fonts.garuda;
     case FontFace::Arial:

@@ -16,7 +16,8 @@ inline constexpr double kTahomaAscentPerEm = 2049.0 / 2048.0;
 // shipped. Their substitutes are taken from their files, never asked for by
 // family name (fontconfig answers "Tahoma" with a face that has no Thai):
 //
-//   Tahoma       -> Waree (regular, bold, oblique), 94 % wide (bold 92 %),
+//   Tahoma       -> Waree (regular, bold, oblique, bold oblique), 94 % wide
+//                   (bold 92 %),
 //                   baseline 2049/2048 of the size below the box's top
 //   BrowalliaUPC -> Garuda Oblique at 0.68 of the size, full width,
 //                   baseline at Garuda's own ascent
@@ -38,9 +39,9 @@ QStringList PageFontDirs();
 // mervane::Error "Font file <name> not found (looked in <dirs>)" otherwise.
 QString FindPageFontFile(const QString& fileName, const QStringList& dirs);
 
-// The five files, found by FindPageFonts().
+// The six files, found by FindPageFonts().
 struct PageFontPaths {
-    QString waree, wareeBold, wareeOblique, garuda, liberationSans;
+    QString waree, wareeBold, wareeOblique, wareeBoldOblique, garuda, liberationSans;
 };
 const PageFontPaths& PageFontFiles();
 

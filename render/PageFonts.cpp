@@ -163,6 +163,7 @@ void LoadPageFonts()
     result.waree = familyOf(files.waree);
     familyOf(files.wareeBold);
     familyOf(files.wareeOblique);
+    familyOf(files.wareeBoldOblique);
     result.garuda = familyOf(files.garuda);
     result.liberationSans = familyOf(files.liberationSans);
     result.loaded = true;

@@ -65,11 +65,9 @@ std::vector<double> pixelSizesFor(double points, bool stacked)
 const struct {
     const char* name;
     bool thai;
-} kPageFontFiles[] = {{"Waree.ttf", true},
-                      {"Waree-Bold.ttf", true},
-                      {"Waree-Oblique.ttf", true},
-                      {"Garuda-Oblique.ttf", true},
-                      {"LiberationSans-Regular.ttf", false}};
+} kPageFontFiles[] = {{"Waree.ttf", true},          {"Waree-Bold.ttf", true},
+                      {"Waree-Oblique.ttf", true},  {"Waree-BoldOblique.ttf", true},
+                      {"Garuda-Oblique.ttf", true}, {"LiberationSans-Regular.ttf", false}};
 
 QString pageFontPath(const char* name) { return FindPageFontFile(QString::fromLatin1(name), PageFontDirs()); }
 
@@ -150,8 +148,7 @@ struct ElementCase {
     FontFace face;
     bool bold;
     bool italic;
-    const char* file;               // the file Qt measures it from
-    FreeTypeFont::Synthesis engine; // and what Qt's engine adds to it
+    const char* file; // the file Qt measures it from
 };
 
 // Measures a page element's font at every size as the renderer asks Qt for it.
@@ -166,7 +163,7 @@ void expectElementsMeasuredAsQt(const std::vector<ElementCase>& cases)
             const double fontPoints = PageFont(element).pointSizeF();
             for (const double size : pixelSizesFor(fontPoints, c.face != FontFace::Arial && stackedAt(points))) {
                 const QRawFont qt = qtFontOf(element, size);
-                const auto ours = FreeTypeFont::open(path, size, c.engine);
+                const auto ours = FreeTypeFont::open(path, size);
                 const std::string what =
                     std::string(c.name) + " " + std::to_string(points) + " pt, " + std::to_string(size) + " px";
                 expectMeasuredAsQt(qt, *ours, what);
@@ -204,11 +201,12 @@ TEST(FreeTypeFont, MeasuresPageElementsAsQt)
     // own files whichever other fonts are installed: each element's file,
     // and the same file measured.
     const std::vector<ElementCase> cases = {
-        {"Tahoma", FontFace::Tahoma, false, false, "Waree.ttf", {}},
-        {"Tahoma bold", FontFace::Tahoma, true, false, "Waree-Bold.ttf", {}},
-        {"Tahoma italic", FontFace::Tahoma, false, true, "Waree-Oblique.ttf", {}},
-        {"BrowalliaUPC italic", FontFace::BrowalliaUPC, false, true, "Garuda-Oblique.ttf", {}},
-        {"Arial", FontFace::Arial, false, false, "LiberationSans-Regular.ttf", {}},
+        {"Tahoma", FontFace::Tahoma, false, false, "Waree.ttf"},
+        {"Tahoma bold", FontFace::Tahoma, true, false, "Waree-Bold.ttf"},
+        {"Tahoma italic", FontFace::Tahoma, false, true, "Waree-Oblique.ttf"},
+        {"Tahoma bold italic", FontFace::Tahoma, true, true, "Waree-BoldOblique.ttf"},
+        {"BrowalliaUPC italic", FontFace::BrowalliaUPC, false, true, "Garuda-Oblique.ttf"},
+        {"Arial", FontFace::Arial, false, false, "LiberationSans-Regular.ttf"},
     };
     for (const ElementCase& c : cases)
         EXPECT_EQ(QFileInfo(PageFontFile(textElement(c.face, c.bold, c.italic, 8))).fileName(),
@@ -220,10 +218,11 @@ TEST(FreeTypeFont, MeasuresPageElementsAsQt)
 // Set in the process MeasuresAsQtWithThePageFontsAlone starts.
 constexpr char kPageFontsOnly[] = "MERVANE_TEST_PAGE_FONTS_ONLY";
 
-// A process that loads the page's fonts and no other, as a PDF is written,
-// finds no bold italic Waree or bold Liberation Sans file: Qt's engine makes
-// them up. The font configuration of this process cannot be undone, so the
-// check runs in a process of its own whose configuration lists no fonts.
+// A process that loads the page's fonts and no other, as an image is drawn,
+// finds each style the page asks for in the page's own files too, and Qt's
+// engine makes none up. The font configuration of this process cannot be
+// undone, so the check runs in a process of its own whose configuration lists
+// no fonts.
 TEST(FreeTypeFont, MeasuresAsQtWithThePageFontsAlone)
 {
     QTemporaryDir dir;
@@ -248,7 +247,7 @@ TEST(FreeTypeFont, MeasuresAsQtWithThePageFontsAlone)
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
-TEST(FreeTypeFontPageFontsOnly, MeasuresMadeUpFacesAsQt)
+TEST(FreeTypeFontPageFontsOnly, MeasuresEachStyleFromItsFileAsQt)
 {
     if (qEnvironmentVariableIsEmpty(kPageFontsOnly))
         GTEST_SKIP() << "run by FreeTypeFont.MeasuresAsQtWithThePageFontsAlone in a process of its own";
@@ -258,24 +257,13 @@ TEST(FreeTypeFontPageFontsOnly, MeasuresMadeUpFacesAsQt)
         ASSERT_TRUE(generic.contains(family) || family == "Waree" || family == "Garuda" || family == "Liberation Sans")
             << "a font from outside the page's files: " << family.toStdString();
 
-    // Qt prefers the slant asked for to the weight: Tahoma bold italic is
-    // Waree Oblique made bold.
     expectElementsMeasuredAsQt({
-        {"Tahoma", FontFace::Tahoma, false, false, "Waree.ttf", {}},
-        {"Tahoma bold", FontFace::Tahoma, true, false, "Waree-Bold.ttf", {}},
-        {"Tahoma italic", FontFace::Tahoma, false, true, "Waree-Oblique.ttf", {}},
-        {"Tahoma bold italic", FontFace::Tahoma, true, true, "Waree-Oblique.ttf", {.bold = true}},
-        {"BrowalliaUPC", FontFace::BrowalliaUPC, false, false, "Garuda-Oblique.ttf", {}},
-        {"BrowalliaUPC bold", FontFace::BrowalliaUPC, true, true, "Garuda-Oblique.ttf", {.bold = true}},
-        {"Arial", FontFace::Arial, false, false, "LiberationSans-Regular.ttf", {}},
-        {"Arial bold", FontFace::Arial, true, false, "LiberationSans-Regular.ttf", {.bold = true}},
-        {"Arial italic", FontFace::Arial, false, true, "LiberationSans-Regular.ttf", {.oblique = true}},
-        {"Arial bold italic",
-         FontFace::Arial,
-         true,
-         true,
-         "LiberationSans-Regular.ttf",
-         {.bold = true, .oblique = true}},
+        {"Tahoma", FontFace::Tahoma, false, false, "Waree.ttf"},
+        {"Tahoma bold", FontFace::Tahoma, true, false, "Waree-Bold.ttf"},
+        {"Tahoma italic", FontFace::Tahoma, false, true, "Waree-Oblique.ttf"},
+        {"Tahoma bold italic", FontFace::Tahoma, true, true, "Waree-BoldOblique.ttf"},
+        {"BrowalliaUPC", FontFace::BrowalliaUPC, false, false, "Garuda-Oblique.ttf"},
+        {"Arial", FontFace::Arial, false, false, "LiberationSans-Regular.ttf"},
     });
 }
 
@@ -293,14 +281,12 @@ TEST(FreeTypeFont, MeasuresGlyphsItLacksEmpty)
     EXPECT_TRUE(ours->fontTable("hd").isEmpty());
 }
 
-TEST(FreeTypeFont, GivesOneFontPerFileSizeAndSynthesis)
+TEST(FreeTypeFont, GivesOneFontPerFileAndSize)
 {
     const QString waree = pageFontPath("Waree.ttf");
     const auto font = FreeTypeFont::open(waree, 10.5);
     EXPECT_EQ(FreeTypeFont::open(waree, 10.5), font);
     EXPECT_NE(FreeTypeFont::open(waree, 10.75), font);
-    EXPECT_NE(FreeTypeFont::open(waree, 10.5, {.bold = true}), font);
-    EXPECT_NE(FreeTypeFont::open(waree, 10.5, {.oblique = true}), font);
     EXPECT_NE(FreeTypeFont::open(pageFontPath("Waree-Bold.ttf"), 10.5), font);
     EXPECT_EQ(font->file(), waree);
     EXPECT_EQ(font->pixelSize(), 10.5);
@@ -364,7 +350,9 @@ TEST(FreeTypeFont, MeasuresFromSeveralThreadsAtOnce)
     const QString path = pageFontPath("LiberationSans-Regular.ttf");
     const QRawFont qt(path, kPixels, QFont::PreferNoHinting);
     const auto font = FreeTypeFont::open(path, kPixels);
-    const auto bold = FreeTypeFont::open(path, kPixels, {.bold = true}); // the same face at once
+    constexpr double kOtherPixels = 17.71;
+    const QRawFont otherQt(path, kOtherPixels, QFont::PreferNoHinting);
+    const auto other = FreeTypeFont::open(path, kOtherPixels); // the same face at once
     const quint32 count = font->glyphCount();
 
     constexpr int kThreads = 4;
@@ -373,7 +361,7 @@ TEST(FreeTypeFont, MeasuresFromSeveralThreadsAtOnce)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            const FreeTypeFont& mine = t % 2 ? *bold : *font;
+            const FreeTypeFont& mine = t % 2 ? *other : *font;
             // Each thread in its own order, so that they meet on the same glyphs.
             for (quint32 i = 0; i < count; ++i) {
                 const quint32 glyph = t % 2 ? count - 1 - i : (i + quint32(t) * count / kThreads) % count;
@@ -389,11 +377,10 @@ TEST(FreeTypeFont, MeasuresFromSeveralThreadsAtOnce)
             ASSERT_EQ(boxes[t][glyph], qt.boundingRect(glyph)) << "thread " << t << ", glyph " << glyph;
             ASSERT_EQ(advances[t][glyph], qt.advancesForGlyphIndexes(QList<quint32>{glyph}).first().x());
         }
-    const FreeTypeFont& boldAgain = *FreeTypeFont::open(path, kPixels, {.bold = true});
     for (int t = 1; t < kThreads; t += 2)
         for (quint32 glyph = 0; glyph < count; ++glyph) {
-            ASSERT_EQ(boxes[t][glyph], boldAgain.boundingRect(glyph)) << "thread " << t << ", glyph " << glyph;
-            ASSERT_EQ(advances[t][glyph], advances[0][glyph]) << "thread " << t << ", glyph " << glyph;
+            ASSERT_EQ(boxes[t][glyph], otherQt.boundingRect(glyph)) << "thread " << t << ", glyph " << glyph;
+            ASSERT_EQ(advances[t][glyph], otherQt.advancesForGlyphIndexes(QList<quint32>{glyph}).first().x());
         }
 }
 

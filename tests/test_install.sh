@@ -39,7 +39,7 @@ for name in mervane-print-pdf.so mervane-print-run.so; do
   [ -n "$module" ] || fail "$name is not installed as a file in the library folder's mervane/"
 done
 
-fonts=(Waree.ttf Waree-Bold.ttf Waree-Oblique.ttf Garuda-Oblique.ttf LiberationSans-Regular.ttf)
+fonts=(Waree.ttf Waree-Bold.ttf Waree-Oblique.ttf Waree-BoldOblique.ttf Garuda-Oblique.ttf LiberationSans-Regular.ttf)
 for font in "${fonts[@]}"; do
   installed "share/mervane/fonts/$font" || true
 done

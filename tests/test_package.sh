@@ -86,7 +86,7 @@ multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 plugins="/usr/lib/$multiarch/qt6/plugins"
 for file in "$plugins/platforms/libqxcb.so" "$plugins/platforms/libqoffscreen.so" "$plugins/platforms/libqminimal.so" \
             "$plugins/sqldrivers/libqsqlite.so" "/usr/lib/$multiarch/libxlsxwriter.so.4" \
-            /usr/share/fonts/truetype/tlwg/{Waree,Waree-Bold,Waree-Oblique,Garuda-Oblique}.ttf \
+            /usr/share/fonts/truetype/tlwg/{Waree,Waree-Bold,Waree-Oblique,Waree-BoldOblique,Garuda-Oblique}.ttf \
             /usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf; do
   owner="$(dpkg-query -S "$(realpath "$file")" 2>/dev/null | head -1 | cut -d: -f1)"
   if [ -z "$owner" ]; then

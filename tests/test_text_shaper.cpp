@@ -25,6 +25,7 @@ const FontFile kPageFonts[] = {
     {"Waree", "Waree.ttf"},
     {"Waree Bold", "Waree-Bold.ttf"},
     {"Waree Oblique", "Waree-Oblique.ttf"},
+    {"Waree Bold Oblique", "Waree-BoldOblique.ttf"},
     {"Garuda Oblique", "Garuda-Oblique.ttf"},
     {"Liberation Sans", "LiberationSans-Regular.ttf"},
 };
@@ -140,6 +141,7 @@ TEST(TextShaper, ShapesWordsApartOnlyWhereNoRuleTouchesTheSpace)
         {"Waree", "Waree.ttf", true},
         {"Waree Bold", "Waree-Bold.ttf", true},
         {"Waree Oblique", "Waree-Oblique.ttf", true},
+        {"Waree Bold Oblique", "Waree-BoldOblique.ttf", true},
         {"Garuda Oblique", "Garuda-Oblique.ttf", true},
         {"Liberation Sans", "LiberationSans-Regular.ttf", false},
     };
