@@ -448,9 +448,9 @@ ShapedText PageRenderer::shape(const PageElement& element, const std::string& te
     std::optional<TextShaper::Line> line = shaper_.shape(file, font, pixelSize, text);
     if (!line && !fallback) {
         // Without a fallback layout the page's first face stands in, which
-        // has every character the page's fonts have between them (the euro
-        // sign that Garuda lacks); what it lacks too shows the missing-glyph
-        // box.
+        // has every character of code page 874, all the input may hold (the
+        // euro sign that Garuda lacks, the Thai that Liberation Sans lacks);
+        // what it lacks too shows the missing-glyph box.
         const QString& waree = PageFontFiles().waree;
         if (file != waree)
             line = shaper_.shape(waree, PageFontKey{FontFace::Tahoma, false, false}, pixelSize, text);

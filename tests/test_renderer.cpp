@@ -580,8 +580,8 @@ TEST(TextBoxes, CaptionsEndBeforeTheValueOverTheirDots)
 }
 
 // A process without Qt Gui has no layout that falls back to other fonts:
-// there Waree, which has every character the page's fonts have, stands in for
-// a face that lacks one, rather than the face's missing-glyph box.
+// there Waree, which has every character of code page 874, stands in for a
+// face that lacks one, rather than the face's missing-glyph box.
 TEST(TextBoxes, WithoutAFallbackLayoutWareeStandsIn)
 {
     const FallbackLayout installed = PageRenderer::fallbackLayout();
