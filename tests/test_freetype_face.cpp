@@ -151,6 +151,16 @@ struct ElementCase {
     const char* file; // the file Qt measures it from
 };
 
+// The styles the page's elements are drawn in, each from a file of its own.
+const std::vector<ElementCase> kPageStyles = {
+    {"Tahoma", FontFace::Tahoma, false, false, "Waree.ttf"},
+    {"Tahoma bold", FontFace::Tahoma, true, false, "Waree-Bold.ttf"},
+    {"Tahoma italic", FontFace::Tahoma, false, true, "Waree-Oblique.ttf"},
+    {"Tahoma bold italic", FontFace::Tahoma, true, true, "Waree-BoldOblique.ttf"},
+    {"BrowalliaUPC italic", FontFace::BrowalliaUPC, false, true, "Garuda-Oblique.ttf"},
+    {"Arial", FontFace::Arial, false, false, "LiberationSans-Regular.ttf"},
+};
+
 // Measures a page element's font at every size as the renderer asks Qt for it.
 void expectElementsMeasuredAsQt(const std::vector<ElementCase>& cases)
 {
@@ -200,19 +210,11 @@ TEST(FreeTypeFont, MeasuresPageElementsAsQt)
     // The faces the page's elements are drawn in that come from the page's
     // own files whichever other fonts are installed: each element's file,
     // and the same file measured.
-    const std::vector<ElementCase> cases = {
-        {"Tahoma", FontFace::Tahoma, false, false, "Waree.ttf"},
-        {"Tahoma bold", FontFace::Tahoma, true, false, "Waree-Bold.ttf"},
-        {"Tahoma italic", FontFace::Tahoma, false, true, "Waree-Oblique.ttf"},
-        {"Tahoma bold italic", FontFace::Tahoma, true, true, "Waree-BoldOblique.ttf"},
-        {"BrowalliaUPC italic", FontFace::BrowalliaUPC, false, true, "Garuda-Oblique.ttf"},
-        {"Arial", FontFace::Arial, false, false, "LiberationSans-Regular.ttf"},
-    };
-    for (const ElementCase& c : cases)
+    for (const ElementCase& c : kPageStyles)
         EXPECT_EQ(QFileInfo(PageFontFile(textElement(c.face, c.bold, c.italic, 8))).fileName(),
                   QString::fromLatin1(c.file))
             << c.name;
-    expectElementsMeasuredAsQt(cases);
+    expectElementsMeasuredAsQt(kPageStyles);
 }
 
 // Set in the process MeasuresAsQtWithThePageFontsAlone starts.
@@ -257,14 +259,7 @@ TEST(FreeTypeFontPageFontsOnly, MeasuresEachStyleFromItsFileAsQt)
         ASSERT_TRUE(generic.contains(family) || family == "Waree" || family == "Garuda" || family == "Liberation Sans")
             << "a font from outside the page's files: " << family.toStdString();
 
-    expectElementsMeasuredAsQt({
-        {"Tahoma", FontFace::Tahoma, false, false, "Waree.ttf"},
-        {"Tahoma bold", FontFace::Tahoma, true, false, "Waree-Bold.ttf"},
-        {"Tahoma italic", FontFace::Tahoma, false, true, "Waree-Oblique.ttf"},
-        {"Tahoma bold italic", FontFace::Tahoma, true, true, "Waree-BoldOblique.ttf"},
-        {"BrowalliaUPC", FontFace::BrowalliaUPC, false, false, "Garuda-Oblique.ttf"},
-        {"Arial", FontFace::Arial, false, false, "LiberationSans-Regular.ttf"},
-    });
+    expectElementsMeasuredAsQt(kPageStyles);
 }
 
 TEST(FreeTypeFont, MeasuresGlyphsItLacksEmpty)

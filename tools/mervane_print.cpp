@@ -966,9 +966,9 @@ extern "C" Q_DECL_EXPORT int MervanePrintMain(int argc, char** argv)
         UsePageFontsOnly();
     QGuiApplication app(argc, argv);
 #else
-    // Qt Gui's own options (such as -platform) are its to take out.
-    const bool guiOption = std::any_of(argv + 1, argv + argc, [](const char* a) { return a[0] == '-' && a[1] != '-'; });
-    if (!pageFontsOnly || guiOption)
+    // The starter sends images and Qt's own options (such as -platform) to
+    // the module with Qt Gui; a locale's signs it cannot judge.
+    if (!pageFontsOnly)
         return kPrintNeedsGui;
     QCoreApplication app(argc, argv);
 #endif
